@@ -1,0 +1,190 @@
+#include "audio/WavFileForIO.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "error.h"
+
+namespace {
+
+std::uint32_t get_u32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+}
+std::int16_t get_i16(const std::uint8_t* p) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
+}
+void put_u32(std::uint8_t* p, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) {
+        p[k] = static_cast<std::uint8_t>(v >> (8 * k));
+    }
+}
+void put_u16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+std::string errno_text() {
+    return std::strerror(errno);
+}
+
+} // namespace
+
+WavFileForIO::WavFileForIO(const std::string& path) : path_(path) {
+    read();
+}
+
+void WavFileForIO::read() {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path_, ec)) {
+        throw yammo_error(path_, "is a folder, not a WAV file");
+    }
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) {
+        throw yammo_error(path_, "cannot open: " + errno_text());
+    }
+    std::array<std::uint8_t, header_size> header{};
+    in.read(reinterpret_cast<char*>(header.data()), header.size());
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (in.bad()) {
+        throw yammo_error(path_, "cannot read: " + errno_text());
+    }
+    if (got < header.size()) {
+        throw yammo_error(path_,
+                          "too short for a WAV file (" + std::to_string(got) + " bytes, a header takes 44)");
+    }
+    if (std::memcmp(header.data(), "RIFF", 4) != 0 || std::memcmp(header.data() + 8, "WAVE", 4) != 0) {
+        throw yammo_error(path_, "not a WAV file (no RIFF/WAVE header)");
+    }
+
+    chunk_size = get_u32(&header[4]);
+    subchunk1_size = static_cast<std::int32_t>(get_u32(&header[16]));
+    audio_format = get_i16(&header[20]);
+    num_channels = get_i16(&header[22]);
+    sample_rate = static_cast<std::int32_t>(get_u32(&header[24]));
+    byte_rate = static_cast<std::int32_t>(get_u32(&header[28]));
+    block_align = get_i16(&header[32]);
+    bits_per_sample = get_i16(&header[34]);
+    const std::uint32_t claimed = get_u32(&header[40]);
+
+    const auto file_size = std::filesystem::file_size(path_, ec);
+    const std::uint64_t present = ec ? claimed : file_size - header.size();
+    data_size = claimed;
+    if (claimed > present) {
+        data_size = static_cast<std::uint32_t>(present);
+        std::cerr << "yammo: warning: " << path_ << ": data chunk claims " << claimed
+                  << " bytes but the file holds " << present << "; reading what is there\n";
+    }
+    data.assign(data_size, 0);
+    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data_size));
+    if (static_cast<std::uint32_t>(in.gcount()) != data_size) {
+        throw yammo_error(path_, "cannot read the data bytes: " + errno_text());
+    }
+}
+
+void WavFileForIO::export_sample(sample& destination) const {
+    destination.clear();
+    destination.reserve(data_size / 4);
+    // A trailing group of fewer than 4 bytes holds no whole pair and is left out.
+    for (std::size_t i = 0; i + 4 <= data_size; i += 4) {
+        const int l = static_cast<std::int8_t>(data[i + 1]) * 256 + data[i];
+        const int r = static_cast<std::int8_t>(data[i + 3]) * 256 + data[i + 2];
+        destination.add_pair(l, r);
+    }
+}
+
+void WavFileForIO::import_sample(sample source) {
+    const auto n = static_cast<std::uint64_t>(source.getLength());
+    subchunk1_size = 16;
+    audio_format = 1;
+    num_channels = 2;
+    sample_rate = 44100;
+    bits_per_sample = 16;
+    const std::uint64_t bytes = n * static_cast<std::uint64_t>(num_channels) * bits_per_sample / 8;
+    if (bytes + 36 > std::numeric_limits<std::uint32_t>::max()) {
+        throw yammo_error(path_, "too much audio for one WAV file (" + std::to_string(n) + " pairs)");
+    }
+    data_size = static_cast<std::uint32_t>(bytes);
+    byte_rate = num_channels * sample_rate * bits_per_sample / 8;
+    block_align = static_cast<std::int16_t>(num_channels * bits_per_sample / 8);
+    chunk_size = data_size + 36;
+    data.assign(data_size, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto l = static_cast<std::uint16_t>(source.getLeft(static_cast<int>(k)));
+        const auto r = static_cast<std::uint16_t>(source.getRight(static_cast<int>(k)));
+        put_u16(&data[4 * k], l);
+        put_u16(&data[4 * k + 2], r);
+    }
+}
+
+void WavFileForIO::save() const {
+    std::array<std::uint8_t, header_size> header{};
+    std::memcpy(&header[0], "RIFF", 4);
+    put_u32(&header[4], chunk_size);
+    std::memcpy(&header[8], "WAVE", 4);
+    std::memcpy(&header[12], "fmt ", 4);
+    put_u32(&header[16], static_cast<std::uint32_t>(subchunk1_size));
+    put_u16(&header[20], static_cast<std::uint16_t>(audio_format));
+    put_u16(&header[22], static_cast<std::uint16_t>(num_channels));
+    put_u32(&header[24], static_cast<std::uint32_t>(sample_rate));
+    put_u32(&header[28], static_cast<std::uint32_t>(byte_rate));
+    put_u16(&header[32], static_cast<std::uint16_t>(block_align));
+    put_u16(&header[34], static_cast<std::uint16_t>(bits_per_sample));
+    std::memcpy(&header[36], "data", 4);
+    put_u32(&header[40], data_size);
+
+    std::string temp = path_ + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        throw yammo_error(path_, "cannot write: " + errno_text());
+    }
+    const auto fail = [&](const std::string& what) {
+        const std::string reason = what + ": " + errno_text();
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw yammo_error(path_, reason);
+    };
+    // mkstemp makes the file private; give it the mode a plainly created file would get.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, 0666 & ~mask) != 0) {
+        fail("cannot write");
+    }
+    const auto write_all = [&](const std::uint8_t* p, std::size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::write(fd, p, n);
+            if (w < 0 && errno == EINTR) {
+                continue;
+            }
+            if (w <= 0) {
+                fail("cannot write");
+            }
+            p += w;
+            n -= static_cast<std::size_t>(w);
+        }
+    };
+    write_all(header.data(), header.size());
+    write_all(data.data(), data_size);
+    if (::fsync(fd) != 0) {
+        fail("cannot write");
+    }
+    if (::close(fd) != 0) {
+        ::unlink(temp.c_str());
+        throw yammo_error(path_, "cannot write: " + errno_text());
+    }
+    if (std::rename(temp.c_str(), path_.c_str()) != 0) {
+        const std::string reason = "cannot write: " + errno_text();
+        ::unlink(temp.c_str());
+        throw yammo_error(path_, reason);
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/sample.h"
+
+// One WAV file in memory: its path, its header fields and its data bytes exactly as they stand.
+class WavFileForIO {
+  public:
+    WavFileForIO() = default;
+    explicit WavFileForIO(const std::string& path); // reads the file at once
+    WavFileForIO(const WavFileForIO&) = delete;
+    WavFileForIO& operator=(const WavFileForIO&) = delete;
+
+    void setPath(const std::string& path) { path_ = path; }
+    const std::string& getPath() const { return path_; }
+
+    void read();
+    // Writes beside the target and renames over it only once complete, so a failed write
+    // never leaves a half-written file or destroys an earlier one.
+    void save() const;
+    void export_sample(sample& destination) const;
+    void import_sample(sample source);
+
+    std::uint32_t get_chunk_size() const { return chunk_size; }
+    std::int32_t get_subchunk1_size() const { return subchunk1_size; }
+    std::int16_t get_audio_format() const { return audio_format; }
+    std::int16_t get_num_channels() const { return num_channels; }
+    std::int32_t get_sample_rate() const { return sample_rate; }
+    std::int32_t get_byte_rate() const { return byte_rate; }
+    std::int16_t get_block_align() const { return block_align; }
+    std::int16_t get_bits_per_sample() const { return bits_per_sample; }
+    std::uint32_t get_data_size() const { return data_size; }
+    const std::vector<std::uint8_t>& get_data() const { return data; }
+
+    static constexpr std::size_t header_size = 44;
+
+  private:
+    std::string path_;
+    std::uint32_t chunk_size = 0;
+    std::int32_t subchunk1_size = 0;
+    std::int16_t audio_format = 0;
+    std::int16_t num_channels = 0;
+    std::int32_t sample_rate = 0;
+    std::int32_t byte_rate = 0;
+    std::int16_t block_align = 0;
+    std::int16_t bits_per_sample = 0;
+    std::uint32_t data_size = 0;
+    std::vector<std::uint8_t> data;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Stereo audio: one left and one right value per pair, both channels always equally long.
+class sample {
+  public:
+    sample() = default;
+    sample(const sample&) = default;
+    sample(sample&&) = default;
+    ~sample() = default;
+
+    int getLength() const { return static_cast<int>(left.size()); }
+    int getLeft(int i) const { return left[static_cast<std::size_t>(i)]; }
+    int getRight(int i) const { return right[static_cast<std::size_t>(i)]; }
+
+    // Copies length + 1 pairs starting at position into destination (after its first pair, which
+    // is kept) and moves position past them; a stretch past the end continues from the start.
+    void snip(sample& destination, int& position, int length) const;
+
+    void append(sample other);
+
+    void add_pair(std::int32_t l, std::int32_t r) {
+        left.push_back(l);
+        right.push_back(r);
+    }
+    void clear() {
+        left.clear();
+        right.clear();
+    }
+    void reserve(std::size_t pairs) {
+        left.reserve(pairs);
+        right.reserve(pairs);
+    }
+
+  private:
+    std::vector<std::int32_t> left;
+    std::vector<std::int32_t> right;
+};

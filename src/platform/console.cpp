@@ -1,0 +1,108 @@
+#include "platform/console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <istream>
+#include <ostream>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// What a signal handler needs to put the terminal back the way the user had it.
+volatile std::sig_atomic_t raw_fd = -1;
+termios saved_mode{};
+
+extern "C" void restore_and_reraise(int sig) {
+    if (raw_fd >= 0) {
+        tcsetattr(raw_fd, TCSANOW, &saved_mode);
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+class terminal {
+  public:
+    terminal() : fd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+    ~terminal() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    terminal(const terminal&) = delete;
+    terminal& operator=(const terminal&) = delete;
+    bool open() const { return fd >= 0; }
+
+    // One byte in non-canonical, no-echo mode; the previous mode is restored on every way out.
+    std::optional<char> raw_key() {
+        termios mode{};
+        if (tcgetattr(fd, &mode) != 0) {
+            return cooked_key();
+        }
+        saved_mode = mode;
+        raw_fd = fd;
+        const auto old_int = std::signal(SIGINT, restore_and_reraise);
+        const auto old_term = std::signal(SIGTERM, restore_and_reraise);
+        const auto old_hup = std::signal(SIGHUP, restore_and_reraise);
+        const auto old_quit = std::signal(SIGQUIT, restore_and_reraise);
+        mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        mode.c_cc[VMIN] = 1;
+        mode.c_cc[VTIME] = 0;
+        tcsetattr(fd, TCSANOW, &mode);
+        std::optional<char> key = cooked_key();
+        tcsetattr(fd, TCSANOW, &saved_mode);
+        raw_fd = -1;
+        std::signal(SIGINT, old_int);
+        std::signal(SIGTERM, old_term);
+        std::signal(SIGHUP, old_hup);
+        std::signal(SIGQUIT, old_quit);
+        return key;
+    }
+
+  private:
+    std::optional<char> cooked_key() {
+        char c = 0;
+        for (;;) {
+            const ssize_t got = ::read(fd, &c, 1);
+            if (got == 1) {
+                return c;
+            }
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+    }
+
+    int fd;
+};
+
+} // namespace
+
+bool has_terminal() {
+    return terminal().open();
+}
+
+std::optional<char> read_key(std::istream& in) {
+    terminal tty;
+    if (tty.open()) {
+        return tty.raw_key();
+    }
+    char c = 0;
+    if (in >> c) {
+        return c;
+    }
+    return std::nullopt;
+}
+
+void wait_for_key(std::ostream& out) {
+    terminal tty;
+    if (!tty.open()) {
+        return;
+    }
+    out << "Press any key to continue . . . " << std::flush;
+    tty.raw_key();
+    out << '\n' << std::flush;
+}

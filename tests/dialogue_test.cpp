@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+const std::string banner = "'yammo' takes a .wav file, and analyzes the relative frequencies of the \n"
+                           "words to determine a 'grammar'. It then generates a new .wav, which\n"
+                           "consists of new 'sentences' based on the calculated grammar.\n"
+                           "works great for AM talk radio!\n"
+                           "\n";
+
+sample quiet_second() {
+    sample s;
+    for (int i = 0; i < 44100; ++i) {
+        s.add_pair(0, 0);
+    }
+    return s;
+}
+
+TEST(Dialogue, TranscriptOfAScriptedRunReadsLikeTheInteractiveOne) {
+    scratch_dir dir;
+    write_wav(dir.file("talk.wav"), quiet_second());
+    const auto r = run_yammo(dir.path(), "talk\n30\ny\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(0, banner.size()), banner);
+    const std::string dialogue = "File name for wav file (omit ending '.wav'):talk\n"
+                                 "Length of output file in seconds:30\n"
+                                 "Use pauses between words and sentences (Y/N)?y\n"
+                                 "File in:talk.wav\n"
+                                 "File out:talk_out.wav\n"
+                                 "\n"
+                                 "reading in .wav file...done.\n";
+    EXPECT_EQ(r.out.substr(banner.size(), dialogue.size()), dialogue);
+    EXPECT_TRUE(r.out.ends_with("Saving .wav file...done.\n")) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("talk_out.wav")));
+}
+
+TEST(Dialogue, AnswersAreTakenWordByWordAndOtherKeysAskAgain) {
+    struct {
+        const char* name;
+        std::string input;
+        std::string expected;
+    } const cases[] = {
+        {"two words on the name line", "my talk\nn\n",
+         "File name for wav file (omit ending '.wav'):my\nLength of output file in seconds:talk\n"
+         "Use pauses between words and sentences (Y/N)?n\nFile in:my.wav\nFile out:my_out.wav\n\n"},
+        {"other keys", "my 5\nq z N\n",
+         "Use pauses between words and sentences (Y/N)?q\nUse pauses between words and sentences (Y/N)?z\n"
+         "Use pauses between words and sentences (Y/N)?N\nFile in:my.wav\n"},
+        {"a 42-character name", std::string(42, 'a') + "\n1\nY\n",
+         "File in:" + std::string(42, 'a') + ".wav\nFile out:" + std::string(42, 'a') + "_out.wav\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        write_wav(dir.file(std::string(42, 'a') + ".wav"), quiet_second());
+        write_wav(dir.file("my.wav"), quiet_second());
+        const auto r = run_yammo(dir.path(), c.input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+    }
+}
+
+TEST(Dialogue, EndOfInputOrAMissingFileStopsWithAClearErrorAndNoOutput) {
+    struct {
+        const char* name;
+        std::string input;
+        std::string error;
+    } const cases[] = {
+        {"no input at all", "", "yammo: standard input ended before the file name was given\n"},
+        {"no length", "talk\n", "yammo: standard input ended before the length was given\n"},
+        {"no pauses answer", "talk 30\n",
+         "yammo: standard input ended before the pauses question was answered\n"},
+        {"only wrong keys", "talk 30 q q\n",
+         "yammo: standard input ended before the pauses question was answered\n"},
+        {"missing input file", "nothing 30 y\n",
+         "yammo: nothing.wav: cannot open: No such file or directory\n"},
+        {"length too large for a WAV file", "talk 24348 y\n",
+         "yammo: talk_out.wav: an output of 24348 seconds does not fit a WAV file; the largest that fits is "
+         "24347 "
+         "seconds\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        write_wav(dir.file("talk.wav"), quiet_second());
+        const auto r = run_yammo(dir.path(), c.input);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.error);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("talk_out.wav")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("nothing_out.wav")));
+    }
+}
+
+} // namespace

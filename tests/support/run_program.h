@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct program_result {
+    int status = -1; // exit status, or -1 when killed by a signal
+    std::string out;
+    std::string err;
+};
+
+// Runs the built yammo in `dir` with `input` on standard input and no controlling terminal,
+// as a script or CI would.
+program_result run_yammo(const std::string& dir, const std::string& input,
+                         const std::vector<std::string>& args = {});
