@@ -15,6 +15,7 @@ struct run_objects {
     int position = 0;
     std::vector<werd> words;
     std::vector<werd> pauses;
+    bool enough_pauses = false;
 };
 
 // What the user asked for, as the phases need it.

@@ -1,0 +1,61 @@
+#include "analysis/pitch_classes.h"
+
+#include <ostream>
+
+#include "analysis/measures.h"
+
+void measure_words(const sample& input, sample& window, std::vector<werd>& words, std::ostream& out) {
+    out << "calculating frequencies of words..." << std::flush;
+    for (werd& w : words) {
+        int position = w.get_start();
+        input.snip(window, position, w.get_end() - w.get_start());
+        w.set_freq(calcFrequency(window));
+    }
+    out << "done.\n";
+}
+
+void assign_classes(std::vector<werd>& words) {
+    float min_freq = 100000.0F;
+    float max_freq = 0.0F;
+    float prev_max_freq = 0.0F;
+    for (const werd& w : words) {
+        if (w.get_freq() < min_freq) {
+            min_freq = w.get_freq();
+        }
+        if (w.get_freq() > max_freq) {
+            prev_max_freq = max_freq;
+            max_freq = w.get_freq();
+        }
+    }
+    // One word far above all before it would squeeze every other word into the lowest bands.
+    if (max_freq / 2 > prev_max_freq) {
+        max_freq = prev_max_freq;
+    }
+    const auto band_width = static_cast<float>((static_cast<double>(max_freq) - min_freq) / 6.0);
+
+    for (werd& w : words) {
+        const double f = w.get_freq();
+        const auto bound = [&](int k) {
+            return static_cast<double>(min_freq) + k * static_cast<double>(band_width);
+        };
+        if (f >= min_freq && f < bound(1)) {
+            w.set_word_class('A');
+        }
+        for (int k = 1; k <= 4; ++k) {
+            if (f >= bound(k) && f < bound(k + 1)) {
+                w.set_word_class(static_cast<char>('A' + k));
+            }
+        }
+        if (f >= bound(5)) {
+            w.set_word_class('F');
+        }
+    }
+}
+
+void print_class_sequence(const std::vector<werd>& words, std::ostream& out) {
+    out << "Sentence structure:\n[start]";
+    for (const werd& w : words) {
+        out << w.get_word_class();
+    }
+    out << "[end]\n";
+}

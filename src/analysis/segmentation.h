@@ -1,0 +1,25 @@
+#pragma once
+
+#include <iosfwd>
+#include <vector>
+
+#include "analysis/werd.h"
+#include "audio/sample.h"
+
+// Length argument of every chunk snip: a chunk is WINDOW + 1 = 883 pairs, 0.02 s.
+constexpr int WINDOW = 882;
+
+// Runs of non-silent chunks longer than 0.33 s, in input order.
+void locate_words(const sample& input, sample& window, int& position, std::vector<werd>& words,
+                  std::ostream& out);
+
+// Runs of silent chunks from 0.07 s to 2 s whose audio stays below 300 Hz.
+void locate_pauses(const sample& input, sample& window, int& position, std::vector<werd>& pauses,
+                   std::ostream& out);
+
+// Ascending by length. Later picks go by place in the list, so the order among equal lengths is
+// part of the result: an exchange sort that moves a record only past strictly longer ones.
+void sort(std::vector<werd>& records);
+
+// Sorts the pauses and says whether there are enough of them to use (more than 10).
+void sort_pauses(std::vector<werd>& pauses, bool& enough_pauses, std::ostream& out);

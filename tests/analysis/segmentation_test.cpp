@@ -1,0 +1,157 @@
+#include "analysis/segmentation.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int chunk = WINDOW + 1;
+
+// Builds an input chunk by chunk. The square wave is 5000 for 50 pairs, -5000 for 50, from each section's
+// start.
+class input_builder {
+  public:
+    input_builder& zeros(int chunks) {
+        return fill(chunks * chunk, [](int) { return 0; });
+    }
+    input_builder& square(int chunks) { return fill(chunks * chunk, square_at); }
+    // One chunk that starts with `quiet` zero pairs and then follows the square wave from its start.
+    input_builder& late_square(int quiet) {
+        return fill(chunk, [quiet](int i) { return i < quiet ? 0 : square_at(i - quiet); });
+    }
+    input_builder& pairs(int n, int value) {
+        return fill(n, [value](int) { return value; });
+    }
+    sample build() const { return s; }
+
+  private:
+    static int square_at(int i) { return (i / 50) % 2 == 0 ? 5000 : -5000; }
+    template <class F> input_builder& fill(int n, F value) {
+        for (int i = 0; i < n; ++i) {
+            s.add_pair(value(i), value(i));
+        }
+        return *this;
+    }
+    sample s;
+};
+
+using bounds = std::vector<std::pair<int, int>>;
+
+bounds bounds_of(const std::vector<werd>& records) {
+    bounds b;
+    for (const werd& w : records) {
+        EXPECT_EQ(w.get_length(), w.get_end() - w.get_start());
+        b.emplace_back(w.get_start(), w.get_end());
+    }
+    return b;
+}
+
+struct segmentation {
+    std::vector<werd> words;
+    std::vector<werd> pauses;
+    bool enough_pauses = false;
+    std::string transcript;
+};
+
+segmentation segment(const sample& input) {
+    segmentation result;
+    sample window;
+    int position = 0;
+    std::ostringstream out;
+    locate_words(input, window, position, result.words, out);
+    locate_pauses(input, window, position, result.pauses, out);
+    sort_pauses(result.pauses, result.enough_pauses, out);
+    result.transcript = out.str();
+    return result;
+}
+
+TEST(Segmentation, TwoWordsBetweenThreeSilences) {
+    const auto r = segment(input_builder().zeros(10).square(20).zeros(10).square(20).zeros(10).build());
+    EXPECT_EQ(bounds_of(r.words), (bounds{{8831, 26491}, {35321, 52981}}));
+    EXPECT_EQ(bounds_of(r.pauses), (bounds{{52981, 60928}, {26491, 35321}, {1, 8831}}));
+    EXPECT_FALSE(r.enough_pauses);
+    EXPECT_EQ(r.transcript, "parsing sample, locating words...done.\n"
+                            "parsing sample, locating pauses between words...done.\n"
+                            "sorting...done.\n");
+}
+
+TEST(Segmentation, TheNextPauseStartsOnTheStretchLeftInTheWindow) {
+    const auto r = segment(input_builder().zeros(10).late_square(10).zeros(10).square(20).zeros(10).build());
+    EXPECT_EQ(bounds_of(r.words), (bounds{{18544, 36204}}));
+    // Sorted: 7947, 8830 and 9713 pairs.
+    EXPECT_EQ(bounds_of(r.pauses), (bounds{{36204, 44151}, {1, 8831}, {8831, 18544}}));
+}
+
+TEST(Segmentation, DurationLimitsAreStrictAndCountWholeChunks) {
+    struct {
+        const char* name;
+        sample input;
+        std::size_t words;
+        std::size_t pauses;
+    } const cases[] = {
+        {"16 chunks are no word", input_builder().zeros(5).square(16).zeros(5).build(), 0, 2},
+        {"17 chunks are a word", input_builder().zeros(5).square(17).zeros(5).build(), 1, 2},
+        {"3 chunks are no pause", input_builder().zeros(3).square(20).zeros(3).square(20).zeros(5).build(), 2,
+         1},
+        {"4 chunks are a pause", input_builder().zeros(4).square(20).zeros(4).square(20).zeros(5).build(), 2,
+         3},
+        {"99 chunks are a pause", input_builder().zeros(99).square(20).zeros(5).build(), 1, 2},
+        {"100 chunks are too long", input_builder().zeros(100).square(20).zeros(5).build(), 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = segment(c.input);
+        EXPECT_EQ(r.words.size(), c.words);
+        EXPECT_EQ(r.pauses.size(), c.pauses);
+    }
+}
+
+TEST(Segmentation, AWordRunningToTheEndIsCutAtTheLastWholeChunk) {
+    const auto r = segment(input_builder().zeros(5).square(30).pairs(500, 5000).build());
+    EXPECT_EQ(bounds_of(r.words), (bounds{{4416, 4416 + 29 * chunk}}));
+}
+
+TEST(Segmentation, MoreThanTenPausesAreEnough) {
+    for (int count : {10, 11}) {
+        SCOPED_TRACE(count);
+        input_builder b;
+        b.zeros(5).square(20); // the window keeps pair 0, which must be quiet for any chunk to test silent
+        for (int k = 1; k < count; ++k) {
+            b.zeros(5 + k).square(20);
+        }
+        const auto r = segment(b.build());
+        EXPECT_EQ(r.pauses.size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(r.enough_pauses, count == 11);
+        for (std::size_t k = 1; k < r.pauses.size(); ++k) {
+            EXPECT_LE(r.pauses[k - 1].get_length(), r.pauses[k].get_length());
+        }
+    }
+}
+
+TEST(Segmentation, InputsShorterThanAChunkHoldNothing) {
+    for (int n : {0, 1, 100, 441, 442, 882, 883}) {
+        SCOPED_TRACE(n);
+        const auto r = segment(input_builder().pairs(n, 3000).build());
+        EXPECT_TRUE(r.words.empty());
+        EXPECT_TRUE(r.pauses.empty());
+        EXPECT_FALSE(r.enough_pauses);
+    }
+}
+
+TEST(PauseSort, EqualLengthsKeepTheExchangeSortsOrder) {
+    // Lengths 1, 2 (first), 2 (second), 3, 0; the start tells the records apart.
+    std::vector<werd> records{{10, 11, 0.0F}, {20, 22, 0.0F}, {30, 32, 0.0F}, {40, 43, 0.0F}, {50, 50, 0.0F}};
+    sort(records);
+    EXPECT_EQ(bounds_of(records), (bounds{{50, 50}, {10, 11}, {30, 32}, {20, 22}, {40, 43}}));
+
+    std::vector<werd> none;
+    sort(none);
+    std::vector<werd> one{{1, 5, 0.0F}};
+    sort(one);
+    EXPECT_EQ(bounds_of(one), (bounds{{1, 5}}));
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+const char* chatter = "Good morning, and welcome back to the show. Today we are talking about the weather, "
+                      "the traffic on the bridge, and why nobody ever calls in before nine. Stay with us, "
+                      "the phones are open, and the coffee is still hot.";
+
+// Speaks `text` into a 16-bit stereo 44.1 kHz file; false when the speech tools are missing.
+bool speak(const scratch_dir& dir, const std::string& text, const std::string& name) {
+    const std::string command = "cd '" + dir.path().string() + "' && espeak-ng -w raw.wav \"" + text +
+                                "\" 2>/dev/null && sox raw.wav -r 44100 -c 2 -b 16 " + name + " 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST(RealSpeech, ASpokenParagraphIsCutIntoAPlausibleNumberOfWords) {
+    scratch_dir dir;
+    if (!speak(dir, chatter, "talk.wav")) {
+        GTEST_SKIP() << "espeak-ng and sox are needed";
+    }
+    const auto r = run_yammo(dir.path(), "talk\n5\nn\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("reading in .wav file...done.\n"
+                         "parsing sample, locating words...done.\n"
+                         "parsing sample, locating pauses between words...done.\n"
+                         "sorting...done.\n"
+                         "calculating frequencies of words...done.\n"
+                         "Sentence structure:\n"),
+              std::string::npos)
+        << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\\[start\\]([A-F]*)\\[end\\]"))) << r.out;
+    // 40 spoken words, run together into phrases where the voice does not pause.
+    EXPECT_GE(m[1].length(), 6);
+    EXPECT_LE(m[1].length(), 45);
+}
+
+} // namespace
