@@ -4,13 +4,26 @@
 
 #include "analysis/pitch_classes.h"
 #include "analysis/segmentation.h"
+#include "error.h"
 
 void perform_phases(run_objects& run, const run_request& request, std::ostream& out) {
-    (void)request;
     locate_words(run.input, run.window, run.position, run.words, out);
     locate_pauses(run.input, run.window, run.position, run.pauses, out);
     sort_pauses(run.pauses, run.enough_pauses, out);
     measure_words(run.input, run.window, run.words, out);
     assign_classes(run.words);
     print_class_sequence(run.words, out);
+    if (run.words.empty()) {
+        throw yammo_error(request.input_name,
+                          "no word found: no stretch of sound lasts longer than 0.33 s between silences; "
+                          "the recording may be too quiet, too noisy or too short");
+    }
+
+    build_grammar(run.words, run.classes, out);
+    print_grammar(run.classes, out);
+
+    compile_word_lists(run.words, run.class_words, out);
+    const generation_plan plan{request.target_pairs, request.use_pauses && run.enough_pauses};
+    generate_sentences(run.input, run.window, run.output, run.classes, run.class_words, run.pauses, plan,
+                       run.sentence, request.draw, out);
 }

@@ -112,7 +112,8 @@ int main() {
         in_file.export_sample(run.input);
         std::cout << "done.\n";
 
-        const run_request request{std::int64_t{length_in_seconds} * SAMPLE_RATE, use_pauses == 'y'};
+        const run_request request{filename_in_wav, std::int64_t{length_in_seconds} * SAMPLE_RATE,
+                                  use_pauses == 'y', [] { return std::rand(); }};
         perform_phases(run, request, std::cout);
 
         std::cout << "Saving .wav file..." << std::flush;

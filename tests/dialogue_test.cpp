@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/recordings.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -13,17 +14,9 @@ const std::string banner = "'yammo' takes a .wav file, and analyzes the relative
                            "works great for AM talk radio!\n"
                            "\n";
 
-sample quiet_second() {
-    sample s;
-    for (int i = 0; i < 44100; ++i) {
-        s.add_pair(0, 0);
-    }
-    return s;
-}
-
 TEST(Dialogue, TranscriptOfAScriptedRunReadsLikeTheInteractiveOne) {
     scratch_dir dir;
-    write_wav(dir.file("talk.wav"), quiet_second());
+    write_wav(dir.file("talk.wav"), tone_recording());
     const auto r = run_yammo(dir.path(), "talk\n30\ny\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -36,7 +29,7 @@ TEST(Dialogue, TranscriptOfAScriptedRunReadsLikeTheInteractiveOne) {
                                  "\n"
                                  "reading in .wav file...done.\n";
     EXPECT_EQ(r.out.substr(banner.size(), dialogue.size()), dialogue);
-    EXPECT_TRUE(r.out.ends_with("Saving .wav file...done.\n")) << r.out;
+    EXPECT_TRUE(r.out.ends_with(".\nSaving .wav file...done.\n")) << r.out;
     EXPECT_TRUE(std::filesystem::exists(dir.file("talk_out.wav")));
 }
 
@@ -58,8 +51,8 @@ TEST(Dialogue, AnswersAreTakenWordByWordAndOtherKeysAskAgain) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         scratch_dir dir;
-        write_wav(dir.file(std::string(42, 'a') + ".wav"), quiet_second());
-        write_wav(dir.file("my.wav"), quiet_second());
+        write_wav(dir.file(std::string(42, 'a') + ".wav"), tone_recording());
+        write_wav(dir.file("my.wav"), tone_recording());
         const auto r = run_yammo(dir.path(), c.input);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
@@ -88,7 +81,7 @@ TEST(Dialogue, EndOfInputOrAMissingFileStopsWithAClearErrorAndNoOutput) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         scratch_dir dir;
-        write_wav(dir.file("talk.wav"), quiet_second());
+        write_wav(dir.file("talk.wav"), tone_recording());
         const auto r = run_yammo(dir.path(), c.input);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.error);

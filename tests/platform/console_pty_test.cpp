@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "support/recordings.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -111,7 +112,7 @@ class pty_session {
 
 TEST(ConsoleOnATerminal, KeyIsTakenWithoutEnterAndTheFinalWaitTakesOneKey) {
     scratch_dir dir;
-    write_wav(dir.file("talk.wav"), sample());
+    write_wav(dir.file("talk.wav"), tone_recording());
     pty_session run(dir.path());
     ASSERT_TRUE(run.wait_for("(omit ending '.wav'):"));
     run.type("talk\n");
@@ -133,7 +134,7 @@ TEST(ConsoleOnATerminal, KeyIsTakenWithoutEnterAndTheFinalWaitTakesOneKey) {
 
 TEST(ConsoleOnATerminal, CtrlCAtTheKeyQuestionRestoresTheTerminal) {
     scratch_dir dir;
-    write_wav(dir.file("talk.wav"), sample());
+    write_wav(dir.file("talk.wav"), tone_recording());
     pty_session run(dir.path());
     ASSERT_TRUE(run.wait_for("(omit ending '.wav'):"));
     run.type("talk 30\n");

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <vector>
+
+#include "analysis/werd.h"
+#include "audio/sample.h"
+#include "synthesis/grammar.h"
+
+// The next non-negative random number. Every random choice of a run is drawn from here, in a fixed order.
+using draw_fn = std::function<int()>;
+
+using class_lists = std::array<std::vector<werd>, class_count>;
+
+// Copies of the words, by class, in input order.
+void compile_word_lists(const std::vector<werd>& words, class_lists& class_words, std::ostream& out);
+
+struct generation_plan {
+    std::int64_t target_pairs = 0;
+    bool pauses_in_use = false; // asked for, and more than ten found
+};
+
+// Walks the grammar sentence by sentence and splices the chosen words (and pauses) into `output`
+// until it holds at least the target; a sentence once begun is always finished.
+void generate_sentences(const sample& input, sample& window, sample& output, const grammar& g,
+                        const class_lists& class_words, const std::vector<werd>& pauses,
+                        const generation_plan& plan, std::vector<char>& sentence, const draw_fn& draw,
+                        std::ostream& out);

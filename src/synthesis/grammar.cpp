@@ -1,0 +1,44 @@
+#include "synthesis/grammar.h"
+
+#include <ostream>
+
+void build_grammar(const std::vector<werd>& words, grammar& g, std::ostream& out) {
+    out << "Calculating grammar..." << std::flush;
+    g.first_class = words.front().get_word_class();
+    g.last_class = words.back().get_word_class();
+    // Collecting by follower letter first leaves every list grouped alphabetically.
+    for (int t = 0; t < class_count; ++t) {
+        const char follower = static_cast<char>('A' + t);
+        for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+            if (words[i + 1].get_word_class() == follower) {
+                g.successors[class_index(words[i].get_word_class())].push_back(follower);
+            }
+        }
+    }
+    for (auto& list : g.successors) {
+        for (std::size_t t = 0; t + 1 < list.size();) {
+            if (list[t] == list[t + 1]) {
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(t) + 1);
+            } else {
+                ++t;
+            }
+        }
+    }
+    g.successors[class_index(g.last_class)].push_back(end_marker);
+    out << "done.\n";
+}
+
+void print_grammar(const grammar& g, std::ostream& out) {
+    out << "[start]: " << g.first_class << '\n';
+    for (int c = 0; c < class_count; ++c) {
+        out << "      " << static_cast<char>('A' + c) << ": ";
+        for (char entry : g.successors[static_cast<std::size_t>(c)]) {
+            if (entry == end_marker) {
+                out << "[end]";
+            } else {
+                out << entry;
+            }
+        }
+        out << '\n';
+    }
+}

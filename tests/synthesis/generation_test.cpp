@@ -1,0 +1,175 @@
+#include "synthesis/generation.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Hands out the given draws in order and fails the test if more are taken.
+struct scripted_draws {
+    std::deque<int> left;
+    draw_fn fn() {
+        return [this] {
+            if (left.empty()) {
+                ADD_FAILURE() << "more draws taken than scripted";
+                return 0;
+            }
+            const int r = left.front();
+            left.pop_front();
+            return r;
+        };
+    }
+};
+
+// Pair i of the input holds i in both channels, so every spliced piece shows where it came from.
+sample numbered(int n) {
+    sample s;
+    for (int i = 0; i < n; ++i) {
+        s.add_pair(i, i);
+    }
+    return s;
+}
+
+// Records spaced 100 pairs apart with the given lengths, starting at `from`.
+std::vector<werd> records(int from, const std::vector<int>& lengths, char word_class = ' ') {
+    std::vector<werd> v;
+    for (int length : lengths) {
+        v.emplace_back(from, from + length, 0.0F, word_class);
+        from += length + 100;
+    }
+    return v;
+}
+
+struct setup {
+    sample input = numbered(100000);
+    sample window;
+    sample output;
+    grammar g;
+    class_lists class_words;
+    std::vector<werd> pauses;
+    std::vector<char> sentence;
+    std::ostringstream out;
+
+    setup() {
+        // Start B; A -> B; B -> A or C; C -> end.
+        g.first_class = 'B';
+        g.last_class = 'C';
+        g.successors[0] = {'B'};
+        g.successors[1] = {'A', 'C'};
+        g.successors[2] = {'X'};
+        int window_seed = 0;
+        numbered(10).snip(window, window_seed, 0); // as the analysis leaves it: pair 0 kept in front
+        class_words[0] = records(1000, {10, 20});
+        class_words[1] = records(2000, {30});
+        class_words[2] = records(3000, {40, 50, 60});
+    }
+    void run(const generation_plan& plan, scripted_draws& draws) {
+        generate_sentences(input, window, output, g, class_words, pauses, plan, sentence, draws.fn(), out);
+    }
+    // The pieces of output: each starts with pair 0 and continues with a stretch start..end.
+    std::vector<std::pair<int, int>> pieces() const {
+        std::vector<std::pair<int, int>> p;
+        int i = 0;
+        while (i < output.getLength()) {
+            EXPECT_EQ(output.getLeft(i), 0) << "each piece starts with the first input pair";
+            const int start = output.getLeft(i + 1);
+            int k = i + 1;
+            while (k + 1 < output.getLength() && output.getLeft(k + 1) == output.getLeft(k) + 1) {
+                ++k;
+            }
+            p.emplace_back(start, output.getLeft(k));
+            i = k + 1;
+        }
+        return p;
+    }
+};
+
+TEST(Generation, WalksTheGrammarAndSplicesTheDrawnWordsInOrder) {
+    setup s;
+    // Sentence 1: walk B -(0)-> A -(0)-> B -(1)-> C -(0)-> X, then word draws for B, A, B, C.
+    // Sentence 2: walk B -(3)-> C -(7)-> X, then word draws for B, C.
+    scripted_draws draws{{0, 0, 1, 0, 5, 1, 0, 4, 3, 7, 0, 2}};
+    s.run({150, false}, draws);
+    EXPECT_EQ(s.out.str(), "starting new sentence generation...\nSentence #1: BABC.\nSentence #2: BC.\n");
+    const std::vector<std::pair<int, int>> expected = {
+        {2000, 2030}, {1110, 1130}, {2000, 2030}, {3140, 3190}, {2000, 2030}, {3290, 3350},
+    };
+    EXPECT_EQ(s.pieces(), expected);
+    // Each piece is end - start + 2 pairs.
+    EXPECT_EQ(s.output.getLength(), 32 + 22 + 32 + 52 + 32 + 62);
+    EXPECT_TRUE(draws.left.empty());
+}
+
+TEST(Generation, LengthIsTestedBeforeEverySentenceOnly) {
+    struct {
+        std::int64_t target;
+        int sentences;
+    } const cases[] = {{0, 0}, {-44100, 0}, {1, 1}, {42, 1}, {43, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        setup s;
+        s.g.first_class = 'C'; // every sentence is C alone: two draws, 3000..3040 is 42 pairs
+        scripted_draws draws{{0, 0, 0, 0}};
+        s.run({c.target, false}, draws);
+        EXPECT_EQ(s.output.getLength(), 42 * c.sentences);
+        EXPECT_EQ(s.out.str().find("Sentence #" + std::to_string(c.sentences + 1)), std::string::npos);
+        EXPECT_TRUE(c.sentences == 0 || s.out.str().find("Sentence #" + std::to_string(c.sentences) +
+                                                         ": C.\n") != std::string::npos);
+    }
+}
+
+TEST(Generation, PausesComeFromTheShortThirdBetweenWordsAndFromTwoThirdsOnAtTheEnd) {
+    struct {
+        int pause_count;
+        int short_draw;
+        int end_draw;
+        int expected_short;
+        int expected_end;
+    } const cases[] = {
+        {11, 2, 2, 2, 9}, // entries 0..2 and 7..9
+        {12, 4, 0, 0, 7}, // entries 0..3, so a draw of 4 wraps; the end from 7..10
+        {12, 7, 7, 3, 10},
+        {100, 32, 32, 32, 98}, // entries 0..32 and 66..98: the longest is never used
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pause_count);
+        setup s;
+        s.g.first_class = 'C';
+        std::vector<int> lengths;
+        for (int k = 0; k < c.pause_count; ++k) {
+            lengths.push_back(k);
+        }
+        s.pauses = records(10000, lengths);
+        scripted_draws draws{{0, 0, c.short_draw, c.end_draw}}; // walk, word, its pause, the sentence's end
+        s.run({1, true}, draws);
+        const auto p = s.pieces();
+        ASSERT_EQ(p.size(), 3u);
+        EXPECT_EQ(p[1].first, s.pauses[static_cast<std::size_t>(c.expected_short)].get_start());
+        EXPECT_EQ(p[2].first, s.pauses[static_cast<std::size_t>(c.expected_end)].get_start());
+        EXPECT_TRUE(draws.left.empty());
+    }
+}
+
+TEST(WordLists, EveryWordLandsInTheListOfItsClassInInputOrder) {
+    std::vector<werd> words;
+    for (char c : std::string("BACAB")) {
+        words.emplace_back(static_cast<int>(words.size()) * 100, static_cast<int>(words.size()) * 100 + 50,
+                           1.0F, c);
+    }
+    class_lists lists;
+    std::ostringstream out;
+    compile_word_lists(words, lists, out);
+    EXPECT_EQ(out.str(), "compiling word lists...done.\n");
+    ASSERT_EQ(lists[0].size(), 2u);
+    EXPECT_EQ(lists[0][0].get_start(), 100);
+    EXPECT_EQ(lists[0][1].get_start(), 300);
+    EXPECT_EQ(lists[1].size(), 2u);
+    EXPECT_EQ(lists[2].size(), 1u);
+    EXPECT_EQ(lists[2][0].get_length(), 50);
+}
+
+} // namespace
