@@ -4,6 +4,7 @@
 
 #include "analysis/pitch_classes.h"
 #include "analysis/segmentation.h"
+#include "audio/WavFileForIO.h"
 #include "error.h"
 
 void perform_phases(run_objects& run, const run_request& request, std::ostream& out) {
@@ -26,4 +27,22 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
     const generation_plan plan{request.target_pairs, request.use_pauses && run.enough_pauses};
     generate_sentences(run.input, run.window, run.output, run.classes, run.class_words, run.pauses, plan,
                        run.sentence, request.draw, out);
+}
+
+std::int64_t run_job(const run_request& request, std::ostream& out) {
+    out << "reading in .wav file..." << std::flush;
+    WavFileForIO in_file(request.input_name);
+    WavFileForIO out_file;
+    out_file.setPath(request.output_name);
+    run_objects run;
+    in_file.export_sample(run.input);
+    out << "done.\n";
+
+    perform_phases(run, request, out);
+
+    out << "Saving .wav file..." << std::flush;
+    out_file.import_sample(run.output);
+    out_file.save();
+    out << "done.\n" << std::flush;
+    return run.output.getLength();
 }

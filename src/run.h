@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -24,13 +25,20 @@ struct run_objects {
     std::vector<char> sentence;
 };
 
-// What the user asked for, as the phases need it.
+// What the user asked for.
 struct run_request {
-    std::string input_name; // for messages
+    std::string input_name;
+    std::string output_name;
     std::int64_t target_pairs = 0;
     bool use_pauses = false;
     draw_fn draw;
 };
 
+// The longest output, in seconds, whose data still fits the 32-bit size fields of a WAV file.
+constexpr std::int64_t max_length_in_seconds = (UINT32_MAX - 36) / 4 / 44100;
+
 // Analysis and synthesis, in their fixed order, from `input` to `output`.
 void perform_phases(run_objects& run, const run_request& request, std::ostream& out);
+
+// The whole job: reads the input, performs the phases and saves the output. Returns the pairs written.
+std::int64_t run_job(const run_request& request, std::ostream& out);

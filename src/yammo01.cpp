@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "analysis/measures.h"
-#include "audio/WavFileForIO.h"
+#include "cli/batch.h"
 #include "error.h"
 #include "platform/console.h"
 #include "run.h"
@@ -23,9 +23,6 @@ int length_in_seconds = 0;
 char use_pauses = 'x';
 
 namespace {
-
-// The longest output whose data still fits the 32-bit size fields of a WAV file.
-constexpr std::int64_t max_length_in_seconds = (UINT32_MAX - 36) / 4 / SAMPLE_RATE;
 
 // A word typed at a terminal is echoed by the terminal; a scripted one is echoed here, so the
 // transcript reads the same either way.
@@ -92,7 +89,10 @@ void init_stuff() {
     std::cout << "File out:" << filename_out_wav << '\n' << '\n';
 }
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        return run_batch(argc, argv);
+    }
     try {
         print_banner();
         init_stuff();
@@ -104,22 +104,9 @@ int main() {
                                   std::to_string(max_length_in_seconds) + " seconds");
         }
 
-        std::cout << "reading in .wav file..." << std::flush;
-        WavFileForIO in_file(filename_in_wav);
-        WavFileForIO out_file;
-        out_file.setPath(filename_out_wav);
-        run_objects run;
-        in_file.export_sample(run.input);
-        std::cout << "done.\n";
-
-        const run_request request{filename_in_wav, std::int64_t{length_in_seconds} * SAMPLE_RATE,
-                                  use_pauses == 'y', [] { return std::rand(); }};
-        perform_phases(run, request, std::cout);
-
-        std::cout << "Saving .wav file..." << std::flush;
-        out_file.import_sample(run.output);
-        out_file.save();
-        std::cout << "done.\n" << std::flush;
+        run_job({filename_in_wav, filename_out_wav, std::int64_t{length_in_seconds} * SAMPLE_RATE,
+                 use_pauses == 'y', [] { return std::rand(); }},
+                std::cout);
     } catch (const std::exception& e) {
         std::cout << std::flush;
         std::cerr << "yammo: " << e.what() << '\n';

@@ -1,0 +1,75 @@
+#include "cli/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+
+#include "run.h"
+
+std::string default_output_name(const std::string& input) {
+    const std::string ending = ".wav";
+    if (input.size() > ending.size() && input.ends_with(ending)) {
+        return input.substr(0, input.size() - ending.size()) + "_out.wav";
+    }
+    return input + "_out.wav";
+}
+
+namespace {
+
+CLI::Validator seconds_check() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            const bool negative = value.starts_with('-');
+            const std::string digits = negative ? value.substr(1) : value;
+            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+                return "not a whole number of seconds: " + value;
+            }
+            if (negative) {
+                return "a length cannot be negative: " + value;
+            }
+            if (digits.size() > 9 || std::stoll(digits) > max_length_in_seconds) {
+                return "an output of " + value +
+                       " seconds does not fit a WAV file; the largest that fits is " +
+                       std::to_string(max_length_in_seconds);
+            }
+            return "";
+        },
+        "0.." + std::to_string(max_length_in_seconds));
+}
+
+} // namespace
+
+std::variant<batch_options, int> parse_options(int argc, const char* const* argv, std::ostream& out,
+                                               std::ostream& err) {
+    batch_options o;
+    CLI::App app{"Cuts a speech recording into words, learns which pitch follows which, and splices the\n"
+                 "recorded words into new sentences in a new WAV file.",
+                 "yammo"};
+    app.add_option("-s,--seconds", o.seconds, "length of the output in seconds")
+        ->capture_default_str()
+        ->check(seconds_check());
+    app.add_flag("-p,--pauses", o.pauses, "put recorded pauses between words and after every sentence");
+    app.add_option("-o,--output", o.output, "where to write (default: INPUT's name with _out.wav for .wav)");
+    app.add_option(
+        "--seed", o.seed,
+        "seed the generator: the same input, options and seed give the same output and transcript");
+    app.add_flag("-q,--quiet", o.quiet, "print nothing but errors");
+    app.set_version_flag("--version", "yammo " YAMMO_VERSION);
+    app.add_option("INPUT", o.input, "the recording, a WAV file")->required();
+    app.footer("Without arguments, yammo asks for a name, a length and the pauses on the console.\n\n"
+               "Example:\n"
+               "  yammo -s 60 -p --seed 7 talk.wav   # a minute of new talk with pauses, in talk_out.wav");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        out << app.version() << '\n';
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        err << "yammo: " << e.what() << "\nRun with --help for more information.\n";
+        return 2;
+    }
+    return o;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <variant>
+
+struct batch_options {
+    std::string input;
+    int seconds = 30;
+    bool pauses = false;
+    std::string output; // empty: beside the input, "_out.wav" in place of ".wav"
+    std::optional<unsigned> seed;
+    bool quiet = false;
+};
+
+// The options of a batch run, or the exit status when parsing already ended the run: 0 after --help
+// or --version, 2 after a usage error (both with their text printed).
+std::variant<batch_options, int> parse_options(int argc, const char* const* argv, std::ostream& out,
+                                               std::ostream& err);
+
+// INPUT's name with "_out.wav" in place of ".wav" (or added, without one), in INPUT's folder.
+std::string default_output_name(const std::string& input);

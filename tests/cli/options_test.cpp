@@ -1,0 +1,97 @@
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct parse_result {
+    std::variant<batch_options, int> value;
+    std::string out;
+    std::string err;
+};
+
+parse_result parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "yammo");
+    std::ostringstream out;
+    std::ostringstream err;
+    auto value = parse_options(static_cast<int>(args.size()), args.data(), out, err);
+    return {value, out.str(), err.str()};
+}
+
+TEST(Options, BadUsageExitsWithTwoAndNamesTheProblem) {
+    struct {
+        std::vector<const char*> args;
+        std::string message;
+    } const cases[] = {
+        {{"--bogus", "talk.wav"}, "--bogus"},
+        {{"-p"}, "INPUT is required"},
+        {{"-s"}, "--seconds"},
+        {{"-s", "abc", "talk.wav"}, "not a whole number of seconds: abc"},
+        {{"-s", "1.5", "talk.wav"}, "not a whole number of seconds: 1.5"},
+        {{"-s", "-5", "talk.wav"}, "a length cannot be negative: -5"},
+        {{"-s", "24348", "talk.wav"}, "the largest that fits is 24347"},
+        {{"--seed", "x", "talk.wav"}, "--seed"},
+        {{"--seed", "-1", "talk.wav"}, "--seed"},
+        {{"-o"}, "--output"},
+        {{"a.wav", "b.wav"}, "b.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto r = parse(c.args);
+        ASSERT_TRUE(std::holds_alternative<int>(r.value));
+        EXPECT_EQ(std::get<int>(r.value), 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.err.starts_with("yammo: ")) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(Options, HelpAndVersionEndTheRunSuccessfully) {
+    const auto help = parse({"--help"});
+    EXPECT_EQ(std::get<int>(help.value), 0);
+    EXPECT_NE(help.out.find("Usage: yammo [OPTIONS] INPUT"), std::string::npos);
+    EXPECT_NE(help.out.find("Example:"), std::string::npos);
+    const auto version = parse({"--version"});
+    EXPECT_EQ(std::get<int>(version.value), 0);
+    EXPECT_TRUE(version.out.starts_with("yammo ")) << version.out;
+}
+
+TEST(Options, DefaultsAndValues) {
+    const auto defaults = std::get<batch_options>(parse({"talk.wav"}).value);
+    EXPECT_EQ(defaults.input, "talk.wav");
+    EXPECT_EQ(defaults.seconds, 30);
+    EXPECT_FALSE(defaults.pauses);
+    EXPECT_EQ(defaults.output, "");
+    EXPECT_FALSE(defaults.seed.has_value());
+    EXPECT_FALSE(defaults.quiet);
+
+    const auto all = std::get<batch_options>(
+        parse({"-s", "0", "-p", "-o", "x.wav", "--seed", "4294967295", "-q", "t.wav"}).value);
+    EXPECT_EQ(all.seconds, 0);
+    EXPECT_TRUE(all.pauses);
+    EXPECT_EQ(all.output, "x.wav");
+    EXPECT_EQ(all.seed, 4294967295u);
+    EXPECT_TRUE(all.quiet);
+}
+
+TEST(Options, DefaultOutputSitsBesideTheInput) {
+    struct {
+        std::string input;
+        std::string output;
+    } const cases[] = {
+        {"talk.wav", "talk_out.wav"},
+        {"shows/monday.wav", "shows/monday_out.wav"},
+        {"take.two.wav", "take.two_out.wav"},
+        {"recording", "recording_out.wav"},
+        {".wav", ".wav_out.wav"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(default_output_name(c.input), c.output);
+    }
+}
+
+} // namespace
