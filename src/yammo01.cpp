@@ -72,8 +72,7 @@ void init_stuff() {
     std::cout << "Length of output file in seconds:" << std::flush;
     length_in_seconds = leading_number(read_word("length"));
     while (use_pauses != 'n' && use_pauses != 'N' && use_pauses != 'y' && use_pauses != 'Y') {
-        std::cout << "Use pauses between words and sentences (Y/N)?" << std::flush;
-        const auto key = read_key(std::cin);
+        const auto key = read_key(std::cin, std::cout, "Use pauses between words and sentences (Y/N)?");
         if (!key) {
             throw yammo_error("", "standard input ended before the pauses question was answered");
         }

@@ -36,9 +36,11 @@ class terminal {
     bool open() const { return fd >= 0; }
 
     // One byte in non-canonical, no-echo mode; the previous mode is restored on every way out.
-    std::optional<char> raw_key() {
+    // The prompt appears only once the mode is set, so a key typed at once is not echoed.
+    std::optional<char> raw_key(std::ostream& out, std::string_view prompt) {
         termios mode{};
         if (tcgetattr(fd, &mode) != 0) {
+            out << prompt << std::flush;
             return cooked_key();
         }
         saved_mode = mode;
@@ -51,6 +53,7 @@ class terminal {
         mode.c_cc[VMIN] = 1;
         mode.c_cc[VTIME] = 0;
         tcsetattr(fd, TCSANOW, &mode);
+        out << prompt << std::flush;
         std::optional<char> key = cooked_key();
         tcsetattr(fd, TCSANOW, &saved_mode);
         raw_fd = -1;
@@ -85,11 +88,12 @@ bool has_terminal() {
     return terminal().open();
 }
 
-std::optional<char> read_key(std::istream& in) {
+std::optional<char> read_key(std::istream& in, std::ostream& out, std::string_view prompt) {
     terminal tty;
     if (tty.open()) {
-        return tty.raw_key();
+        return tty.raw_key(out, prompt);
     }
+    out << prompt << std::flush;
     char c = 0;
     if (in >> c) {
         return c;
@@ -102,7 +106,6 @@ void wait_for_key(std::ostream& out) {
     if (!tty.open()) {
         return;
     }
-    out << "Press any key to continue . . . " << std::flush;
-    tty.raw_key();
+    tty.raw_key(out, "Press any key to continue . . . ");
     out << '\n' << std::flush;
 }
