@@ -1,6 +1,6 @@
 #include "run.h"
 
-#include <ostream>
+#include <iostream>
 
 #include "analysis/pitch_classes.h"
 #include "analysis/segmentation.h"
@@ -37,6 +37,9 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
     run_objects run;
     in_file.export_sample(run.input);
     out << "done.\n";
+    for (const std::string& warning : in_file.get_warnings()) {
+        std::cerr << "yammo: warning: " << warning << '\n';
+    }
 
     perform_phases(run, request, out);
 

@@ -13,17 +13,17 @@ const char* chatter = "Good morning, and welcome back to the show. Today we are 
                       "the traffic on the bridge, and why nobody ever calls in before nine. Stay with us, "
                       "the phones are open, and the coffee is still hot.";
 
-// Speaks `text` into a 16-bit stereo 44.1 kHz file; false when the speech tools are missing.
+// Speaks `text` into a file as espeak-ng writes it (mono, 22050 Hz); false when espeak-ng is missing.
 bool speak(const scratch_dir& dir, const std::string& text, const std::string& name) {
-    const std::string command = "cd '" + dir.path().string() + "' && espeak-ng -w raw.wav \"" + text +
-                                "\" 2>/dev/null && sox raw.wav -r 44100 -c 2 -b 16 " + name + " 2>/dev/null";
+    const std::string command =
+        "cd '" + dir.path().string() + "' && espeak-ng -w " + name + " \"" + text + "\" 2>/dev/null";
     return std::system(command.c_str()) == 0;
 }
 
 TEST(RealSpeech, ASpokenParagraphIsCutIntoAPlausibleNumberOfWords) {
     scratch_dir dir;
     if (!speak(dir, chatter, "talk.wav")) {
-        GTEST_SKIP() << "espeak-ng and sox are needed";
+        GTEST_SKIP() << "espeak-ng is needed";
     }
     const auto r = run_yammo(dir.path(), "talk\n5\nn\n");
     ASSERT_EQ(r.status, 0) << r.err;

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "audio/resample.h"
 #include "error.h"
 
 namespace {
@@ -53,53 +53,124 @@ void WavFileForIO::read() {
     if (!in) {
         throw yammo_error(path_, "cannot open: " + errno_text());
     }
-    std::array<std::uint8_t, header_size> header{};
-    in.read(reinterpret_cast<char*>(header.data()), header.size());
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (in.bad()) {
-        throw yammo_error(path_, "cannot read: " + errno_text());
+    const auto size = std::filesystem::file_size(path_, ec);
+    if (ec) {
+        throw yammo_error(path_, "cannot read: " + ec.message());
     }
-    if (got < header.size()) {
-        throw yammo_error(path_,
-                          "too short for a WAV file (" + std::to_string(got) + " bytes, a header takes 44)");
+    read_from(in, size);
+}
+
+void WavFileForIO::read_from(std::istream& in, std::uint64_t size) {
+    warnings.clear();
+    const auto read_at = [&](std::uint64_t offset, std::uint8_t* to, std::size_t n) {
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(offset));
+        in.read(reinterpret_cast<char*>(to), static_cast<std::streamsize>(n));
+        if (static_cast<std::size_t>(in.gcount()) != n) {
+            throw yammo_error(path_, "cannot read: " +
+                                         (in.bad() ? errno_text() : std::string("the file ended early")));
+        }
+    };
+    if (size == 0) {
+        throw yammo_error(path_, "is empty");
     }
-    if (std::memcmp(header.data(), "RIFF", 4) != 0 || std::memcmp(header.data() + 8, "WAVE", 4) != 0) {
+    std::array<std::uint8_t, 12> riff{};
+    if (size < riff.size()) {
+        throw yammo_error(path_, "too short for a WAV file (" + std::to_string(size) + " bytes)");
+    }
+    read_at(0, riff.data(), riff.size());
+    if (std::memcmp(riff.data(), "RIFF", 4) != 0 || std::memcmp(riff.data() + 8, "WAVE", 4) != 0) {
         throw yammo_error(path_, "not a WAV file (no RIFF/WAVE header)");
     }
+    chunk_size = get_u32(&riff[4]);
 
-    chunk_size = get_u32(&header[4]);
-    subchunk1_size = static_cast<std::int32_t>(get_u32(&header[16]));
-    audio_format = get_i16(&header[20]);
-    num_channels = get_i16(&header[22]);
-    sample_rate = static_cast<std::int32_t>(get_u32(&header[24]));
-    byte_rate = static_cast<std::int32_t>(get_u32(&header[28]));
-    block_align = get_i16(&header[32]);
-    bits_per_sample = get_i16(&header[34]);
-    const std::uint32_t claimed = get_u32(&header[40]);
-
-    const auto file_size = std::filesystem::file_size(path_, ec);
-    const std::uint64_t present = ec ? claimed : file_size - header.size();
-    data_size = claimed;
-    if (claimed > present) {
-        data_size = static_cast<std::uint32_t>(present);
-        std::cerr << "yammo: warning: " << path_ << ": data chunk claims " << claimed
-                  << " bytes but the file holds " << present << "; reading what is there\n";
+    bool have_format = false;
+    bool have_data = false;
+    std::uint64_t data_offset = 0;
+    std::uint64_t pos = riff.size();
+    // Every size is checked against the file before it is trusted; odd sizes are padded to even.
+    while (pos + 8 <= size && !(have_format && have_data)) {
+        std::array<std::uint8_t, 8> head{};
+        read_at(pos, head.data(), head.size());
+        const std::uint64_t body = pos + 8;
+        const std::uint64_t claimed = get_u32(&head[4]);
+        if (std::memcmp(head.data(), "fmt ", 4) == 0 && !have_format) {
+            if (claimed < 16) {
+                throw yammo_error(path_,
+                                  "fmt chunk too short (" + std::to_string(claimed) + " bytes, at least 16)");
+            }
+            if (body + claimed > size) {
+                throw yammo_error(path_, "fmt chunk runs past the end of the file");
+            }
+            std::array<std::uint8_t, 40> fmt{};
+            read_at(body, fmt.data(), static_cast<std::size_t>(std::min<std::uint64_t>(claimed, fmt.size())));
+            subchunk1_size = static_cast<std::int32_t>(claimed);
+            audio_format = get_i16(&fmt[0]);
+            num_channels = get_i16(&fmt[2]);
+            sample_rate = static_cast<std::int32_t>(get_u32(&fmt[4]));
+            byte_rate = static_cast<std::int32_t>(get_u32(&fmt[8]));
+            block_align = get_i16(&fmt[12]);
+            bits_per_sample = get_i16(&fmt[14]);
+            format.format_tag = static_cast<std::uint16_t>(audio_format);
+            if (format.format_tag == format_extensible) {
+                if (claimed < 40) {
+                    throw yammo_error(path_, "extensible fmt chunk too short (" + std::to_string(claimed) +
+                                                 " bytes, at least 40)");
+                }
+                format.format_tag = static_cast<std::uint16_t>(get_i16(&fmt[24]));
+            }
+            format.channels = static_cast<std::uint16_t>(num_channels);
+            format.sample_rate = static_cast<std::uint32_t>(sample_rate);
+            format.bits_per_sample = static_cast<std::uint16_t>(bits_per_sample);
+            have_format = true;
+        } else if (std::memcmp(head.data(), "data", 4) == 0 && !have_data) {
+            const std::uint64_t present = size - body;
+            data_offset = body;
+            data_size = static_cast<std::uint32_t>(std::min(claimed, present));
+            have_data = true;
+            if (claimed > present) {
+                warnings.push_back(path_ + ": data chunk claims " + std::to_string(claimed) +
+                                   " bytes but the file holds " + std::to_string(present) +
+                                   "; reading what is there");
+                break;
+            }
+        }
+        pos = body + claimed + (claimed & 1);
+    }
+    if (!have_format) {
+        throw yammo_error(path_, "no 'fmt ' chunk");
+    }
+    if (!have_data) {
+        throw yammo_error(path_, "no 'data' chunk");
+    }
+    if (const std::string reason = unsupported_reason(format); !reason.empty()) {
+        throw yammo_error(path_, reason);
     }
     data.assign(data_size, 0);
-    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data_size));
-    if (static_cast<std::uint32_t>(in.gcount()) != data_size) {
-        throw yammo_error(path_, "cannot read the data bytes: " + errno_text());
-    }
+    read_at(data_offset, data.data(), data_size);
 }
 
 void WavFileForIO::export_sample(sample& destination) const {
     destination.clear();
-    destination.reserve(data_size / 4);
-    // A trailing group of fewer than 4 bytes holds no whole pair and is left out.
-    for (std::size_t i = 0; i + 4 <= data_size; i += 4) {
-        const int l = static_cast<std::int8_t>(data[i + 1]) * 256 + data[i];
-        const int r = static_cast<std::int8_t>(data[i + 3]) * 256 + data[i + 2];
-        destination.add_pair(l, r);
+    const bool canonical =
+        format.format_tag == format_pcm && format.channels == 2 && format.bits_per_sample == 16;
+    if (canonical) {
+        // Four bytes to a pair; a trailing group of fewer holds no whole pair and is left out.
+        destination.reserve(data_size / 4);
+        for (std::size_t i = 0; i + 4 <= data_size; i += 4) {
+            const int l = static_cast<std::int8_t>(data[i + 1]) * 256 + data[i];
+            const int r = static_cast<std::int8_t>(data[i + 3]) * 256 + data[i + 2];
+            destination.add_pair(l, r);
+        }
+    } else {
+        decode_frames(format, data, destination);
+    }
+    if (format.sample_rate != 44100) {
+        try {
+            destination = resample(destination, format.sample_rate, 44100);
+        } catch (const std::exception& e) {
+            throw yammo_error(path_, e.what());
+        }
     }
 }
 
@@ -110,6 +181,7 @@ void WavFileForIO::import_sample(sample source) {
     num_channels = 2;
     sample_rate = 44100;
     bits_per_sample = 16;
+    format = {format_pcm, 2, 44100, 16};
     const std::uint64_t bytes = n * static_cast<std::uint64_t>(num_channels) * bits_per_sample / 8;
     if (bytes + 36 > std::numeric_limits<std::uint32_t>::max()) {
         throw yammo_error(path_, "too much audio for one WAV file (" + std::to_string(n) + " pairs)");

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "audio/sample.h"
+#include "audio/wav_format.h"
 
 // One WAV file in memory: its path, its header fields and its data bytes exactly as they stand.
 class WavFileForIO {
@@ -18,9 +20,12 @@ class WavFileForIO {
     const std::string& getPath() const { return path_; }
 
     void read();
+    // The same from a stream of `size` bytes; the path only names the file in messages.
+    void read_from(std::istream& in, std::uint64_t size);
     // Writes beside the target and renames over it only once complete, so a failed write
     // never leaves a half-written file or destroys an earlier one.
     void save() const;
+    // Decodes the data as its header says, into 16-bit pairs at 44100 pairs per second.
     void export_sample(sample& destination) const;
     void import_sample(sample source);
 
@@ -34,6 +39,8 @@ class WavFileForIO {
     std::int16_t get_bits_per_sample() const { return bits_per_sample; }
     std::uint32_t get_data_size() const { return data_size; }
     const std::vector<std::uint8_t>& get_data() const { return data; }
+    // What was repaired while reading, one line each.
+    const std::vector<std::string>& get_warnings() const { return warnings; }
 
     static constexpr std::size_t header_size = 44;
 
@@ -49,4 +56,6 @@ class WavFileForIO {
     std::int16_t bits_per_sample = 0;
     std::uint32_t data_size = 0;
     std::vector<std::uint8_t> data;
+    wav_format format{format_pcm, 2, 44100, 16};
+    std::vector<std::string> warnings;
 };

@@ -9,6 +9,7 @@ class sample {
     sample() = default;
     sample(const sample&) = default;
     sample(sample&&) = default;
+    sample& operator=(sample&&) = default;
     ~sample() = default;
 
     int getLength() const { return static_cast<int>(left.size()); }

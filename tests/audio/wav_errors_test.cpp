@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/recordings.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+#include "support/wav_bytes.h"
+
+namespace {
+
+std::string with(void (*change)(wav_bytes&)) {
+    wav_bytes w;
+    w.data = pcm({1, 2, 3, 4}, 2);
+    change(w);
+    return w.build();
+}
+
+TEST(WavErrors, MalformedFilesAreRefusedWithTheirReasonAndNothingIsWritten) {
+    const std::string good = with([](wav_bytes&) {});
+    struct {
+        const char* name;
+        std::string bytes; // empty name field below means: do not create the file
+        std::string reason;
+    } const cases[] = {
+        {"empty", "", "is empty"},
+        {"shorter than a header", "RIFF\x04", "too short for a WAV file (5 bytes)"},
+        {"not RIFF", "RIFX" + good.substr(4), "not a WAV file (no RIFF/WAVE header)"},
+        {"not WAVE", good.substr(0, 8) + "AVI " + good.substr(12), "not a WAV file (no RIFF/WAVE header)"},
+        {"no fmt chunk", "RIFF" + le32(16) + "WAVE" + riff_chunk("data", "abcd"), "no 'fmt ' chunk"},
+        {"no data chunk", good.substr(0, 36), "no 'data' chunk"},
+        {"short fmt chunk",
+         "RIFF" + le32(30) + "WAVE" + riff_chunk("fmt ", std::string(8, '\1')) + riff_chunk("data", "abcd"),
+         "fmt chunk too short (8 bytes, at least 16)"},
+        {"fmt past the end", good.substr(0, 16) + le32(1000) + good.substr(20, 16),
+         "fmt chunk runs past the end of the file"},
+        {"ADPCM", with([](wav_bytes& w) { w.format_tag = 2; }),
+         "unsupported encoding: format tag 0x0002, ADPCM"},
+        {"MP3", with([](wav_bytes& w) { w.format_tag = 0x55; }),
+         "unsupported encoding: format tag 0x0055, MPEG layer 3"},
+        {"12-bit PCM", with([](wav_bytes& w) { w.bits = 12; }), "unsupported encoding: 12-bit PCM"},
+        {"zero channels", with([](wav_bytes& w) { w.channels = 0; }), "zero channels"},
+        {"zero rate", with([](wav_bytes& w) { w.sample_rate = 0; }), "a sample rate of 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        write_bytes(dir.file("in.wav"), c.bytes);
+        write_bytes(dir.file("in_out.wav"), "an earlier output");
+        const auto r = run_yammo(dir.path(), "", {"in.wav"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "yammo: in.wav: " + c.reason + "\n");
+        EXPECT_EQ(read_bytes(dir.file("in_out.wav")), "an earlier output")
+            << "an earlier output must survive";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
+            << "nothing else written";
+    }
+}
+
+TEST(WavErrors, FilesThatCannotBeOpenedAreNamed) {
+    scratch_dir dir;
+    std::filesystem::create_directory(dir.file("folder.wav"));
+    struct {
+        const char* file;
+        std::string error;
+    } const cases[] = {
+        {"missing.wav", "yammo: missing.wav: cannot open: No such file or directory\n"},
+        {"folder.wav", "yammo: folder.wav: is a folder, not a WAV file\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = run_yammo(dir.path(), "", {c.file, "-o", "out.wav"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.error);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.wav")));
+}
+
+TEST(WavErrors, ACutOffDataChunkIsReadAsFarAsItGoesWithAWarning) {
+    scratch_dir dir;
+    write_wav(dir.file("full.wav"), tone_recording());
+    std::string bytes = read_bytes(dir.file("full.wav"));
+    bytes.replace(40, 4, le32(0xFFFFFFFF)); // as a streaming writer leaves it
+    write_bytes(dir.file("cut.wav"), bytes);
+    const auto r = run_yammo(dir.path(), "", {"-s", "1", "--seed", "3", "cut.wav"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "yammo: warning: cut.wav: data chunk claims 4294967295 bytes but the file holds " +
+                         std::to_string(bytes.size() - 44) + "; reading what is there\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("cut_out.wav")));
+}
+
+TEST(WavErrors, AnOutputThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
+    scratch_dir dir;
+    write_wav(dir.file("tones.wav"), tone_recording());
+    std::filesystem::create_directory(dir.file("taken.wav"));
+    struct {
+        const char* output;
+        std::string error;
+    } const cases[] = {
+        {"missing/out.wav", "yammo: missing/out.wav: cannot write: No such file or directory\n"},
+        {"taken.wav", "yammo: taken.wav: cannot write: Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const auto r = run_yammo(dir.path(), "", {"-s", "1", "-o", c.output, "tones.wav"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.error);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("taken.wav")));
+}
+
+} // namespace
