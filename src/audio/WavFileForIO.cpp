@@ -14,6 +14,7 @@
 
 #include "audio/resample.h"
 #include "error.h"
+#include "platform/interrupt_cleanup.h"
 
 namespace {
 
@@ -220,6 +221,7 @@ void WavFileForIO::save() const {
     if (fd < 0) {
         throw yammo_error(path_, "cannot write: " + errno_text());
     }
+    const remove_on_interrupt cleanup(temp);
     const auto fail = [&](const std::string& what) {
         const std::string reason = what + ": " + errno_text();
         ::close(fd);

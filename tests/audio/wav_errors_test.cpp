@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/recordings.h"
 #include "support/run_program.h"
@@ -107,6 +114,61 @@ TEST(WavErrors, AnOutputThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("taken.wav")));
+}
+
+} // namespace
+
+namespace {
+
+// Starts yammo in `dir` with its output thrown away; returns its process id.
+pid_t start_yammo(const std::string& dir, const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(dir.c_str()) != 0) {
+            _exit(126);
+        }
+        std::vector<char*> argv{const_cast<char*>(YAMMO_BINARY)};
+        for (const auto& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(YAMMO_BINARY, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+TEST(WavErrors, AnInterruptedSaveLeavesNeitherAHalfFileNorLosesTheEarlierOutput) {
+    scratch_dir dir;
+    write_wav(dir.file("tones.wav"), tone_recording());
+    write_bytes(dir.file("tones_out.wav"), "an earlier output");
+    const pid_t pid = start_yammo(dir.path(), {"-s", "900", "tones.wav"});
+    bool interrupted = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!interrupted && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            if (entry.path().filename().string().starts_with("tones_out.wav.")) {
+                kill(pid, SIGTERM); // the temporary file exists: the save is under way
+                interrupted = true;
+                break;
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(interrupted) << "the save was never seen";
+    if (WIFEXITED(status)) {
+        GTEST_SKIP() << "the save finished before the signal arrived";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(read_bytes(dir.file("tones_out.wav")), "an earlier output");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
+        << "a temporary was left";
 }
 
 } // namespace
