@@ -8,8 +8,7 @@
 #include "error.h"
 
 void perform_phases(run_objects& run, const run_request& request, std::ostream& out) {
-    locate_words(run.input, run.window, run.position, run.words, out);
-    locate_pauses(run.input, run.window, run.position, run.pauses, out);
+    locate_words_and_pauses(run.input, run.window, run.position, run.words, run.pauses, out);
     sort_pauses(run.pauses, run.enough_pauses, out);
     measure_words(run.input, run.window, run.words, out);
     assign_classes(run.words);
@@ -31,11 +30,12 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
 
 std::int64_t run_job(const run_request& request, std::ostream& out) {
     out << "reading in .wav file..." << std::flush;
-    WavFileForIO in_file(request.input_name);
+    WavFileForIO in_file;
+    in_file.setPath(request.input_name);
     WavFileForIO out_file;
     out_file.setPath(request.output_name);
     run_objects run;
-    in_file.export_sample(run.input);
+    in_file.read_pairs(run.input);
     out << "done.\n";
     for (const std::string& warning : in_file.get_warnings()) {
         std::cerr << "yammo: warning: " << warning << '\n';

@@ -1,54 +1,97 @@
 #include "analysis/measures.h"
 
+#include <array>
+
 namespace {
 
 constexpr int min_length = 6;
 constexpr int amplitude_bound = 1500;
 constexpr float frequency_limit = 8000.0F;
 
-int count_crossings(const sample& buffer) {
+// Steps between neighbours of strictly opposite sign; a 0 on either side never counts.
+int count_crossings(const std::int32_t* left, int n) {
     int count = 0;
-    const int n = buffer.getLength();
     for (int i = 1; i < n; ++i) {
-        const int before = buffer.getLeft(i - 1);
-        const int now = buffer.getLeft(i);
-        if ((now < 0 && before > 0) || (now > 0 && before < 0)) {
-            ++count;
-        }
+        const std::int32_t before = left[i - 1];
+        const std::int32_t now = left[i];
+        count += static_cast<int>((now < 0 && before > 0) | (now > 0 && before < 0));
     }
     return count;
 }
 
-bool loud(const sample& buffer) {
-    const int n = buffer.getLength();
-    for (int i = 0; i < n; ++i) {
-        const int l = buffer.getLeft(i);
-        const int r = buffer.getRight(i);
-        if (l > amplitude_bound || l < -amplitude_bound || r > amplitude_bound || r < -amplitude_bound) {
+bool is_loud(std::int32_t v) {
+    return v > amplitude_bound || v < -amplitude_bound;
+}
+
+bool any_loud(const std::int32_t* left, const std::int32_t* right, int n) {
+    // In blocks, so that the common case (loud early on) stops soon and the rest vectorises.
+    constexpr int block = 64;
+    int i = 0;
+    for (; i + block <= n; i += block) {
+        bool loud = false;
+        for (int k = i; k < i + block; ++k) {
+            loud |= is_loud(left[k]) | is_loud(right[k]);
+        }
+        if (loud) {
+            return true;
+        }
+    }
+    for (; i < n; ++i) {
+        if (is_loud(left[i]) || is_loud(right[i])) {
             return true;
         }
     }
     return false;
 }
 
-} // namespace
-
-float calcFrequency(const sample& buffer) {
-    const int n = buffer.getLength();
+float frequency(int crossings, int n) {
     if (n == 0) {
         return 0.0F; // no time has passed, so nothing oscillated
     }
-    const auto half = static_cast<float>(count_crossings(buffer) / 2.0);
+    const auto half = static_cast<float>(crossings / 2.0);
     const auto seconds = static_cast<float>(n / static_cast<double>(SAMPLE_RATE));
     return half / seconds;
 }
 
+int view_crossings(const stretch_view& v) {
+    const std::int32_t* left = v.input.left_values() + v.start;
+    int count = count_crossings(left, v.count);
+    if (v.has_lead && v.count > 0) {
+        count += count_crossings(std::array<std::int32_t, 2>{v.lead_left, left[0]}.data(), 2);
+    }
+    return count;
+}
+
+} // namespace
+
+float calcFrequency(const sample& buffer) {
+    return frequency(count_crossings(buffer.left_values(), buffer.getLength()), buffer.getLength());
+}
+
 bool silent(const sample* buffer) {
-    if (buffer->getLength() < min_length) {
+    const int n = buffer->getLength();
+    if (n < min_length) {
         return true;
     }
-    if (!loud(*buffer)) {
+    if (!any_loud(buffer->left_values(), buffer->right_values(), n)) {
         return true;
     }
     return calcFrequency(*buffer) > frequency_limit;
+}
+
+float calcFrequency(const stretch_view& v) {
+    return frequency(view_crossings(v), v.count + (v.has_lead ? 1 : 0));
+}
+
+bool silent(const stretch_view& v) {
+    const int n = v.count + (v.has_lead ? 1 : 0);
+    if (n < min_length) {
+        return true;
+    }
+    const bool loud = (v.has_lead && (is_loud(v.lead_left) || is_loud(v.lead_right))) ||
+                      any_loud(v.input.left_values() + v.start, v.input.right_values() + v.start, v.count);
+    if (!loud) {
+        return true;
+    }
+    return calcFrequency(v) > frequency_limit;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "audio/sample.h"
 
 constexpr int SAMPLE_RATE = 44100;
@@ -9,3 +11,16 @@ bool silent(const sample* buffer);
 
 // Zero-crossing frequency of the left channel, in Hz.
 float calcFrequency(const sample& buffer);
+
+// The same two measures on a buffer given as an optional leading pair followed by `count` pairs of
+// `input` from `start` on, without copying them into one.
+struct stretch_view {
+    const sample& input;
+    bool has_lead;
+    std::int32_t lead_left;
+    std::int32_t lead_right;
+    int start;
+    int count;
+};
+bool silent(const stretch_view& view);
+float calcFrequency(const stretch_view& view);

@@ -6,10 +6,21 @@
 
 void measure_words(const sample& input, sample& window, std::vector<werd>& words, std::ostream& out) {
     out << "calculating frequencies of words..." << std::flush;
+    // Each word is measured where it lies, as the window would hold it behind its kept first pair;
+    // only the last one is cut into the window, which is all that the window keeps.
+    const bool lead = window.getLength() > 0;
+    const int lead_left = lead ? window.getLeft(0) : 0;
+    const int lead_right = lead ? window.getRight(0) : 0;
     for (werd& w : words) {
-        int position = w.get_start();
-        input.snip(window, position, w.get_end() - w.get_start());
-        w.set_freq(calcFrequency(window));
+        const int length = w.get_end() - w.get_start();
+        if (&w == &words.back() || w.get_start() < 0 || length < 0 || w.get_end() >= input.getLength()) {
+            int position = w.get_start();
+            input.snip(window, position, length);
+            w.set_freq(calcFrequency(window));
+        } else {
+            w.set_freq(
+                calcFrequency(stretch_view{input, lead, lead_left, lead_right, w.get_start(), length + 1}));
+        }
     }
     out << "done.\n";
 }

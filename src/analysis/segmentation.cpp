@@ -1,6 +1,7 @@
 #include "analysis/segmentation.h"
 
 #include <ostream>
+#include <stdexcept>
 
 #include "analysis/measures.h"
 
@@ -11,6 +12,7 @@ constexpr double min_pause_seconds = 0.07;
 constexpr double max_pause_seconds = 2.0;
 constexpr float max_pause_frequency = 300.0F;
 constexpr std::size_t enough_pause_count = 10;
+constexpr int chunk = WINDOW + 1;
 
 double seconds(int pairs) {
     return pairs / static_cast<double>(SAMPLE_RATE);
@@ -21,21 +23,96 @@ bool at_end(const sample& input, int position) {
     return position + WINDOW >= input.getLength();
 }
 
+// The analysis window as the passes see it: every snip copied into the real buffer.
+class copying_window {
+  public:
+    copying_window(const sample& input, sample& window) : input(input), window(window) {}
+    bool silent() const { return ::silent(&window); }
+    float frequency() const { return calcFrequency(window); }
+    void snip(int& position, int length) { input.snip(window, position, length); }
+
+  private:
+    const sample& input;
+    sample& window;
+};
+
+// The same window, but only remembered as the stretch of the input it holds, behind the first pair
+// of the input that every snip keeps in front. The silence of each chunk is measured once and shared
+// by both passes. Written into the real buffer at the end, so the result is the same in every way.
+class viewing_window {
+  public:
+    viewing_window(const sample& input, sample& window)
+        : input(input), window(window),
+          chunk_silence(static_cast<std::size_t>(input.getLength() / chunk) + 1, unknown) {
+        if (window.getLength() != 0) {
+            throw std::logic_error("the analysis starts from an empty window");
+        }
+    }
+
+    bool silent() const {
+        if (empty) {
+            return true;
+        }
+        const bool whole_chunk = lead && count == chunk && start % chunk == 0;
+        if (!whole_chunk) {
+            return ::silent(view());
+        }
+        auto& known = chunk_silence[static_cast<std::size_t>(start / chunk)];
+        if (known == unknown) {
+            known = ::silent(view()) ? 1 : 0;
+        }
+        return known == 1;
+    }
+    float frequency() const { return empty ? 0.0F : calcFrequency(view()); }
+    void snip(int& position, int length) {
+        if (position < 0 || length < 0 || static_cast<std::int64_t>(position) + length >= input.getLength()) {
+            throw std::logic_error("a segmentation snip past the end of the input");
+        }
+        lead = !empty; // the first snip ever gives the window the first pair it keeps from then on
+        empty = false;
+        start = position;
+        count = length + 1;
+        position += count;
+    }
+    // The real window, as the same snips would have left it.
+    void store() const {
+        if (empty) {
+            return;
+        }
+        int position = 0;
+        if (lead) {
+            input.snip(window, position, 0);
+        }
+        position = start;
+        input.snip(window, position, count - 1);
+    }
+
+  private:
+    static constexpr std::int8_t unknown = -1;
+    stretch_view view() const { return {input, lead, input.getLeft(0), input.getRight(0), start, count}; }
+
+    const sample& input;
+    sample& window;
+    bool empty = true;
+    bool lead = false; // the input's first pair stands in front of the stretch
+    int start = 0;
+    int count = 0;
+    mutable std::vector<std::int8_t> chunk_silence;
+};
+
 // Snips chunk after chunk while the window's silence equals `while_silent`, up to the end.
-void advance_while(const sample& input, sample& window, int& position, bool while_silent) {
-    while (silent(&window) == while_silent) {
+template <class Window>
+void advance_while(const sample& input, Window& window, int& position, bool while_silent) {
+    while (window.silent() == while_silent) {
         if (at_end(input, position)) {
             break;
         }
-        input.snip(window, position, WINDOW);
+        window.snip(position, WINDOW);
     }
 }
 
-} // namespace
-
-void locate_words(const sample& input, sample& window, int& position, std::vector<werd>& words,
-                  std::ostream& out) {
-    out << "parsing sample, locating words..." << std::flush;
+template <class Window>
+void word_pass(const sample& input, Window& window, int& position, std::vector<werd>& words) {
     while (!at_end(input, position)) {
         advance_while(input, window, position, true);
         const int stretch_start = position - WINDOW;
@@ -46,16 +123,14 @@ void locate_words(const sample& input, sample& window, int& position, std::vecto
             words.emplace_back(stretch_start, stretch_end, 0.0F);
         }
     }
-    out << "done.\n";
 }
 
-void locate_pauses(const sample& input, sample& window, int& position, std::vector<werd>& pauses,
-                   std::ostream& out) {
-    out << "parsing sample, locating pauses between words..." << std::flush;
+template <class Window>
+void pause_pass(const sample& input, Window& window, int& position, std::vector<werd>& pauses) {
     position = 0;
     // An input shorter than one chunk holds no pause; its first snip would reach past the end.
     if (input.getLength() > WINDOW) {
-        input.snip(window, position, WINDOW);
+        window.snip(position, WINDOW);
     }
     while (!at_end(input, position)) {
         advance_while(input, window, position, false);
@@ -65,12 +140,43 @@ void locate_pauses(const sample& input, sample& window, int& position, std::vect
         const int stretch_length = stretch_end - stretch_start;
         const werd candidate(stretch_start, stretch_end, 0.0F);
         // The stretch stays in the window, so the next cycle's first silence test is made on it.
-        input.snip(window, stretch_start, stretch_length);
-        if (calcFrequency(window) < max_pause_frequency && seconds(stretch_length) > min_pause_seconds &&
+        window.snip(stretch_start, stretch_length);
+        if (window.frequency() < max_pause_frequency && seconds(stretch_length) > min_pause_seconds &&
             seconds(stretch_length) < max_pause_seconds) {
             pauses.push_back(candidate);
         }
     }
+}
+
+const char* const words_text = "parsing sample, locating words...";
+const char* const pauses_text = "parsing sample, locating pauses between words...";
+
+} // namespace
+
+void locate_words(const sample& input, sample& window, int& position, std::vector<werd>& words,
+                  std::ostream& out) {
+    out << words_text << std::flush;
+    copying_window w(input, window);
+    word_pass(input, w, position, words);
+    out << "done.\n";
+}
+
+void locate_pauses(const sample& input, sample& window, int& position, std::vector<werd>& pauses,
+                   std::ostream& out) {
+    out << pauses_text << std::flush;
+    copying_window w(input, window);
+    pause_pass(input, w, position, pauses);
+    out << "done.\n";
+}
+
+void locate_words_and_pauses(const sample& input, sample& window, int& position, std::vector<werd>& words,
+                             std::vector<werd>& pauses, std::ostream& out) {
+    viewing_window w(input, window);
+    out << words_text << std::flush;
+    word_pass(input, w, position, words);
+    out << "done.\n" << pauses_text << std::flush;
+    pause_pass(input, w, position, pauses);
+    w.store();
     out << "done.\n";
 }
 

@@ -17,6 +17,11 @@ void locate_words(const sample& input, sample& window, int& position, std::vecto
 void locate_pauses(const sample& input, sample& window, int& position, std::vector<werd>& pauses,
                    std::ostream& out);
 
+// Both passes at once, with the same results, transcript and final window as locate_words followed by
+// locate_pauses, but without copying every chunk into the window: the fast path for long recordings.
+void locate_words_and_pauses(const sample& input, sample& window, int& position, std::vector<werd>& words,
+                             std::vector<werd>& pauses, std::ostream& out);
+
 // Ascending by length. Later picks go by place in the list, so the order among equal lengths is
 // part of the result: an exchange sort that moves a record only past strictly longer ones.
 void sort(std::vector<werd>& records);

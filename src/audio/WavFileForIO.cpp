@@ -45,32 +45,82 @@ WavFileForIO::WavFileForIO(const std::string& path) : path_(path) {
     read();
 }
 
-void WavFileForIO::read() {
+namespace {
+
+std::ifstream open_for_reading(const std::string& path, std::uint64_t& size) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path_, ec)) {
-        throw yammo_error(path_, "is a folder, not a WAV file");
+    if (std::filesystem::is_directory(path, ec)) {
+        throw yammo_error(path, "is a folder, not a WAV file");
     }
-    std::ifstream in(path_, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw yammo_error(path_, "cannot open: " + errno_text());
+        throw yammo_error(path, "cannot open: " + errno_text());
     }
-    const auto size = std::filesystem::file_size(path_, ec);
+    size = std::filesystem::file_size(path, ec);
     if (ec) {
-        throw yammo_error(path_, "cannot read: " + ec.message());
+        throw yammo_error(path, "cannot read: " + ec.message());
     }
+    return in;
+}
+
+} // namespace
+
+void WavFileForIO::read() {
+    std::uint64_t size = 0;
+    std::ifstream in = open_for_reading(path_, size);
     read_from(in, size);
 }
 
+void WavFileForIO::read_at(std::istream& in, std::uint64_t offset, std::uint8_t* to, std::size_t n) const {
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(to), static_cast<std::streamsize>(n));
+    if (static_cast<std::size_t>(in.gcount()) != n) {
+        throw yammo_error(path_,
+                          "cannot read: " + (in.bad() ? errno_text() : std::string("the file ended early")));
+    }
+}
+
 void WavFileForIO::read_from(std::istream& in, std::uint64_t size) {
+    read_header_from(in, size);
+    data.assign(data_size, 0);
+    read_at(in, data_offset, data.data(), data_size);
+}
+
+void WavFileForIO::read_pairs(sample& destination) {
+    std::uint64_t size = 0;
+    std::ifstream in = open_for_reading(path_, size);
+    read_header_from(in, size);
+    data.clear();
+    data.shrink_to_fit();
+    destination.clear();
+    const std::size_t frame = frame_bytes(format);
+    destination.reserve(data_size / frame);
+    // Whole frames at a time, so that no frame is split between two blocks.
+    std::vector<std::uint8_t> block(std::max<std::size_t>(1, (1 << 20) / frame) * frame);
+    for (std::uint64_t done = 0; done < data_size;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), data_size - done));
+        read_at(in, data_offset + done, block.data(), n);
+        decode_frames(format, std::span(block.data(), n), destination);
+        done += n;
+    }
+    to_output_rate(destination);
+}
+
+void WavFileForIO::to_output_rate(sample& pairs) const {
+    if (format.sample_rate != 44100) {
+        try {
+            pairs = resample(pairs, format.sample_rate, 44100);
+        } catch (const std::exception& e) {
+            throw yammo_error(path_, e.what());
+        }
+    }
+}
+
+void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
     warnings.clear();
     const auto read_at = [&](std::uint64_t offset, std::uint8_t* to, std::size_t n) {
-        in.clear();
-        in.seekg(static_cast<std::streamoff>(offset));
-        in.read(reinterpret_cast<char*>(to), static_cast<std::streamsize>(n));
-        if (static_cast<std::size_t>(in.gcount()) != n) {
-            throw yammo_error(path_, "cannot read: " +
-                                         (in.bad() ? errno_text() : std::string("the file ended early")));
-        }
+        this->read_at(in, offset, to, n);
     };
     if (size == 0) {
         throw yammo_error(path_, "is empty");
@@ -87,7 +137,7 @@ void WavFileForIO::read_from(std::istream& in, std::uint64_t size) {
 
     bool have_format = false;
     bool have_data = false;
-    std::uint64_t data_offset = 0;
+    data_offset = 0;
     std::uint64_t pos = riff.size();
     // Every size is checked against the file before it is trusted; odd sizes are padded to even.
     while (pos + 8 <= size && !(have_format && have_data)) {
@@ -147,32 +197,12 @@ void WavFileForIO::read_from(std::istream& in, std::uint64_t size) {
     if (const std::string reason = unsupported_reason(format); !reason.empty()) {
         throw yammo_error(path_, reason);
     }
-    data.assign(data_size, 0);
-    read_at(data_offset, data.data(), data_size);
 }
 
 void WavFileForIO::export_sample(sample& destination) const {
     destination.clear();
-    const bool canonical =
-        format.format_tag == format_pcm && format.channels == 2 && format.bits_per_sample == 16;
-    if (canonical) {
-        // Four bytes to a pair; a trailing group of fewer holds no whole pair and is left out.
-        destination.reserve(data_size / 4);
-        for (std::size_t i = 0; i + 4 <= data_size; i += 4) {
-            const int l = static_cast<std::int8_t>(data[i + 1]) * 256 + data[i];
-            const int r = static_cast<std::int8_t>(data[i + 3]) * 256 + data[i + 2];
-            destination.add_pair(l, r);
-        }
-    } else {
-        decode_frames(format, data, destination);
-    }
-    if (format.sample_rate != 44100) {
-        try {
-            destination = resample(destination, format.sample_rate, 44100);
-        } catch (const std::exception& e) {
-            throw yammo_error(path_, e.what());
-        }
-    }
+    decode_frames(format, data, destination);
+    to_output_rate(destination);
 }
 
 void WavFileForIO::import_sample(sample source) {

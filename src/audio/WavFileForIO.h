@@ -22,6 +22,9 @@ class WavFileForIO {
     void read();
     // The same from a stream of `size` bytes; the path only names the file in messages.
     void read_from(std::istream& in, std::uint64_t size);
+    // Reads the header and decodes the data as export_sample does, block by block, straight into
+    // `destination`: the data bytes are never held whole beside the decoded pairs.
+    void read_pairs(sample& destination);
     // Writes beside the target and renames over it only once complete, so a failed write
     // never leaves a half-written file or destroys an earlier one.
     void save() const;
@@ -45,6 +48,10 @@ class WavFileForIO {
     static constexpr std::size_t header_size = 44;
 
   private:
+    void read_header_from(std::istream& in, std::uint64_t size);
+    void read_at(std::istream& in, std::uint64_t offset, std::uint8_t* to, std::size_t n) const;
+    void to_output_rate(sample& pairs) const;
+
     std::string path_;
     std::uint32_t chunk_size = 0;
     std::int32_t subchunk1_size = 0;
@@ -56,6 +63,7 @@ class WavFileForIO {
     std::int16_t bits_per_sample = 0;
     std::uint32_t data_size = 0;
     std::vector<std::uint8_t> data;
+    std::uint64_t data_offset = 0;
     wav_format format{format_pcm, 2, 44100, 16};
     std::vector<std::string> warnings;
 };

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
+
+#include "audio/big_buffer.h"
 
 // Stereo audio: one left and one right value per pair, both channels always equally long.
 class sample {
@@ -15,6 +18,8 @@ class sample {
     int getLength() const { return static_cast<int>(left.size()); }
     int getLeft(int i) const { return left[static_cast<std::size_t>(i)]; }
     int getRight(int i) const { return right[static_cast<std::size_t>(i)]; }
+    const std::int32_t* left_values() const { return left.data(); }
+    const std::int32_t* right_values() const { return right.data(); }
 
     // Copies length + 1 pairs starting at position into destination (after its first pair, which
     // is kept) and moves position past them; a stretch past the end continues from the start.
@@ -26,6 +31,13 @@ class sample {
         left.push_back(l);
         right.push_back(r);
     }
+    // Adds n pairs and hands out where their values go.
+    std::pair<std::int32_t*, std::int32_t*> grow(std::size_t n) {
+        const std::size_t at = left.size();
+        left.resize(at + n);
+        right.resize(at + n);
+        return {left.data() + at, right.data() + at};
+    }
     void clear() {
         left.clear();
         right.clear();
@@ -36,6 +48,7 @@ class sample {
     }
 
   private:
-    std::vector<std::int32_t> left;
-    std::vector<std::int32_t> right;
+    using channel = std::vector<std::int32_t, big_buffer_allocator<std::int32_t>>;
+    channel left;
+    channel right;
 };

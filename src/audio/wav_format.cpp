@@ -150,6 +150,17 @@ std::size_t frame_bytes(const wav_format& f) {
 
 void decode_frames(const wav_format& f, std::span<const std::uint8_t> data, sample& destination) {
     const std::size_t frame = frame_bytes(f);
+    if (f.format_tag == format_pcm && f.channels == 2 && f.bits_per_sample == 16) {
+        // The common case, kept to one tight loop.
+        const std::size_t n = data.size() / 4;
+        auto [left, right] = destination.grow(n);
+        const std::uint8_t* p = data.data();
+        for (std::size_t k = 0; k < n; ++k, p += 4) {
+            left[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
+            right[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[2] | p[3] << 8));
+        }
+        return;
+    }
     const std::size_t second = f.channels > 1 ? sample_bytes(f) : 0;
     const std::size_t frames = data.size() / frame;
     destination.reserve(static_cast<std::size_t>(destination.getLength()) + frames);

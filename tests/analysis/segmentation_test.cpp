@@ -1,7 +1,11 @@
 #include "analysis/segmentation.h"
 
+#include "analysis/measures.h"
+#include "analysis/pitch_classes.h"
+
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -152,6 +156,82 @@ TEST(PauseSort, EqualLengthsKeepTheExchangeSortsOrder) {
     std::vector<werd> one{{1, 5, 0.0F}};
     sort(one);
     EXPECT_EQ(bounds_of(one), (bounds{{1, 5}}));
+}
+
+} // namespace
+
+namespace {
+
+// Speech-like material at random: quiet stretches, tones, loud noise, at lengths off the chunk grid.
+sample random_recording(std::mt19937& rng) {
+    sample s;
+    std::uniform_int_distribution<int> kind(0, 3);
+    std::uniform_int_distribution<int> length(1, 40000);
+    std::uniform_int_distribution<int> quiet(-1500, 1500);
+    std::uniform_int_distribution<int> loud(-20000, 20000);
+    std::uniform_int_distribution<int> period(4, 400);
+    const int parts = std::uniform_int_distribution<int>(0, 30)(rng);
+    for (int p = 0; p < parts; ++p) {
+        const int n = length(rng);
+        const int k = kind(rng);
+        const int t = period(rng);
+        for (int i = 0; i < n; ++i) {
+            int v = 0;
+            if (k == 1) {
+                v = quiet(rng);
+            } else if (k == 2) {
+                v = (i / t) % 2 ? 6000 : -6000;
+            } else if (k == 3) {
+                v = loud(rng);
+            }
+            s.add_pair(v, k == 2 ? -v : v / 2);
+        }
+    }
+    return s;
+}
+
+std::vector<std::pair<int, int>> contents(const sample& s) {
+    std::vector<std::pair<int, int>> v;
+    for (int i = 0; i < s.getLength(); ++i) {
+        v.emplace_back(s.getLeft(i), s.getRight(i));
+    }
+    return v;
+}
+
+// Several hundred words and over a hundred pauses over all trials.
+TEST(Segmentation, TheFastPathFindsExactlyWhatThePlainPathFinds) {
+    std::mt19937 rng(20261222);
+    for (int trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE(trial);
+        const sample input = random_recording(rng);
+        std::ostringstream plain_out;
+        std::ostringstream fast_out;
+        sample plain_window;
+        sample fast_window;
+        int plain_position = 0;
+        int fast_position = 0;
+        std::vector<werd> plain_words, plain_pauses, fast_words, fast_pauses;
+        locate_words(input, plain_window, plain_position, plain_words, plain_out);
+        locate_pauses(input, plain_window, plain_position, plain_pauses, plain_out);
+        locate_words_and_pauses(input, fast_window, fast_position, fast_words, fast_pauses, fast_out);
+        ASSERT_EQ(bounds_of(fast_words), bounds_of(plain_words));
+        ASSERT_EQ(bounds_of(fast_pauses), bounds_of(plain_pauses));
+        ASSERT_EQ(fast_position, plain_position);
+        ASSERT_EQ(contents(fast_window), contents(plain_window));
+        ASSERT_EQ(fast_out.str(), plain_out.str());
+
+        // Measuring reads each word in place; cutting each into the window gives the same figures.
+        measure_words(input, fast_window, fast_words, fast_out);
+        for (werd& w : plain_words) {
+            int position = w.get_start();
+            input.snip(plain_window, position, w.get_end() - w.get_start());
+            w.set_freq(calcFrequency(plain_window));
+        }
+        for (std::size_t k = 0; k < plain_words.size(); ++k) {
+            ASSERT_EQ(fast_words[k].get_freq(), plain_words[k].get_freq()) << k;
+        }
+        ASSERT_EQ(contents(fast_window), contents(plain_window));
+    }
 }
 
 } // namespace
