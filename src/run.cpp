@@ -44,8 +44,9 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
     perform_phases(run, request, out);
 
     out << "Saving .wav file..." << std::flush;
-    out_file.import_sample(run.output);
+    const std::int64_t pairs = run.output.getLength();
+    out_file.import_sample(std::move(run.output)); // the last use of the output: no copy needed
     out_file.save();
     out << "done.\n" << std::flush;
-    return run.output.getLength();
+    return pairs;
 }

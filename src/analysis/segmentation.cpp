@@ -1,5 +1,7 @@
 #include "analysis/segmentation.h"
 
+#include <algorithm>
+#include <deque>
 #include <ostream>
 #include <stdexcept>
 
@@ -148,6 +150,18 @@ void pause_pass(const sample& input, Window& window, int& position, std::vector<
     }
 }
 
+void exchange_stretches(werd& a, werd& b) {
+    const int start = a.get_start();
+    const int end = a.get_end();
+    const int length = a.get_length();
+    a.set_start(b.get_start());
+    a.set_end(b.get_end());
+    a.set_length(b.get_length());
+    b.set_start(start);
+    b.set_end(end);
+    b.set_length(length);
+}
+
 const char* const words_text = "parsing sample, locating words...";
 const char* const pauses_text = "parsing sample, locating pauses between words...";
 
@@ -185,25 +199,72 @@ void sort(std::vector<werd>& records) {
     for (std::size_t i = 1; i < n; ++i) {
         for (std::size_t j = 0; j < i; ++j) {
             if (records[i].get_length() < records[j].get_length()) {
-                werd& a = records[i];
-                werd& b = records[j];
-                const int start = a.get_start();
-                const int end = a.get_end();
-                const int length = a.get_length();
-                a.set_start(b.get_start());
-                a.set_end(b.get_end());
-                a.set_length(b.get_length());
-                b.set_start(start);
-                b.set_end(end);
-                b.set_length(length);
+                exchange_stretches(records[i], records[j]);
             }
+        }
+    }
+}
+
+void sort_fast(std::vector<werd>& records) {
+    // The exchange sort inserts each record after every record of its length or less, and on the
+    // way moves the first record of each longer length to the end of that length's group. So each
+    // group's order is its records in input order, turned once for every shorter record that came
+    // in after it had started: tracked here per group with a count, in O(n log n).
+    std::vector<int> lengths;
+    for (const werd& r : records) {
+        lengths.push_back(r.get_length());
+    }
+    std::sort(lengths.begin(), lengths.end());
+    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+    const std::size_t groups = lengths.size();
+
+    std::vector<std::size_t> seen_below_tree(groups + 1, 0); // Fenwick tree of records seen, by group
+    const auto seen_below = [&](std::size_t g) {
+        std::size_t count = 0;
+        for (std::size_t k = g; k > 0; k -= k & (~k + 1)) {
+            count += seen_below_tree[k];
+        }
+        return count;
+    };
+    struct group {
+        std::deque<werd> members;
+        std::size_t turns_applied = 0; // shorter records seen when the group was last brought up to date
+    };
+    std::vector<group> by_length(groups);
+    const auto bring_up_to_date = [](group& g, std::size_t shorter_seen) {
+        if (!g.members.empty()) {
+            std::rotate(g.members.begin(),
+                        g.members.begin() +
+                            static_cast<std::ptrdiff_t>((shorter_seen - g.turns_applied) % g.members.size()),
+                        g.members.end());
+        }
+        g.turns_applied = shorter_seen;
+    };
+    for (const werd& r : records) {
+        const auto g = static_cast<std::size_t>(
+            std::lower_bound(lengths.begin(), lengths.end(), r.get_length()) - lengths.begin());
+        bring_up_to_date(by_length[g], seen_below(g));
+        by_length[g].members.push_back(r);
+        for (std::size_t k = g + 1; k <= groups; k += k & (~k + 1)) {
+            ++seen_below_tree[k];
+        }
+    }
+    std::size_t at = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+        bring_up_to_date(by_length[g], seen_below(g));
+        for (const werd& r : by_length[g].members) {
+            // Only the stretches move; each place keeps its own frequency and class, as in the exchange.
+            records[at].set_start(r.get_start());
+            records[at].set_end(r.get_end());
+            records[at].set_length(r.get_length());
+            ++at;
         }
     }
 }
 
 void sort_pauses(std::vector<werd>& pauses, bool& enough_pauses, std::ostream& out) {
     out << "sorting..." << std::flush;
-    sort(pauses);
+    sort_fast(pauses);
     enough_pauses = pauses.size() > enough_pause_count;
     out << "done.\n";
 }

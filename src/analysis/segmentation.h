@@ -26,5 +26,8 @@ void locate_words_and_pauses(const sample& input, sample& window, int& position,
 // part of the result: an exchange sort that moves a record only past strictly longer ones.
 void sort(std::vector<werd>& records);
 
+// The same order as sort, in O(n log n): for the many pauses of a long recording.
+void sort_fast(std::vector<werd>& records);
+
 // Sorts the pauses and says whether there are enough of them to use (more than 10).
 void sort_pauses(std::vector<werd>& pauses, bool& enough_pauses, std::ostream& out);

@@ -82,6 +82,8 @@ void WavFileForIO::read_at(std::istream& in, std::uint64_t offset, std::uint8_t*
 }
 
 void WavFileForIO::read_from(std::istream& in, std::uint64_t size) {
+    has_pending = false;
+    pending = sample();
     read_header_from(in, size);
     data.assign(data_size, 0);
     read_at(in, data_offset, data.data(), data_size);
@@ -91,6 +93,8 @@ void WavFileForIO::read_pairs(sample& destination) {
     std::uint64_t size = 0;
     std::ifstream in = open_for_reading(path_, size);
     read_header_from(in, size);
+    has_pending = false;
+    pending = sample();
     data.clear();
     data.shrink_to_fit();
     destination.clear();
@@ -201,6 +205,12 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
 
 void WavFileForIO::export_sample(sample& destination) const {
     destination.clear();
+    if (has_pending) {
+        std::vector<std::uint8_t> bytes(4 * static_cast<std::size_t>(pending.getLength()));
+        encode_pending(0, static_cast<std::size_t>(pending.getLength()), bytes.data());
+        decode_frames(format, bytes, destination);
+        return;
+    }
     decode_frames(format, data, destination);
     to_output_rate(destination);
 }
@@ -221,12 +231,19 @@ void WavFileForIO::import_sample(sample source) {
     byte_rate = num_channels * sample_rate * bits_per_sample / 8;
     block_align = static_cast<std::int16_t>(num_channels * bits_per_sample / 8);
     chunk_size = data_size + 36;
-    data.assign(data_size, 0);
-    for (std::size_t k = 0; k < n; ++k) {
-        const auto l = static_cast<std::uint16_t>(source.getLeft(static_cast<int>(k)));
-        const auto r = static_cast<std::uint16_t>(source.getRight(static_cast<int>(k)));
-        put_u16(&data[4 * k], l);
-        put_u16(&data[4 * k + 2], r);
+    // The data bytes are encoded as they are written, so an hour of output is never held twice.
+    data.clear();
+    data.shrink_to_fit();
+    pending = std::move(source);
+    has_pending = true;
+}
+
+void WavFileForIO::encode_pending(std::size_t first, std::size_t count, std::uint8_t* to) const {
+    const std::int32_t* left = pending.left_values() + first;
+    const std::int32_t* right = pending.right_values() + first;
+    for (std::size_t k = 0; k < count; ++k, to += 4) {
+        put_u16(to, static_cast<std::uint16_t>(left[k]));
+        put_u16(to + 2, static_cast<std::uint16_t>(right[k]));
     }
 }
 
@@ -278,7 +295,17 @@ void WavFileForIO::save() const {
         }
     };
     write_all(header.data(), header.size());
-    write_all(data.data(), data_size);
+    if (has_pending) {
+        std::vector<std::uint8_t> block(std::size_t{4} << 16);
+        const auto n = static_cast<std::size_t>(pending.getLength());
+        for (std::size_t first = 0; first < n; first += block.size() / 4) {
+            const std::size_t count = std::min(block.size() / 4, n - first);
+            encode_pending(first, count, block.data());
+            write_all(block.data(), 4 * count);
+        }
+    } else {
+        write_all(data.data(), data_size);
+    }
     if (::fsync(fd) != 0) {
         fail("cannot write");
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/big_buffer.h"
 #include "audio/sample.h"
 #include "audio/wav_format.h"
 
@@ -41,7 +42,6 @@ class WavFileForIO {
     std::int16_t get_block_align() const { return block_align; }
     std::int16_t get_bits_per_sample() const { return bits_per_sample; }
     std::uint32_t get_data_size() const { return data_size; }
-    const std::vector<std::uint8_t>& get_data() const { return data; }
     // What was repaired while reading, one line each.
     const std::vector<std::string>& get_warnings() const { return warnings; }
 
@@ -51,6 +51,7 @@ class WavFileForIO {
     void read_header_from(std::istream& in, std::uint64_t size);
     void read_at(std::istream& in, std::uint64_t offset, std::uint8_t* to, std::size_t n) const;
     void to_output_rate(sample& pairs) const;
+    void encode_pending(std::size_t first, std::size_t count, std::uint8_t* to) const;
 
     std::string path_;
     std::uint32_t chunk_size = 0;
@@ -62,7 +63,9 @@ class WavFileForIO {
     std::int16_t block_align = 0;
     std::int16_t bits_per_sample = 0;
     std::uint32_t data_size = 0;
-    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t, big_buffer_allocator<std::uint8_t>> data;
+    sample pending; // imported pairs, encoded into data bytes only as they are saved
+    bool has_pending = false;
     std::uint64_t data_offset = 0;
     wav_format format{format_pcm, 2, 44100, 16};
     std::vector<std::string> warnings;

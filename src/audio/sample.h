@@ -26,6 +26,15 @@ class sample {
     void snip(sample& destination, int& position, int length) const;
 
     void append(sample other);
+    // Adds `count` pairs of `source` from `start` on, which must lie inside it.
+    void append_from(const sample& source, int start, int count) {
+        const auto from = static_cast<std::size_t>(start);
+        const auto to = from + static_cast<std::size_t>(count);
+        left.insert(left.end(), source.left.begin() + static_cast<std::ptrdiff_t>(from),
+                    source.left.begin() + static_cast<std::ptrdiff_t>(to));
+        right.insert(right.end(), source.right.begin() + static_cast<std::ptrdiff_t>(from),
+                     source.right.begin() + static_cast<std::ptrdiff_t>(to));
+    }
 
     void add_pair(std::int32_t l, std::int32_t r) {
         left.push_back(l);

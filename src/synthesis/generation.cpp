@@ -1,15 +1,50 @@
 #include "synthesis/generation.h"
 
+#include <optional>
 #include <ostream>
 
 namespace {
 
-// The retained first pair of the window, then pairs start through end of the input.
-void splice(const sample& input, sample& window, sample& output, const werd& stretch) {
-    int position = stretch.get_start();
-    input.snip(window, position, stretch.get_end() - stretch.get_start());
-    output.append(window);
-}
+// Appends what a snip of the stretch into the window and an append of the window would: the window's
+// kept first pair, then pairs start through end of the input. It copies straight into the output and
+// leaves only the last stretch in the window, which is all the window would keep.
+class splicer {
+  public:
+    splicer(const sample& input, sample& window, sample& output)
+        : input(input), window(window), output(output) {}
+    splicer(const splicer&) = delete;
+    splicer& operator=(const splicer&) = delete;
+    ~splicer() { settle(); }
+
+    void add(const werd& stretch) {
+        const int start = stretch.get_start();
+        const int length = stretch.get_end() - start;
+        if (window.getLength() == 0 || start < 0 || length < 0 || stretch.get_end() >= input.getLength()) {
+            settle();
+            int position = start;
+            input.snip(window, position, length);
+            output.append(window);
+            return;
+        }
+        output.add_pair(window.getLeft(0), window.getRight(0));
+        output.append_from(input, start, length + 1);
+        last = stretch;
+    }
+
+  private:
+    void settle() {
+        if (last) {
+            int position = last->get_start();
+            input.snip(window, position, last->get_end() - last->get_start());
+            last.reset();
+        }
+    }
+
+    const sample& input;
+    sample& window;
+    sample& output;
+    std::optional<werd> last;
+};
 
 int pick(const draw_fn& draw, std::size_t count) {
     return static_cast<int>(static_cast<std::size_t>(draw()) % count);
@@ -41,9 +76,14 @@ void generate_sentences(const sample& input, sample& window, sample& output, con
                         const generation_plan& plan, std::vector<char>& sentence, const draw_fn& draw,
                         std::ostream& out) {
     out << "starting new sentence generation...\n";
+    // Room for the target and a long last sentence, so that a long output is not copied as it grows.
+    if (plan.target_pairs > 0) {
+        output.reserve(static_cast<std::size_t>(plan.target_pairs + plan.target_pairs / 8 + 30 * 44100));
+    }
     const std::size_t short_pauses = pauses.size() / 3;
     // Sentence ends take from the longer pauses: the third from 66 % of the list on.
     const auto long_pauses_from = static_cast<std::size_t>(static_cast<double>(pauses.size()) * 0.66);
+    splicer splice(input, window, output);
     for (int number = 1; output.getLength() < plan.target_pairs; ++number) {
         walk(g, sentence, draw);
         out << "Sentence #" << number << ": ";
@@ -53,15 +93,13 @@ void generate_sentences(const sample& input, sample& window, sample& output, con
         out << ".\n";
         for (char letter : sentence) {
             const auto& candidates = class_words[class_index(letter)];
-            splice(input, window, output,
-                   candidates[static_cast<std::size_t>(pick(draw, candidates.size()))]);
+            splice.add(candidates[static_cast<std::size_t>(pick(draw, candidates.size()))]);
             if (plan.pauses_in_use) {
-                splice(input, window, output, pauses[static_cast<std::size_t>(pick(draw, short_pauses))]);
+                splice.add(pauses[static_cast<std::size_t>(pick(draw, short_pauses))]);
             }
         }
         if (plan.pauses_in_use) {
-            splice(input, window, output,
-                   pauses[static_cast<std::size_t>(pick(draw, short_pauses)) + long_pauses_from]);
+            splice.add(pauses[static_cast<std::size_t>(pick(draw, short_pauses)) + long_pauses_from]);
         }
     }
 }

@@ -235,3 +235,30 @@ TEST(Segmentation, TheFastPathFindsExactlyWhatThePlainPathFinds) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PauseSort, TheFastSortGivesExactlyTheExchangeSortsOrder) {
+    std::mt19937 rng(7);
+    for (int trial = 0; trial < 500; ++trial) {
+        SCOPED_TRACE(trial);
+        const int n = std::uniform_int_distribution<int>(0, 120)(rng);
+        const int distinct =
+            std::uniform_int_distribution<int>(1, 12)(rng); // many ties, as pause lengths have
+        std::vector<werd> records;
+        for (int k = 0; k < n; ++k) {
+            const int length = 883 * std::uniform_int_distribution<int>(0, distinct)(rng);
+            records.emplace_back(k * 100000, k * 100000 + length, 0.0F);
+        }
+        std::vector<werd> plain = records;
+        std::vector<werd> fast = records;
+        sort(plain);
+        sort_fast(fast);
+        ASSERT_EQ(bounds_of(fast), bounds_of(plain));
+    }
+    std::vector<werd> example{{10, 11, 0.0F}, {20, 22, 0.0F}, {30, 32, 0.0F}, {40, 43, 0.0F}, {50, 50, 0.0F}};
+    sort_fast(example);
+    EXPECT_EQ(bounds_of(example), (bounds{{50, 50}, {10, 11}, {30, 32}, {20, 22}, {40, 43}}));
+}
+
+} // namespace
