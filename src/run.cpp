@@ -6,9 +6,11 @@
 #include "analysis/segmentation.h"
 #include "audio/WavFileForIO.h"
 #include "error.h"
+#include "platform/progress.h"
 
 void perform_phases(run_objects& run, const run_request& request, std::ostream& out) {
-    locate_words_and_pauses(run.input, run.window, run.position, run.words, run.pauses, out);
+    locate_words_and_pauses(run.input, run.window, run.position, run.words, run.pauses, out,
+                            request.live_progress);
     sort_pauses(run.pauses, run.enough_pauses, out);
     measure_words(run.input, run.window, run.words, out);
     assign_classes(run.words);
@@ -35,7 +37,10 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
     WavFileForIO out_file;
     out_file.setPath(request.output_name);
     run_objects run;
-    in_file.read_pairs(run.input);
+    {
+        live_counter counter(out, request.live_progress);
+        in_file.read_pairs(run.input, counter.as_function());
+    }
     out << "done.\n";
     for (const std::string& warning : in_file.get_warnings()) {
         std::cerr << "yammo: warning: " << warning << '\n';
@@ -46,7 +51,10 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
     out << "Saving .wav file..." << std::flush;
     const std::int64_t pairs = run.output.getLength();
     out_file.import_sample(std::move(run.output)); // the last use of the output: no copy needed
-    out_file.save();
+    {
+        live_counter counter(out, request.live_progress);
+        out_file.save(counter.as_function());
+    }
     out << "done.\n" << std::flush;
     return pairs;
 }

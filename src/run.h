@@ -32,6 +32,7 @@ struct run_request {
     std::int64_t target_pairs = 0;
     bool use_pauses = false;
     draw_fn draw;
+    bool live_progress = false; // counters for long steps, for a person at a terminal
 };
 
 // The longest output, in seconds, whose data still fits the 32-bit size fields of a WAV file.

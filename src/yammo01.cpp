@@ -13,6 +13,7 @@
 #include "cli/batch.h"
 #include "error.h"
 #include "platform/console.h"
+#include "platform/progress.h"
 #include "run.h"
 
 // The run settings: filled by the dialogue, only read afterwards.
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
         }
 
         run_job({filename_in_wav, filename_out_wav, std::int64_t{length_in_seconds} * SAMPLE_RATE,
-                 use_pauses == 'y', [] { return std::rand(); }},
+                 use_pauses == 'y', [] { return std::rand(); }, stdout_is_terminal()},
                 std::cout);
     } catch (const std::exception& e) {
         std::cout << std::flush;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "analysis/measures.h"
+#include "platform/progress.h"
 
 namespace {
 
@@ -75,7 +76,11 @@ class viewing_window {
         start = position;
         count = length + 1;
         position += count;
+        if (progress && ++snips % 4096 == 0) {
+            progress(static_cast<double>(position) / input.getLength());
+        }
     }
+    void report_to(progress_fn f) { progress = std::move(f); }
     // The real window, as the same snips would have left it.
     void store() const {
         if (empty) {
@@ -100,6 +105,8 @@ class viewing_window {
     int start = 0;
     int count = 0;
     mutable std::vector<std::int8_t> chunk_silence;
+    progress_fn progress;
+    unsigned snips = 0;
 };
 
 // Snips chunk after chunk while the window's silence equals `while_silent`, up to the end.
@@ -184,12 +191,21 @@ void locate_pauses(const sample& input, sample& window, int& position, std::vect
 }
 
 void locate_words_and_pauses(const sample& input, sample& window, int& position, std::vector<werd>& words,
-                             std::vector<werd>& pauses, std::ostream& out) {
+                             std::vector<werd>& pauses, std::ostream& out, bool live) {
     viewing_window w(input, window);
     out << words_text << std::flush;
-    word_pass(input, w, position, words);
+    {
+        live_counter counter(out, live);
+        w.report_to(counter.as_function());
+        word_pass(input, w, position, words);
+    }
     out << "done.\n" << pauses_text << std::flush;
-    pause_pass(input, w, position, pauses);
+    {
+        live_counter counter(out, live);
+        w.report_to(counter.as_function());
+        pause_pass(input, w, position, pauses);
+        w.report_to({});
+    }
     w.store();
     out << "done.\n";
 }

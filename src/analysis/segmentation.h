@@ -19,8 +19,9 @@ void locate_pauses(const sample& input, sample& window, int& position, std::vect
 
 // Both passes at once, with the same results, transcript and final window as locate_words followed by
 // locate_pauses, but without copying every chunk into the window: the fast path for long recordings.
+// With `live`, a counter on a terminal shows each pass moving.
 void locate_words_and_pauses(const sample& input, sample& window, int& position, std::vector<werd>& words,
-                             std::vector<werd>& pauses, std::ostream& out);
+                             std::vector<werd>& pauses, std::ostream& out, bool live = false);
 
 // Ascending by length. Later picks go by place in the list, so the order among equal lengths is
 // part of the result: an exchange sort that moves a record only past strictly longer ones.

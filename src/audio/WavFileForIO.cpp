@@ -89,9 +89,14 @@ void WavFileForIO::read_from(std::istream& in, std::uint64_t size) {
     read_at(in, data_offset, data.data(), data_size);
 }
 
-void WavFileForIO::read_pairs(sample& destination) {
+void WavFileForIO::read_pairs(sample& destination, const std::function<void(double)>& progress) {
     std::uint64_t size = 0;
     std::ifstream in = open_for_reading(path_, size);
+    read_pairs_from(in, size, destination, progress);
+}
+
+void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample& destination,
+                                   const std::function<void(double)>& progress) {
     read_header_from(in, size);
     has_pending = false;
     pending = sample();
@@ -107,6 +112,9 @@ void WavFileForIO::read_pairs(sample& destination) {
         read_at(in, data_offset + done, block.data(), n);
         decode_frames(format, std::span(block.data(), n), destination);
         done += n;
+        if (progress) {
+            progress(static_cast<double>(done) / static_cast<double>(data_size));
+        }
     }
     to_output_rate(destination);
 }
@@ -247,7 +255,7 @@ void WavFileForIO::encode_pending(std::size_t first, std::size_t count, std::uin
     }
 }
 
-void WavFileForIO::save() const {
+void WavFileForIO::save(const std::function<void(double)>& progress) const {
     std::array<std::uint8_t, header_size> header{};
     std::memcpy(&header[0], "RIFF", 4);
     put_u32(&header[4], chunk_size);
@@ -302,6 +310,9 @@ void WavFileForIO::save() const {
             const std::size_t count = std::min(block.size() / 4, n - first);
             encode_pending(first, count, block.data());
             write_all(block.data(), 4 * count);
+            if (progress) {
+                progress(static_cast<double>(first + count) / static_cast<double>(n));
+            }
         }
     } else {
         write_all(data.data(), data_size);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -25,10 +26,12 @@ class WavFileForIO {
     void read_from(std::istream& in, std::uint64_t size);
     // Reads the header and decodes the data as export_sample does, block by block, straight into
     // `destination`: the data bytes are never held whole beside the decoded pairs.
-    void read_pairs(sample& destination);
+    void read_pairs(sample& destination, const std::function<void(double)>& progress = {});
+    void read_pairs_from(std::istream& in, std::uint64_t size, sample& destination,
+                         const std::function<void(double)>& progress = {});
     // Writes beside the target and renames over it only once complete, so a failed write
     // never leaves a half-written file or destroys an earlier one.
-    void save() const;
+    void save(const std::function<void(double)>& progress = {}) const;
     // Decodes the data as its header says, into 16-bit pairs at 44100 pairs per second.
     void export_sample(sample& destination) const;
     void import_sample(sample source);

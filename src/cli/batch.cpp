@@ -9,6 +9,7 @@
 #include "analysis/measures.h"
 #include "cli/options.h"
 #include "error.h"
+#include "platform/progress.h"
 #include "run.h"
 
 namespace {
@@ -38,9 +39,9 @@ int run_batch(int argc, const char* const* argv) {
         }
         const unsigned seed = o.seed.value_or(static_cast<unsigned>(std::time(nullptr)));
         std::srand(seed);
-        const std::int64_t pairs = run_job(
-            {o.input, output, std::int64_t{o.seconds} * SAMPLE_RATE, o.pauses, [] { return std::rand(); }},
-            out);
+        const std::int64_t pairs = run_job({o.input, output, std::int64_t{o.seconds} * SAMPLE_RATE, o.pauses,
+                                            [] { return std::rand(); }, !o.quiet && stdout_is_terminal()},
+                                           out);
         out << "wrote " << output << ": " << std::fixed << std::setprecision(2)
             << static_cast<double>(pairs) / SAMPLE_RATE << " s, seed " << seed << '\n'
             << std::flush;

@@ -15,12 +15,23 @@ namespace {
 // One short signal, as 16-bit values, in every encoding below.
 const std::vector<std::int64_t> signal16 = {0, 256, -256, 32512, -32768, 12800, -1024, 512};
 
+// Decodes through both readers, the whole record and the streaming one, which must agree.
 sample decode(const std::string& file_bytes) {
     WavFileForIO file;
     std::istringstream in(file_bytes);
     file.read_from(in, file_bytes.size());
     sample s;
     file.export_sample(s);
+
+    WavFileForIO streaming;
+    std::istringstream again(file_bytes);
+    sample streamed;
+    streaming.read_pairs_from(again, file_bytes.size(), streamed);
+    EXPECT_EQ(streamed.getLength(), s.getLength());
+    for (int i = 0; i < std::min(s.getLength(), streamed.getLength()); ++i) {
+        EXPECT_EQ(streamed.getLeft(i), s.getLeft(i)) << i;
+        EXPECT_EQ(streamed.getRight(i), s.getRight(i)) << i;
+    }
     return s;
 }
 

@@ -1,0 +1,43 @@
+#include "platform/progress.h"
+
+#include <cstdio>
+#include <ostream>
+
+#include <unistd.h>
+
+live_counter::live_counter(std::ostream& out, bool live, std::chrono::milliseconds delay)
+    : out(out), live(live), started(std::chrono::steady_clock::now()), last_shown(started), delay(delay) {}
+
+live_counter::~live_counter() {
+    erase();
+}
+
+void live_counter::update(double fraction) {
+    if (!live) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - started < delay || (shown >= 0 && now - last_shown < std::chrono::milliseconds(100))) {
+        return;
+    }
+    const int percent = fraction <= 0 ? 0 : fraction >= 1 ? 100 : static_cast<int>(fraction * 100);
+    if (percent == shown) {
+        return;
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "%3d%%", percent);
+    out << (shown >= 0 ? "\b\b\b\b" : "") << text << std::flush;
+    shown = percent;
+    last_shown = now;
+}
+
+void live_counter::erase() {
+    if (shown >= 0) {
+        out << "\b\b\b\b    \b\b\b\b" << std::flush;
+        shown = -1;
+    }
+}
+
+bool stdout_is_terminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <iosfwd>
+
+// How far a long step has got, from 0 to 1.
+using progress_fn = std::function<void(double)>;
+
+// A live percentage behind a step's progress text, for a person at a terminal: it appears only once
+// the step has taken a while, and is erased before the step prints its "done.".
+class live_counter {
+  public:
+    // Shows nothing unless `live`; waits `delay` before the first figure.
+    live_counter(std::ostream& out, bool live,
+                 std::chrono::milliseconds delay = std::chrono::milliseconds(800));
+    ~live_counter();
+    live_counter(const live_counter&) = delete;
+    live_counter& operator=(const live_counter&) = delete;
+
+    void update(double fraction);
+    void erase();
+    progress_fn as_function() {
+        return [this](double f) { update(f); };
+    }
+
+  private:
+    std::ostream& out;
+    bool live;
+    std::chrono::steady_clock::time_point started;
+    std::chrono::steady_clock::time_point last_shown;
+    std::chrono::milliseconds delay;
+    int shown = -1;
+};
+
+// Whether standard output is a terminal that a live counter can be drawn on.
+bool stdout_is_terminal();
