@@ -10,13 +10,14 @@ constexpr float frequency_limit = 8000.0F;
 
 // Steps between neighbours of strictly opposite sign; a 0 on either side never counts.
 int count_crossings(const std::int32_t* left, int n) {
-    int count = 0;
+    // Signs differ and neither side is 0: written without branches so that it vectorises.
+    std::uint32_t count = 0;
     for (int i = 1; i < n; ++i) {
         const std::int32_t before = left[i - 1];
         const std::int32_t now = left[i];
-        count += static_cast<int>((now < 0 && before > 0) | (now > 0 && before < 0));
+        count += static_cast<std::uint32_t>(((before ^ now) < 0) & (before != 0) & (now != 0));
     }
-    return count;
+    return static_cast<int>(count);
 }
 
 bool is_loud(std::int32_t v) {
@@ -28,11 +29,11 @@ bool any_loud(const std::int32_t* left, const std::int32_t* right, int n) {
     constexpr int block = 64;
     int i = 0;
     for (; i + block <= n; i += block) {
-        bool loud = false;
+        int loud = 0;
         for (int k = i; k < i + block; ++k) {
-            loud |= is_loud(left[k]) | is_loud(right[k]);
+            loud |= static_cast<int>(is_loud(left[k])) | static_cast<int>(is_loud(right[k]));
         }
-        if (loud) {
+        if (loud != 0) {
             return true;
         }
     }

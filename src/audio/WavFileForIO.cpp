@@ -106,7 +106,9 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
     const std::size_t frame = frame_bytes(format);
     destination.reserve(data_size / frame);
     // Whole frames at a time, so that no frame is split between two blocks.
-    std::vector<std::uint8_t> block(std::max<std::size_t>(1, (1 << 20) / frame) * frame);
+    const std::size_t frames_per_block =
+        std::clamp<std::size_t>(data_size / frame + 1, 1, std::max<std::size_t>(1, (1 << 20) / frame));
+    std::vector<std::uint8_t> block(frames_per_block * frame);
     for (std::uint64_t done = 0; done < data_size;) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), data_size - done));
         read_at(in, data_offset + done, block.data(), n);
