@@ -120,29 +120,6 @@ TEST(WavErrors, AnOutputThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
 
 namespace {
 
-// Starts yammo in `dir` with its output thrown away; returns its process id.
-pid_t start_yammo(const std::string& dir, const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(dir.c_str()) != 0) {
-            _exit(126);
-        }
-        std::vector<char*> argv{const_cast<char*>(YAMMO_BINARY)};
-        for (const auto& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(YAMMO_BINARY, argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 TEST(WavErrors, AnInterruptedSaveLeavesNeitherAHalfFileNorLosesTheEarlierOutput) {
     scratch_dir dir;
     write_wav(dir.file("tones.wav"), tone_recording());

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,33 @@ void must(bool ok, const char* what) {
 }
 
 } // namespace
+
+void exec_yammo(const std::string& dir, const std::vector<std::string>& args) {
+    if (chdir(dir.c_str()) != 0) {
+        _exit(126);
+    }
+    std::vector<char*> argv{const_cast<char*>(YAMMO_BINARY)};
+    for (const auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(YAMMO_BINARY, argv.data());
+    _exit(127);
+}
+
+pid_t start_yammo(const std::string& dir, const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    must(pid >= 0, "fork");
+    if (pid == 0) {
+        setsid();
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        exec_yammo(dir, args);
+    }
+    return pid;
+}
 
 program_result run_yammo(const std::string& dir, const std::string& input,
                          const std::vector<std::string>& args) {
@@ -34,16 +62,7 @@ program_result run_yammo(const std::string& dir, const std::string& input,
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
             close(fd);
         }
-        if (chdir(dir.c_str()) != 0) {
-            _exit(126);
-        }
-        std::vector<char*> argv{const_cast<char*>(YAMMO_BINARY)};
-        for (const auto& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(YAMMO_BINARY, argv.data());
-        _exit(127);
+        exec_yammo(dir, args);
     }
     close(in_pipe[0]);
     close(out_pipe[1]);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+
+#include <sys/types.h>
 #include <vector>
 
 struct program_result {
@@ -11,5 +13,11 @@ struct program_result {
 
 // Runs the built yammo in `dir` with `input` on standard input and no controlling terminal,
 // as a script or CI would.
+// Starts yammo in `dir` with its output thrown away and no terminal; returns its process id.
+pid_t start_yammo(const std::string& dir, const std::vector<std::string>& args);
+
+// In a child process: becomes yammo, run in `dir`.
+[[noreturn]] void exec_yammo(const std::string& dir, const std::vector<std::string>& args);
+
 program_result run_yammo(const std::string& dir, const std::string& input,
                          const std::vector<std::string>& args = {});
