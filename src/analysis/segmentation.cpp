@@ -71,7 +71,12 @@ class viewing_window {
         if (position < 0 || length < 0 || static_cast<std::int64_t>(position) + length >= input.getLength()) {
             throw std::logic_error("a segmentation snip past the end of the input");
         }
-        lead = !empty; // the first snip ever gives the window the first pair it keeps from then on
+        if (empty) {
+            lead_index =
+                position; // the first snip ever gives the window the first pair it keeps from then on
+        } else {
+            lead = true;
+        }
         empty = false;
         start = position;
         count = length + 1;
@@ -86,7 +91,7 @@ class viewing_window {
         if (empty) {
             return;
         }
-        int position = 0;
+        int position = lead_index;
         if (lead) {
             input.snip(window, position, 0);
         }
@@ -96,12 +101,15 @@ class viewing_window {
 
   private:
     static constexpr std::int8_t unknown = -1;
-    stretch_view view() const { return {input, lead, input.getLeft(0), input.getRight(0), start, count}; }
+    stretch_view view() const {
+        return {input, lead, input.getLeft(lead_index), input.getRight(lead_index), start, count};
+    }
 
     const sample& input;
     sample& window;
     bool empty = true;
-    bool lead = false; // the input's first pair stands in front of the stretch
+    bool lead = false;  // the kept first pair stands in front of the stretch
+    int lead_index = 0; // where in the input that pair comes from
     int start = 0;
     int count = 0;
     mutable std::vector<std::int8_t> chunk_silence;

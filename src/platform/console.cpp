@@ -84,10 +84,6 @@ class terminal {
 
 } // namespace
 
-bool has_terminal() {
-    return terminal().open();
-}
-
 std::optional<char> read_key(std::istream& in, std::ostream& out, std::string_view prompt) {
     terminal tty;
     if (tty.open()) {

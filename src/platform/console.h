@@ -4,9 +4,6 @@
 #include <optional>
 #include <string_view>
 
-// True when the process has a controlling terminal to take key presses from.
-bool has_terminal();
-
 // Shows `prompt` and takes one key press. From the controlling terminal, without echo and without
 // Enter, even when standard input is redirected; without a terminal, the next non-blank character
 // of `in`. Empty at the end of input.
