@@ -41,7 +41,7 @@ class terminal {
         termios mode{};
         if (tcgetattr(fd, &mode) != 0) {
             out << prompt << std::flush;
-            return cooked_key();
+            return next_byte();
         }
         saved_mode = mode;
         raw_fd = fd;
@@ -54,7 +54,7 @@ class terminal {
         mode.c_cc[VTIME] = 0;
         tcsetattr(fd, TCSANOW, &mode);
         out << prompt << std::flush;
-        std::optional<char> key = cooked_key();
+        std::optional<char> key = next_byte();
         tcsetattr(fd, TCSANOW, &saved_mode);
         raw_fd = -1;
         std::signal(SIGINT, old_int);
@@ -65,7 +65,7 @@ class terminal {
     }
 
   private:
-    std::optional<char> cooked_key() {
+    std::optional<char> next_byte() {
         char c = 0;
         for (;;) {
             const ssize_t got = ::read(fd, &c, 1);
