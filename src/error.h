@@ -1,5 +1,6 @@
 #pragma once
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -14,3 +15,11 @@ class yammo_error : public std::runtime_error {
   private:
     std::string file_;
 };
+
+// The one line a failed run ends with, after "yammo: ".
+inline std::string failure_text(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) {
+        return "not enough memory for this recording and output length";
+    }
+    return e.what();
+}

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
                 std::cout);
     } catch (const std::exception& e) {
         std::cout << std::flush;
-        std::cerr << "yammo: " << e.what() << '\n';
+        std::cerr << "yammo: " << failure_text(e) << '\n';
         return 1;
     }
     wait_for_key(std::cout);

@@ -47,7 +47,7 @@ int run_batch(int argc, const char* const* argv) {
             << std::flush;
     } catch (const std::exception& e) {
         std::cout << std::flush;
-        std::cerr << "yammo: " << e.what() << '\n';
+        std::cerr << "yammo: " << failure_text(e) << '\n';
         return 1;
     }
     return 0;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "error.h"
 #include "support/scratch_dir.h"
 #include "support/wav_bytes.h"
 
@@ -222,6 +223,30 @@ TEST(WavDecode, OtherRatesComeOutAt44100WithTheirDuration) {
             crossings += (s.getLeft(i - 1) < 0) != (s.getLeft(i) < 0);
         }
         EXPECT_NEAR(crossings, 2 * 2 * 440, 4) << "the pitch must survive";
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(WavDecode, ARecordingTooLongToCountIsRefusedBeforeItIsRead) {
+    wav_bytes w;
+    w.format_tag = 1;
+    w.bits = 8;
+    w.channels = 1;
+    w.sample_rate = 8000;
+    w.claimed_data = 0xFFFFFFF0; // four gigabytes of 8 kHz mono: 149 hours pairs a second
+    const std::string header = w.build();
+    std::istringstream in(header);
+    WavFileForIO file;
+    file.setPath("long.wav");
+    try {
+        file.read_from(in, 0xFFFFFFF0ULL + header.size());
+        ADD_FAILURE() << "read without complaint";
+    } catch (const yammo_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "long.wav: too long: 149 hours of audio; yammo takes recordings of up to 13 hours");
     }
 }
 
