@@ -25,29 +25,30 @@ bool same(const sample& a, const sample& b) {
 
 } // namespace
 
+// Decodes `bytes` one way; false when the reader refuses them.
+template <class Read> bool decode(const std::string& bytes, sample& pairs, Read read) {
+    try {
+        std::istringstream in(bytes);
+        WavFileForIO file;
+        file.setPath("fuzz.wav");
+        read(file, in, pairs);
+        return true;
+    } catch (const yammo_error&) {
+        return false;
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     sample whole;
-    bool whole_ok = true;
-    try {
-        std::istringstream in(bytes);
-        WavFileForIO file;
-        file.setPath("fuzz.wav");
-        file.read_from(in, size);
-        file.export_sample(whole);
-    } catch (const yammo_error&) {
-        whole_ok = false;
-    }
+    const bool whole_ok = decode(bytes, whole, [size](WavFileForIO& f, std::istream& in, sample& s) {
+        f.read_from(in, size);
+        f.export_sample(s);
+    });
     sample streamed;
-    bool streamed_ok = true;
-    try {
-        std::istringstream in(bytes);
-        WavFileForIO file;
-        file.setPath("fuzz.wav");
-        file.read_pairs_from(in, size, streamed);
-    } catch (const yammo_error&) {
-        streamed_ok = false;
-    }
+    const bool streamed_ok = decode(bytes, streamed, [size](WavFileForIO& f, std::istream& in, sample& s) {
+        f.read_pairs_from(in, size, s);
+    });
     if (whole_ok != streamed_ok || (whole_ok && !same(whole, streamed))) {
         std::abort(); // the two readers disagree
     }

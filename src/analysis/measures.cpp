@@ -65,19 +65,13 @@ int view_crossings(const stretch_view& v) {
 
 } // namespace
 
+// A whole buffer is the view of all its pairs with nothing in front.
 float calcFrequency(const sample& buffer) {
-    return frequency(count_crossings(buffer.left_values(), buffer.getLength()), buffer.getLength());
+    return calcFrequency(stretch_view{buffer, false, 0, 0, 0, buffer.getLength()});
 }
 
 bool silent(const sample* buffer) {
-    const int n = buffer->getLength();
-    if (n < min_length) {
-        return true;
-    }
-    if (!any_loud(buffer->left_values(), buffer->right_values(), n)) {
-        return true;
-    }
-    return calcFrequency(*buffer) > frequency_limit;
+    return silent(stretch_view{*buffer, false, 0, 0, 0, buffer->getLength()});
 }
 
 float calcFrequency(const stretch_view& v) {

@@ -82,8 +82,6 @@ void WavFileForIO::read_at(std::istream& in, std::uint64_t offset, std::uint8_t*
 }
 
 void WavFileForIO::read_from(std::istream& in, std::uint64_t size) {
-    has_pending = false;
-    pending = sample();
     read_header_from(in, size);
     data.assign(data_size, 0);
     read_at(in, data_offset, data.data(), data_size);
@@ -98,8 +96,6 @@ void WavFileForIO::read_pairs(sample& destination, const std::function<void(doub
 void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample& destination,
                                    const std::function<void(double)>& progress) {
     read_header_from(in, size);
-    has_pending = false;
-    pending = sample();
     data.clear();
     data.shrink_to_fit();
     destination.clear();
@@ -133,9 +129,8 @@ void WavFileForIO::to_output_rate(sample& pairs) const {
 
 void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
     warnings.clear();
-    const auto read_at = [&](std::uint64_t offset, std::uint8_t* to, std::size_t n) {
-        this->read_at(in, offset, to, n);
-    };
+    has_pending = false; // a new record: nothing imported stands in for its data any more
+    pending = sample();
     if (size == 0) {
         throw yammo_error(path_, "is empty");
     }
@@ -143,7 +138,7 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
     if (size < riff.size()) {
         throw yammo_error(path_, "too short for a WAV file (" + std::to_string(size) + " bytes)");
     }
-    read_at(0, riff.data(), riff.size());
+    read_at(in, 0, riff.data(), riff.size());
     if (std::memcmp(riff.data(), "RIFF", 4) != 0 || std::memcmp(riff.data() + 8, "WAVE", 4) != 0) {
         throw yammo_error(path_, "not a WAV file (no RIFF/WAVE header)");
     }
@@ -156,7 +151,7 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
     // Every size is checked against the file before it is trusted; odd sizes are padded to even.
     while (pos + 8 <= size && !(have_format && have_data)) {
         std::array<std::uint8_t, 8> head{};
-        read_at(pos, head.data(), head.size());
+        read_at(in, pos, head.data(), head.size());
         const std::uint64_t body = pos + 8;
         const std::uint64_t claimed = get_u32(&head[4]);
         if (std::memcmp(head.data(), "fmt ", 4) == 0 && !have_format) {
@@ -168,7 +163,8 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
                 throw yammo_error(path_, "fmt chunk runs past the end of the file");
             }
             std::array<std::uint8_t, 40> fmt{};
-            read_at(body, fmt.data(), static_cast<std::size_t>(std::min<std::uint64_t>(claimed, fmt.size())));
+            read_at(in, body, fmt.data(),
+                    static_cast<std::size_t>(std::min<std::uint64_t>(claimed, fmt.size())));
             subchunk1_size = static_cast<std::int32_t>(claimed);
             audio_format = get_i16(&fmt[0]);
             num_channels = get_i16(&fmt[2]);
