@@ -4,21 +4,35 @@
 
 #include "analysis/pitch_classes.h"
 #include "analysis/segmentation.h"
+#include "findings.h"
 #include "audio/WavFileForIO.h"
 #include "error.h"
 #include "platform/progress.h"
 
-void perform_phases(run_objects& run, const run_request& request, std::ostream& out) {
+void analyse_recording(run_objects& run, const run_request& request, std::ostream& out) {
+    silence_rule rule{request.threshold.bound};
+    if (request.threshold.automatic) {
+        listen_to_speech_band(run.input, run.band);
+        run.measured_levels = estimate_levels(run.band, run.input.getLength());
+        rule = {run.measured_levels.bound, &run.band, run.measured_levels.hysteresis};
+    }
     locate_words_and_pauses(run.input, run.window, run.position, run.words, run.pauses, out,
-                            request.live_progress);
+                            request.live_progress, rule);
     sort_pauses(run.pauses, run.enough_pauses, out);
-    measure_words(run.input, run.window, run.words, out);
+    measure_words(run.input, run.window, run.words, out, rule);
     assign_classes(run.words);
     print_class_sequence(run.words, out);
+}
+
+void perform_phases(run_objects& run, const run_request& request, std::ostream& out, std::ostream& err) {
+    analyse_recording(run, request, out);
+    const findings found = what_was_found(run, request);
+    if (request.summary) {
+        print_summary(found, out);
+    }
+    warn_of_degenerate_analysis(found, request.input_name, err);
     if (run.words.empty()) {
-        throw yammo_error(request.input_name,
-                          "no word found: no stretch of sound lasts longer than 0.33 s between silences; "
-                          "the recording may be too quiet, too noisy or too short");
+        throw yammo_error(request.input_name, no_word_reason(found));
     }
 
     build_grammar(run.words, run.classes, out);
@@ -46,7 +60,7 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
         std::cerr << "yammo: warning: " << warning << '\n';
     }
 
-    perform_phases(run, request, out);
+    perform_phases(run, request, out, std::cerr);
 
     out << "Saving .wav file..." << std::flush;
     const std::int64_t pairs = run.output.getLength();

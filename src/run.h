@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/levels.h"
+#include "analysis/measures.h"
+#include "analysis/speech_band.h"
 #include "analysis/werd.h"
 #include "audio/sample.h"
 #include "synthesis/generation.h"
@@ -23,6 +26,14 @@ struct run_objects {
     grammar classes;
     class_lists class_words;
     std::vector<char> sentence;
+    speech_band band;      // made only for the adaptive threshold
+    levels measured_levels; // likewise
+};
+
+// How loud a chunk must be to count as sound: a fixed bound, or one read off the recording.
+struct threshold_setting {
+    bool automatic = false;
+    int bound = default_amplitude_bound; // when not automatic
 };
 
 // What the user asked for.
@@ -33,13 +44,18 @@ struct run_request {
     bool use_pauses = false;
     draw_fn draw;
     bool live_progress = false; // counters for long steps, for a person at a terminal
+    threshold_setting threshold;
+    bool summary = false; // what the analysis found, after it, on the transcript
 };
 
 // The longest output, in seconds, whose data still fits the 32-bit size fields of a WAV file.
 constexpr std::int64_t max_length_in_seconds = (UINT32_MAX - 36) / 4 / 44100;
 
-// Analysis and synthesis, in their fixed order, from `input` to `output`.
-void perform_phases(run_objects& run, const run_request& request, std::ostream& out);
+// The analysis alone: words, pauses and classes, with the class sequence printed.
+void analyse_recording(run_objects& run, const run_request& request, std::ostream& out);
+
+// Analysis and synthesis, in their fixed order, from `input` to `output`. Warnings go to `err`.
+void perform_phases(run_objects& run, const run_request& request, std::ostream& out, std::ostream& err);
 
 // The whole job: reads the input, performs the phases and saves the output. Returns the pairs written.
 std::int64_t run_job(const run_request& request, std::ostream& out);

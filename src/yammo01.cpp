@@ -104,9 +104,14 @@ int main(int argc, char** argv) {
                                   std::to_string(max_length_in_seconds) + " seconds");
         }
 
-        run_job({filename_in_wav, filename_out_wav, std::int64_t{length_in_seconds} * SAMPLE_RATE,
-                 use_pauses == 'y', [] { return std::rand(); }, stdout_is_terminal()},
-                std::cout);
+        run_request request;
+        request.input_name = filename_in_wav;
+        request.output_name = filename_out_wav;
+        request.target_pairs = std::int64_t{length_in_seconds} * SAMPLE_RATE;
+        request.use_pauses = use_pauses == 'y';
+        request.draw = [] { return std::rand(); };
+        request.live_progress = stdout_is_terminal();
+        run_job(request, std::cout);
     } catch (const std::exception& e) {
         std::cout << std::flush;
         std::cerr << "yammo: " << failure_text(e) << '\n';

@@ -142,20 +142,33 @@ TEST(EndToEnd, TheLengthAnswerSetsTheOutputLength) {
     }
 }
 
-TEST(EndToEnd, ARecordingWithoutWordsIsAnErrorAndWritesNothing) {
-    scratch_dir dir;
-    sample hum;
-    for (int i = 0; i < 5 * 44100; ++i) {
-        hum.add_pair(i % 2 ? 900 : -900, 0); // too quiet to be a word
+TEST(EndToEnd, ARecordingWithoutWordsIsAnErrorThatSaysWhyAndWritesNothing) {
+    struct {
+        const char* name;
+        int value; // alternating +value and -value from pair to pair
+        std::string reason;
+    } const cases[] = {
+        {"too quiet", 900,
+         "nothing in the recording is louder than the threshold 1500 (its loudest value is 900); try yammo "
+         "--threshold auto, which adapts to the recording's level and noise, or a --threshold below 900"},
+        {"loud, but crossing zero like noise", 9000,
+         "no stretch of sound lasts longer than 0.33 s between silences; the recording may be too quiet, too "
+         "noisy or too short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        sample hum;
+        for (int i = 0; i < 5 * 44100; ++i) {
+            hum.add_pair(i % 2 ? c.value : -c.value, 0);
+        }
+        write_wav(dir.file("hum.wav"), hum);
+        const auto r = run_yammo(dir.path(), "hum\n10\ny\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "yammo: hum.wav: no word found: " + c.reason + "\n");
+        EXPECT_NE(r.out.find("[start][end]\n"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("hum_out.wav")));
     }
-    write_wav(dir.file("hum.wav"), hum);
-    const auto r = run_yammo(dir.path(), "hum\n10\ny\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "yammo: hum.wav: no word found: no stretch of sound lasts longer than 0.33 s between silences; "
-              "the recording may be too quiet, too noisy or too short\n");
-    EXPECT_NE(r.out.find("[start][end]\n"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("hum_out.wav")));
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "analysis/measures.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
 constexpr int min_length = 6;
-constexpr int amplitude_bound = 1500;
 constexpr float frequency_limit = 8000.0F;
 
 // Steps between neighbours of strictly opposite sign; a 0 on either side never counts.
@@ -20,25 +20,25 @@ int count_crossings(const std::int32_t* left, int n) {
     return static_cast<int>(count);
 }
 
-bool is_loud(std::int32_t v) {
+bool is_loud(std::int32_t v, int amplitude_bound) {
     return v > amplitude_bound || v < -amplitude_bound;
 }
 
-bool any_loud(const std::int32_t* left, const std::int32_t* right, int n) {
+bool any_loud(const std::int32_t* left, const std::int32_t* right, int n, int bound) {
     // In blocks, so that the common case (loud early on) stops soon and the rest vectorises.
     constexpr int block = 64;
     int i = 0;
     for (; i + block <= n; i += block) {
         int loud = 0;
         for (int k = i; k < i + block; ++k) {
-            loud |= static_cast<int>(is_loud(left[k])) | static_cast<int>(is_loud(right[k]));
+            loud |= static_cast<int>(is_loud(left[k], bound)) | static_cast<int>(is_loud(right[k], bound));
         }
         if (loud != 0) {
             return true;
         }
     }
     for (; i < n; ++i) {
-        if (is_loud(left[i]) || is_loud(right[i])) {
+        if (is_loud(left[i], bound) || is_loud(right[i], bound)) {
             return true;
         }
     }
@@ -71,7 +71,11 @@ float calcFrequency(const sample& buffer) {
 }
 
 bool silent(const sample* buffer) {
-    return silent(stretch_view{*buffer, false, 0, 0, 0, buffer->getLength()});
+    return silent(buffer, silence_rule{});
+}
+
+bool silent(const sample* buffer, const silence_rule& rule) {
+    return silent(stretch_view{*buffer, false, 0, 0, 0, buffer->getLength()}, rule);
 }
 
 float calcFrequency(const stretch_view& v) {
@@ -79,14 +83,37 @@ float calcFrequency(const stretch_view& v) {
 }
 
 bool silent(const stretch_view& v) {
+    return silent(v, silence_rule{});
+}
+
+bool silent(const stretch_view& v, const silence_rule& rule) {
+    if (rule.band != nullptr) {
+        return v.count < min_length || rule.band->peak(v.start, v.start + v.count - 1) <= rule.amplitude_bound;
+    }
     const int n = v.count + (v.has_lead ? 1 : 0);
     if (n < min_length) {
         return true;
     }
-    const bool loud = (v.has_lead && (is_loud(v.lead_left) || is_loud(v.lead_right))) ||
-                      any_loud(v.input.left_values() + v.start, v.input.right_values() + v.start, v.count);
+    const int bound = rule.amplitude_bound;
+    const bool loud =
+        (v.has_lead && (is_loud(v.lead_left, bound) || is_loud(v.lead_right, bound))) ||
+        any_loud(v.input.left_values() + v.start, v.input.right_values() + v.start, v.count, bound);
     if (!loud) {
         return true;
     }
     return calcFrequency(v) > frequency_limit;
+}
+
+float calcFrequency(const stretch_view& v, const silence_rule& rule) {
+    if (rule.band == nullptr) {
+        return calcFrequency(v);
+    }
+    if (v.count <= 0) {
+        return 0.0F;
+    }
+    const speech_band& band = *rule.band;
+    const int last = v.start + v.count - 1;
+    return frequency(crossings_beyond(band.values(), band.from(v.start), std::min(band.to(last), band.size()),
+                                      rule.hysteresis),
+                     v.count);
 }

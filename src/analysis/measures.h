@@ -2,9 +2,13 @@
 
 #include <cstdint>
 
+#include "analysis/speech_band.h"
 #include "audio/sample.h"
 
 constexpr int SAMPLE_RATE = 44100;
+
+// A value beyond this, in either channel, makes a buffer loud.
+constexpr int default_amplitude_bound = 1500;
 
 // Silence: too short to judge, quiet in both channels, or loud but crossing zero too often (noise).
 bool silent(const sample* buffer);
@@ -24,3 +28,16 @@ struct stretch_view {
 };
 bool silent(const stretch_view& view);
 float calcFrequency(const stretch_view& view);
+
+// How the two measures are made. By default as above; `amplitude_bound` replaces 1500. With a speech
+// band, the adaptive way: on the band, not the pairs themselves, without the leading pair, loud only
+// beyond the bound (the band holds nothing that crosses zero above 8000 Hz), and counting only the
+// crossings that swing beyond the hysteresis on both sides.
+struct silence_rule {
+    int amplitude_bound = default_amplitude_bound;
+    const speech_band* band = nullptr;
+    int hysteresis = 0;
+};
+bool silent(const sample* buffer, const silence_rule& rule);
+bool silent(const stretch_view& view, const silence_rule& rule);
+float calcFrequency(const stretch_view& view, const silence_rule& rule);

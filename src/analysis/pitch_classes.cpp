@@ -4,7 +4,8 @@
 
 #include "analysis/measures.h"
 
-void measure_words(const sample& input, sample& window, std::vector<werd>& words, std::ostream& out) {
+void measure_words(const sample& input, sample& window, std::vector<werd>& words, std::ostream& out,
+                   const silence_rule& rule) {
     out << "calculating frequencies of words..." << std::flush;
     // Each word is measured where it lies, as the window would hold it behind its kept first pair;
     // only the last one is cut into the window, which is all that the window keeps.
@@ -13,42 +14,47 @@ void measure_words(const sample& input, sample& window, std::vector<werd>& words
     const int lead_right = lead ? window.getRight(0) : 0;
     for (werd& w : words) {
         const int length = w.get_end() - w.get_start();
-        if (&w == &words.back() || w.get_start() < 0 || length < 0 || w.get_end() >= input.getLength()) {
+        const bool inside = w.get_start() >= 0 && length >= 0 && w.get_end() < input.getLength();
+        if (&w == &words.back() || !inside) {
             int position = w.get_start();
             input.snip(window, position, length);
-            w.set_freq(calcFrequency(window));
-        } else {
-            w.set_freq(
-                calcFrequency(stretch_view{input, lead, lead_left, lead_right, w.get_start(), length + 1}));
+            if (rule.band == nullptr || !inside) {
+                w.set_freq(calcFrequency(window));
+                continue;
+            }
         }
+        w.set_freq(calcFrequency(stretch_view{input, lead, lead_left, lead_right, w.get_start(), length + 1},
+                                 rule));
     }
     out << "done.\n";
 }
 
-void assign_classes(std::vector<werd>& words) {
-    float min_freq = 100000.0F;
-    float max_freq = 0.0F;
+pitch_bands find_bands(const std::vector<werd>& words) {
+    pitch_bands b;
     float prev_max_freq = 0.0F;
     for (const werd& w : words) {
-        if (w.get_freq() < min_freq) {
-            min_freq = w.get_freq();
+        if (w.get_freq() < b.min_freq) {
+            b.min_freq = w.get_freq();
         }
-        if (w.get_freq() > max_freq) {
-            prev_max_freq = max_freq;
-            max_freq = w.get_freq();
+        if (w.get_freq() > b.max_freq) {
+            prev_max_freq = b.max_freq;
+            b.max_freq = w.get_freq();
         }
     }
     // One word far above all before it would squeeze every other word into the lowest bands.
-    if (max_freq / 2 > prev_max_freq) {
-        max_freq = prev_max_freq;
+    if (b.max_freq / 2 > prev_max_freq) {
+        b.max_freq = prev_max_freq;
     }
-    const auto band_width = static_cast<float>((static_cast<double>(max_freq) - min_freq) / 6.0);
+    b.band_width = static_cast<float>((static_cast<double>(b.max_freq) - b.min_freq) / 6.0);
+    return b;
+}
 
+void assign_classes(std::vector<werd>& words) {
+    const pitch_bands bands = find_bands(words);
+    const float min_freq = bands.min_freq;
     for (werd& w : words) {
         const double f = w.get_freq();
-        const auto bound = [&](int k) {
-            return static_cast<double>(min_freq) + k * static_cast<double>(band_width);
-        };
+        const auto bound = [&](int k) { return bands.bound(k); };
         if (f >= min_freq && f < bound(1)) {
             w.set_word_class('A');
         }

@@ -29,14 +29,16 @@ bool at_end(const sample& input, int position) {
 // The analysis window as the passes see it: every snip copied into the real buffer.
 class copying_window {
   public:
-    copying_window(const sample& input, sample& window) : input(input), window(window) {}
-    bool silent() const { return ::silent(&window); }
+    copying_window(const sample& input, sample& window, int amplitude_bound)
+        : input(input), window(window), rule{amplitude_bound} {}
+    bool silent() const { return ::silent(&window, rule); }
     float frequency() const { return calcFrequency(window); }
     void snip(int& position, int length) { input.snip(window, position, length); }
 
   private:
     const sample& input;
     sample& window;
+    silence_rule rule;
 };
 
 // The same window, but only remembered as the stretch of the input it holds, behind the first pair
@@ -44,8 +46,8 @@ class copying_window {
 // by both passes. Written into the real buffer at the end, so the result is the same in every way.
 class viewing_window {
   public:
-    viewing_window(const sample& input, sample& window)
-        : input(input), window(window),
+    viewing_window(const sample& input, sample& window, const silence_rule& rule)
+        : input(input), window(window), rule(rule),
           chunk_silence(static_cast<std::size_t>(input.getLength() / chunk) + 1, unknown) {
         if (window.getLength() != 0) {
             throw std::logic_error("the analysis starts from an empty window");
@@ -58,15 +60,15 @@ class viewing_window {
         }
         const bool whole_chunk = lead && count == chunk && start % chunk == 0;
         if (!whole_chunk) {
-            return ::silent(view());
+            return ::silent(view(), rule);
         }
         auto& known = chunk_silence[static_cast<std::size_t>(start / chunk)];
         if (known == unknown) {
-            known = ::silent(view()) ? 1 : 0;
+            known = ::silent(view(), rule) ? 1 : 0;
         }
         return known == 1;
     }
-    float frequency() const { return empty ? 0.0F : calcFrequency(view()); }
+    float frequency() const { return empty ? 0.0F : calcFrequency(view(), rule); }
     void snip(int& position, int length) {
         if (position < 0 || length < 0 || static_cast<std::int64_t>(position) + length >= input.getLength()) {
             throw std::logic_error("a segmentation snip past the end of the input");
@@ -107,6 +109,7 @@ class viewing_window {
 
     const sample& input;
     sample& window;
+    silence_rule rule;
     bool empty = true;
     bool lead = false;  // the kept first pair stands in front of the stretch
     int lead_index = 0; // where in the input that pair comes from
@@ -183,24 +186,25 @@ const char* const pauses_text = "parsing sample, locating pauses between words..
 } // namespace
 
 void locate_words(const sample& input, sample& window, int& position, std::vector<werd>& words,
-                  std::ostream& out) {
+                  std::ostream& out, int amplitude_bound) {
     out << words_text << std::flush;
-    copying_window w(input, window);
+    copying_window w(input, window, amplitude_bound);
     word_pass(input, w, position, words);
     out << "done.\n";
 }
 
 void locate_pauses(const sample& input, sample& window, int& position, std::vector<werd>& pauses,
-                   std::ostream& out) {
+                   std::ostream& out, int amplitude_bound) {
     out << pauses_text << std::flush;
-    copying_window w(input, window);
+    copying_window w(input, window, amplitude_bound);
     pause_pass(input, w, position, pauses);
     out << "done.\n";
 }
 
 void locate_words_and_pauses(const sample& input, sample& window, int& position, std::vector<werd>& words,
-                             std::vector<werd>& pauses, std::ostream& out, bool live) {
-    viewing_window w(input, window);
+                             std::vector<werd>& pauses, std::ostream& out, bool live,
+                             const silence_rule& rule) {
+    viewing_window w(input, window, rule);
     out << words_text << std::flush;
     {
         live_counter counter(out, live);

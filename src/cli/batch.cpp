@@ -39,9 +39,18 @@ int run_batch(int argc, const char* const* argv) {
         }
         const unsigned seed = o.seed.value_or(static_cast<unsigned>(std::time(nullptr)));
         std::srand(seed);
-        const std::int64_t pairs = run_job({o.input, output, std::int64_t{o.seconds} * SAMPLE_RATE, o.pauses,
-                                            [] { return std::rand(); }, !o.quiet && stdout_is_terminal()},
-                                           out);
+        run_request request;
+        request.input_name = o.input;
+        request.output_name = output;
+        request.target_pairs = std::int64_t{o.seconds} * SAMPLE_RATE;
+        request.use_pauses = o.pauses;
+        request.draw = [] { return std::rand(); };
+        request.live_progress = !o.quiet && stdout_is_terminal();
+        if (o.threshold) {
+            request.threshold = *o.threshold;
+            request.summary = true;
+        }
+        const std::int64_t pairs = run_job(request, out);
         out << "wrote " << output << ": " << std::fixed << std::setprecision(2)
             << static_cast<double>(pairs) / SAMPLE_RATE << " s, seed " << seed << '\n'
             << std::flush;

@@ -37,6 +37,20 @@ CLI::Validator seconds_check() {
         "0.." + std::to_string(max_length_in_seconds));
 }
 
+// "auto", or a whole number from 1 to 32767.
+std::string read_threshold(const std::string& value, threshold_setting& setting) {
+    if (value == "auto") {
+        setting = {true, default_amplitude_bound};
+        return "";
+    }
+    if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(value) < 1 || std::stoi(value) > 32767) {
+        return "a threshold is auto or a whole number from 1 to 32767, not " + value;
+    }
+    setting = {false, std::stoi(value)};
+    return "";
+}
+
 } // namespace
 
 std::variant<batch_options, int> parse_options(int argc, const char* const* argv, std::ostream& out,
@@ -54,11 +68,28 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         "--seed", o.seed,
         "seed the generator: the same input, options and seed give the same output and transcript");
     app.add_flag("-q,--quiet", o.quiet, "print nothing but errors");
+    app.add_option_function<std::string>(
+           "-t,--threshold",
+           [&o](const std::string& value) {
+               threshold_setting setting;
+               read_threshold(value, setting);
+               o.threshold = setting;
+           },
+           "how loud sound must be: N (1 to 32767) in place of 1500, or auto to measure it from the "
+           "recording's noise floor and speech level; prints what the analysis found")
+        ->type_name("N|auto")
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                threshold_setting ignored;
+                return read_threshold(value, ignored);
+            },
+            "N|auto"));
     app.set_version_flag("--version", "yammo " YAMMO_VERSION);
     app.add_option("INPUT", o.input, "the recording, a WAV file")->required();
     app.footer("Without arguments, yammo asks for a name, a length and the pauses on the console.\n\n"
-               "Example:\n"
-               "  yammo -s 60 -p --seed 7 talk.wav   # a minute of new talk with pauses, in talk_out.wav");
+               "Examples:\n"
+               "  yammo -s 60 -p --seed 7 talk.wav   # a minute of new talk with pauses, in talk_out.wav\n"
+               "  yammo -t auto -p noisy-show.wav    # a quiet, noisy or hummy recording");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "run.h"
+
 struct batch_options {
     std::string input;
     int seconds = 30;
@@ -12,6 +14,7 @@ struct batch_options {
     std::string output; // empty: beside the input, "_out.wav" in place of ".wav"
     std::optional<unsigned> seed;
     bool quiet = false;
+    std::optional<threshold_setting> threshold; // given: the fixed bound replaced, or auto
 };
 
 // The options of a batch run, or the exit status when parsing already ended the run: 0 after --help

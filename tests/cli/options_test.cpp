@@ -54,7 +54,7 @@ TEST(Options, HelpAndVersionEndTheRunSuccessfully) {
     const auto help = parse({"--help"});
     EXPECT_EQ(std::get<int>(help.value), 0);
     EXPECT_NE(help.out.find("Usage: yammo [OPTIONS] INPUT"), std::string::npos);
-    EXPECT_NE(help.out.find("Example:"), std::string::npos);
+    EXPECT_NE(help.out.find("Examples:"), std::string::npos);
     const auto version = parse({"--version"});
     EXPECT_EQ(std::get<int>(version.value), 0);
     EXPECT_TRUE(version.out.starts_with("yammo ")) << version.out;

@@ -1,0 +1,44 @@
+#include "analysis/levels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "analysis/segmentation.h"
+
+namespace {
+
+constexpr int chunk = WINDOW + 1;
+constexpr double floor_quantile = 0.10;
+constexpr double speech_quantile = 0.90;
+constexpr double below_speech = 16.0; // 24 dB
+constexpr double above_floor =
+    1.4; // 3 dB: what a word loses below it costs more than a noisy chunk   // 6 dB
+
+int quantile(std::vector<int> values, double q) {
+    const auto at = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
+    return values[at];
+}
+
+} // namespace
+
+levels estimate_levels(const speech_band& band, int pairs) {
+    std::vector<int> peaks;
+    for (int start = 0; start + chunk <= pairs; start += chunk) {
+        peaks.push_back(band.peak(start, start + chunk - 1));
+    }
+    if (peaks.empty()) {
+        return {};
+    }
+    levels l;
+    l.noise_floor = quantile(peaks, floor_quantile);
+    l.speech = quantile(peaks, speech_quantile);
+    const double floor = l.noise_floor;
+    const double speech = l.speech;
+    const double bound =
+        std::max(speech / below_speech, std::min(floor * above_floor, std::sqrt(floor * speech)));
+    l.bound = std::max(1, static_cast<int>(std::lround(bound)));
+    l.hysteresis = l.noise_floor;
+    return l;
+}

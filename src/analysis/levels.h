@@ -1,0 +1,15 @@
+#pragma once
+
+#include "analysis/speech_band.h"
+
+// What the adaptive analysis reads off a recording before it cuts it, all on the speech band's scale.
+struct levels {
+    int noise_floor = 0; // what the quiet tenth of its chunks reach: hiss, hum, a music bed, or nothing
+    int speech = 0;      // what the loud tenth of its chunks reach
+    int bound = 1;       // a chunk that reaches beyond it is sound
+    int hysteresis = 0;  // a zero crossing counts only when the signal swings beyond it on both sides
+};
+
+// The bound sits 24 dB below the speech, as the fixed bound does for speech near full scale, but at least
+// 3 dB above the noise floor, and midway (in dB) between the two when they are closer than 6 dB.
+levels estimate_levels(const speech_band& band, int pairs);

@@ -1,0 +1,96 @@
+#include "analysis/speech_band.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Each value is the mean of eight pairs (a box filter, about 2.5 kHz at -3 dB, that also keeps what
+// lies above the quarter rate from folding back in), through two one-pole high-pass filters at about
+// 220 Hz each, about 340 Hz at -3 dB together: hum at 50 Hz loses about 27 dB against speech.
+// Integer arithmetic throughout, so the band is the same on every machine.
+template <int sign> void filter(const sample& input, std::int16_t* out, std::size_t n) {
+    constexpr int step = speech_band::step;
+    constexpr int pole = 3; // the filters' feedback is 1 - 2^-pole
+    const std::int32_t* left = input.left_values();
+    const std::int32_t* right = input.right_values();
+    const auto pairs = static_cast<std::size_t>(input.getLength());
+    std::int32_t previous_group = 0;
+    std::int32_t x_before = 0;
+    std::int32_t h1 = 0;
+    std::int32_t h1_before = 0;
+    std::int32_t h2 = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        std::int32_t group = 0;
+        const std::size_t first = j * step;
+        if (first + step <= pairs) {
+            for (std::size_t k = first; k < first + step; ++k) {
+                group += left[k] + sign * right[k];
+            }
+        } else {
+            for (std::size_t k = first; k < pairs; ++k) {
+                group += left[k] + sign * right[k];
+            }
+        }
+        const std::int32_t x = group + previous_group; // 8 pairs, 16 values
+        previous_group = group;
+        h1 += (x - x_before) - (h1 >> pole);
+        x_before = x;
+        h2 += (h1 - h1_before) - (h2 >> pole);
+        h1_before = h1;
+        out[j] = static_cast<std::int16_t>(std::clamp(h2 / 16, -32767, 32767));
+    }
+}
+
+// How much of the signal each channel combination carries, on a sample of the groups.
+std::int64_t strength(const sample& input, int sign) {
+    std::int64_t sum = 0;
+    const int n = input.getLength();
+    const int stride = std::max(1, n / 65536);
+    for (int i = 0; i < n; i += stride) {
+        sum += std::abs(static_cast<std::int64_t>(input.getLeft(i)) + sign * input.getRight(i));
+    }
+    return sum;
+}
+
+} // namespace
+
+int speech_band::peak(int first, int last) const {
+    int loudest = 0;
+    const int end = std::min(to(last), size());
+    for (int j = from(first); j < end; ++j) {
+        loudest = std::max(loudest, std::abs(static_cast<int>(values_[static_cast<std::size_t>(j)])));
+    }
+    return loudest;
+}
+
+void listen_to_speech_band(const sample& input, speech_band& band) {
+    const auto pairs = static_cast<std::size_t>(input.getLength());
+    const std::size_t n = (pairs + speech_band::step - 1) / speech_band::step;
+    std::int16_t* out = band.fill(n);
+    if (strength(input, -1) > strength(input, +1)) {
+        filter<-1>(input, out, n);
+    } else {
+        filter<+1>(input, out, n);
+    }
+}
+
+int crossings_beyond(const std::int16_t* values, int from, int to, int hysteresis) {
+    int i = from;
+    // The side of the band the signal was last seen beyond; nothing counts until it has been on one.
+    while (i < to && std::abs(static_cast<int>(values[i])) <= hysteresis) {
+        ++i;
+    }
+    if (i >= to) {
+        return 0;
+    }
+    bool above = values[i] > 0;
+    int count = 0;
+    for (; i < to; ++i) {
+        const int v = values[i];
+        const bool now_above = (v > hysteresis) | (above & (v >= -hysteresis));
+        count += static_cast<int>(now_above != above);
+        above = now_above;
+    }
+    return count;
+}

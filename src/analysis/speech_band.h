@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "audio/sample.h"
+
+// What the adaptive analysis listens to: the two channels summed, filtered to the speech band (about
+// 300 to 2500 Hz) and kept at a quarter of the rate. Hum, rumble and most hiss stay out of it. It is
+// made once from the whole input and only ever decides; the spliced audio always comes from the input.
+//
+//     speech_band band;
+//     listen_to_speech_band(input, band);
+//     band.peak(first, last);   // loudest value among the pairs first through last
+class speech_band {
+  public:
+    static constexpr int step = 4; // input pairs per value
+
+    // The value that stands for the pairs step * j through step * j + step - 1.
+    const std::int16_t* values() const { return values_.data(); }
+    int size() const { return static_cast<int>(values_.size()); }
+    // Values for the pairs first through last (inclusive, both inside the input): [from, to).
+    int from(int first) const { return first / step; }
+    int to(int last) const { return last / step + 1; }
+
+    // Largest magnitude among the values for pairs first through last; 0 for an empty range.
+    int peak(int first, int last) const;
+
+    // Hands out room for n values, replacing what was there.
+    std::int16_t* fill(std::size_t n) {
+        values_.assign(n, 0);
+        return values_.data();
+    }
+
+  private:
+    std::vector<std::int16_t> values_;
+};
+
+// Fills `band` from `input`. Channels in opposite phase (one wired backwards) would cancel in a sum, so
+// then their difference is used instead.
+void listen_to_speech_band(const sample& input, speech_band& band);
+
+// Crossings that swing through the whole band from -hysteresis to +hysteresis (or back), among the
+// values from `from` to `to`: a signal that stays within the band never crosses.
+int crossings_beyond(const std::int16_t* values, int from, int to, int hysteresis);

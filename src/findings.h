@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+
+#include "analysis/levels.h"
+#include "analysis/pitch_classes.h"
+#include "run.h"
+
+// What the analysis found, in figures: for the summary after it, and for the warnings when it found
+// next to nothing.
+struct findings {
+    int pairs = 0;
+    std::size_t words = 0;
+    std::size_t pauses = 0;
+    double mean_word_seconds = 0;
+    double mean_pause_seconds = 0;
+    double longest_word_seconds = 0;
+    threshold_setting threshold;
+    levels measured;   // when automatic
+    int bound = 0;     // the bound in use
+    int loudest = 0;   // the loudest value of the input; measured only when no word was found
+    pitch_bands bands; // when there are words
+    bool pauses_asked = false;
+};
+
+findings what_was_found(const run_objects& run, const run_request& request);
+
+// Two lines: the words and pauses with the threshold, then the class bounds.
+void print_summary(const findings& f, std::ostream& out);
+
+// Why no word was found, and what to try: the reason a run without words ends with.
+std::string no_word_reason(const findings& f);
+
+// One line on `err` for each way the analysis has likely gone wrong, each saying what to try.
+void warn_of_degenerate_analysis(const findings& f, const std::string& input_name, std::ostream& err);

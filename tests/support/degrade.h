@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "audio/sample.h"
+
+// Degraded copies of a recording, as real ones come: quieter, under noise, hum or music. Every level is
+// in dB against the recording's own RMS level. Deterministic: the same call gives the same pairs.
+enum class degradation { none, gain, white_noise, pink_noise, hum_50, hum_60, dither, music_bed };
+
+struct degraded {
+    degradation kind = degradation::none;
+    double db = 0; // the gain, or how far below the speech the added sound lies
+    std::string name() const;
+};
+
+sample degrade(const sample& clean, const degraded& how);
