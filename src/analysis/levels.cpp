@@ -11,7 +11,8 @@ namespace {
 constexpr int chunk = WINDOW + 1;
 constexpr double floor_quantile = 0.10;
 constexpr double speech_quantile = 0.90;
-constexpr double below_speech = 16.0; // 24 dB
+constexpr double clearly_above_floor = 2.0; // 6 dB: what counts towards the speech level
+constexpr double below_speech = 16.0;       // 24 dB
 constexpr double above_floor =
     1.4; // 3 dB: what a word loses below it costs more than a noisy chunk   // 6 dB
 
@@ -33,7 +34,14 @@ levels estimate_levels(const speech_band& band, int pairs) {
     }
     levels l;
     l.noise_floor = quantile(peaks, floor_quantile);
-    l.speech = quantile(peaks, speech_quantile);
+    // Only chunks well above the floor speak, so a recording that is mostly silence still has a speech level.
+    std::vector<int> loud;
+    for (const int p : peaks) {
+        if (p > clearly_above_floor * l.noise_floor) {
+            loud.push_back(p);
+        }
+    }
+    l.speech = loud.empty() ? l.noise_floor : quantile(loud, speech_quantile);
     const double floor = l.noise_floor;
     const double speech = l.speech;
     const double bound =

@@ -5,7 +5,7 @@
 // What the adaptive analysis reads off a recording before it cuts it, all on the speech band's scale.
 struct levels {
     int noise_floor = 0; // what the quiet tenth of its chunks reach: hiss, hum, a music bed, or nothing
-    int speech = 0;      // what the loud tenth of its chunks reach
+    int speech = 0;      // what the loud tenth of its chunks well above that floor reach
     int bound = 1;       // a chunk that reaches beyond it is sound
     int hysteresis = 0;  // a zero crossing counts only when the signal swings beyond it on both sides
 };

@@ -113,7 +113,7 @@ float calcFrequency(const stretch_view& v, const silence_rule& rule) {
     }
     const speech_band& band = *rule.band;
     const int last = v.start + v.count - 1;
-    return frequency(crossings_beyond(band.values(), band.from(v.start), std::min(band.to(last), band.size()),
+    return frequency(crossings_beyond(band.values(), band.from(v.start), band.to(last),
                                       rule.hysteresis),
                      v.count);
 }

@@ -5,9 +5,9 @@
 
 namespace {
 
-// Each value is the mean of eight pairs (a box filter, about 2.5 kHz at -3 dB, that also keeps what
+// Each value is the mean of eight pairs (a box filter, about 2.8 kHz at -3 dB, that also keeps what
 // lies above the quarter rate from folding back in), through two one-pole high-pass filters at about
-// 220 Hz each, about 340 Hz at -3 dB together: hum at 50 Hz loses about 27 dB against speech.
+// 220 Hz each, about 300 Hz at -3 dB together: hum at 50 Hz loses 26 dB against the voice at 1 kHz.
 // Integer arithmetic throughout, so the band is the same on every machine.
 template <int sign> void filter(const sample& input, std::int16_t* out, std::size_t n) {
     constexpr int step = speech_band::step;
@@ -57,8 +57,7 @@ std::int64_t strength(const sample& input, int sign) {
 
 int speech_band::peak(int first, int last) const {
     int loudest = 0;
-    const int end = std::min(to(last), size());
-    for (int j = from(first); j < end; ++j) {
+    for (int j = from(first), end = to(last); j < end; ++j) {
         loudest = std::max(loudest, std::abs(static_cast<int>(values_[static_cast<std::size_t>(j)])));
     }
     return loudest;

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "audio/sample.h"
 
 // What the adaptive analysis listens to: the two channels summed, filtered to the speech band (about
-// 300 to 2500 Hz) and kept at a quarter of the rate. Hum, rumble and most hiss stay out of it. It is
+// 300 to 2800 Hz at -3 dB) and kept at a quarter of the rate. Hum, rumble and most hiss stay out of it. It is
 // made once from the whole input and only ever decides; the spliced audio always comes from the input.
 //
 //     speech_band band;
@@ -16,12 +17,12 @@ class speech_band {
   public:
     static constexpr int step = 4; // input pairs per value
 
-    // The value that stands for the pairs step * j through step * j + step - 1.
+    // Value j is made of the pairs step * j - step through step * j + step - 1.
     const std::int16_t* values() const { return values_.data(); }
     int size() const { return static_cast<int>(values_.size()); }
-    // Values for the pairs first through last (inclusive, both inside the input): [from, to).
-    int from(int first) const { return first / step; }
-    int to(int last) const { return last / step + 1; }
+    // The values made only of pairs from first through last (both inside the input): [from, to).
+    int from(int first) const { return (first + 2 * step - 1) / step; }
+    int to(int last) const { return last < step - 1 ? 0 : std::min(size(), (last - step + 1) / step + 1); }
 
     // Largest magnitude among the values for pairs first through last; 0 for an empty range.
     int peak(int first, int last) const;

@@ -75,15 +75,14 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                read_threshold(value, setting);
                o.threshold = setting;
            },
-           "how loud sound must be: N (1 to 32767) in place of 1500, or auto to measure it from the "
-           "recording's noise floor and speech level; prints what the analysis found")
+           "how loud a word must be: N in place of 1500, or auto from the recording's noise and speech")
         ->type_name("N|auto")
         ->check(CLI::Validator(
             [](std::string& value) {
                 threshold_setting ignored;
                 return read_threshold(value, ignored);
             },
-            "N|auto"));
+            ""));
     app.set_version_flag("--version", "yammo " YAMMO_VERSION);
     app.add_option("INPUT", o.input, "the recording, a WAV file")->required();
     app.footer("Without arguments, yammo asks for a name, a length and the pauses on the console.\n\n"

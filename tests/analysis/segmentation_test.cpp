@@ -1,7 +1,9 @@
 #include "analysis/segmentation.h"
 
+#include "analysis/levels.h"
 #include "analysis/measures.h"
 #include "analysis/pitch_classes.h"
+#include "analysis/speech_band.h"
 
 #include <gtest/gtest.h>
 
@@ -198,12 +200,65 @@ std::vector<std::pair<int, int>> contents(const sample& s) {
     return v;
 }
 
-// Several hundred words and over a hundred pauses over all trials.
+std::vector<werd> words_by(const sample& input, const silence_rule& rule) {
+    sample window;
+    int position = 0;
+    std::vector<werd> words;
+    std::vector<werd> pauses;
+    std::ostringstream out;
+    locate_words_and_pauses(input, window, position, words, pauses, out, false, rule);
+    return words;
+}
+
+TEST(Segmentation, TheBoundDecidesWhatIsLoudAndTheAdaptiveRuleIgnoresTheKeptFirstPair) {
+    // A recording that starts in the middle of a word: its first pair, kept in front of every chunk, is loud.
+    const sample mid_word = input_builder().square(5).zeros(10).square(20).zeros(10).square(20).zeros(10).build();
+    // The same shape at a tenth of the level, from silence.
+    sample soft;
+    const sample loud = input_builder().zeros(10).square(20).zeros(10).square(20).zeros(10).build();
+    for (int i = 0; i < loud.getLength(); ++i) {
+        soft.add_pair(loud.getLeft(i) / 10, loud.getRight(i) / 10);
+    }
+    speech_band mid_word_band;
+    listen_to_speech_band(mid_word, mid_word_band);
+    const levels mid_word_levels = estimate_levels(mid_word_band, mid_word.getLength());
+    speech_band soft_band;
+    listen_to_speech_band(soft, soft_band);
+    const levels soft_levels = estimate_levels(soft_band, soft.getLength());
+    struct {
+        const char* name;
+        const sample& input;
+        silence_rule rule;
+        std::size_t words;
+    } const cases[] = {
+        {"soft, by the fixed bound", soft, {}, 0},
+        {"soft, by a bound below its level", soft, {400}, 2},
+        {"soft, by a bound at its level", soft, {500}, 0},
+        {"soft, adaptive", soft, {soft_levels.bound, &soft_band, soft_levels.hysteresis}, 2},
+        {"mid-word, by the fixed bound", mid_word, {}, 1},
+        {"mid-word, adaptive", mid_word, {mid_word_levels.bound, &mid_word_band, mid_word_levels.hysteresis}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto words = words_by(c.input, c.rule);
+        EXPECT_EQ(words.size(), c.words);
+        for (const werd& w : words) {
+            if (c.words == 2) {
+                EXPECT_NEAR(w.get_length(), 20 * chunk, chunk); // the band's filter may take one chunk more
+            }
+        }
+    }
+}
+
+// Several hundred words and over a hundred pauses over all trials, with the fixed bound and others.
 TEST(Segmentation, TheFastPathFindsExactlyWhatThePlainPathFinds) {
     std::mt19937 rng(20261222);
+    std::mt19937 bounds_rng(1500);
     for (int trial = 0; trial < 300; ++trial) {
         SCOPED_TRACE(trial);
         const sample input = random_recording(rng);
+        const int bound =
+            trial % 3 == 0 ? default_amplitude_bound : std::uniform_int_distribution<int>(100, 6000)(bounds_rng);
         std::ostringstream plain_out;
         std::ostringstream fast_out;
         sample plain_window;
@@ -211,9 +266,10 @@ TEST(Segmentation, TheFastPathFindsExactlyWhatThePlainPathFinds) {
         int plain_position = 0;
         int fast_position = 0;
         std::vector<werd> plain_words, plain_pauses, fast_words, fast_pauses;
-        locate_words(input, plain_window, plain_position, plain_words, plain_out);
-        locate_pauses(input, plain_window, plain_position, plain_pauses, plain_out);
-        locate_words_and_pauses(input, fast_window, fast_position, fast_words, fast_pauses, fast_out);
+        locate_words(input, plain_window, plain_position, plain_words, plain_out, bound);
+        locate_pauses(input, plain_window, plain_position, plain_pauses, plain_out, bound);
+        locate_words_and_pauses(input, fast_window, fast_position, fast_words, fast_pauses, fast_out, false,
+                                silence_rule{bound});
         ASSERT_EQ(bounds_of(fast_words), bounds_of(plain_words));
         ASSERT_EQ(bounds_of(fast_pauses), bounds_of(plain_pauses));
         ASSERT_EQ(fast_position, plain_position);

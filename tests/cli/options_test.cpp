@@ -38,6 +38,13 @@ TEST(Options, BadUsageExitsWithTwoAndNamesTheProblem) {
         {{"--seed", "-1", "talk.wav"}, "--seed"},
         {{"-o"}, "--output"},
         {{"a.wav", "b.wav"}, "b.wav"},
+        {{"-t"}, "--threshold"},
+        {{"-t", "0", "talk.wav"}, "a threshold is auto or a whole number from 1 to 32767, not 0"},
+        {{"-t", "32768", "talk.wav"}, "not 32768"},
+        {{"-t", "-5", "talk.wav"}, "not -5"},
+        {{"-t", "1.5", "talk.wav"}, "not 1.5"},
+        {{"-t", "Auto", "talk.wav"}, "not Auto"},
+        {{"--threshold", "99999999999", "talk.wav"}, "not 99999999999"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -68,6 +75,7 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_EQ(defaults.output, "");
     EXPECT_FALSE(defaults.seed.has_value());
     EXPECT_FALSE(defaults.quiet);
+    EXPECT_FALSE(defaults.threshold.has_value());
 
     const auto all = std::get<batch_options>(
         parse({"-s", "0", "-p", "-o", "x.wav", "--seed", "4294967295", "-q", "t.wav"}).value);
@@ -76,6 +84,19 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_EQ(all.output, "x.wav");
     EXPECT_EQ(all.seed, 4294967295u);
     EXPECT_TRUE(all.quiet);
+
+    struct {
+        const char* value;
+        bool automatic;
+        int bound;
+    } const thresholds[] = {{"auto", true, 1500}, {"1", false, 1}, {"1500", false, 1500}, {"32767", false, 32767}};
+    for (const auto& t : thresholds) {
+        SCOPED_TRACE(t.value);
+        const auto o = std::get<batch_options>(parse({"-t", t.value, "t.wav"}).value);
+        ASSERT_TRUE(o.threshold.has_value());
+        EXPECT_EQ(o.threshold->automatic, t.automatic);
+        EXPECT_EQ(o.threshold->bound, t.bound);
+    }
 }
 
 TEST(Options, DefaultOutputSitsBesideTheInput) {
