@@ -153,7 +153,7 @@ TEST(EndToEnd, ARecordingWithoutWordsIsAnErrorThatSaysWhyAndWritesNothing) {
          "--threshold auto, which adapts to the recording's level and noise, or a --threshold below 900"},
         {"loud, but crossing zero like noise", 9000,
          "no stretch of sound lasts longer than 0.33 s between silences; the recording may be too quiet, too "
-         "noisy or too short"},
+         "noisy or too short; try yammo --threshold auto, which adapts to the recording's level and noise"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
