@@ -100,8 +100,8 @@ std::string no_word_reason(const findings& f) {
         }
         return quiet + what_to_try(f) + ", or a --threshold below " + std::to_string(std::max(1, f.loudest));
     }
-    return "no word found: no stretch of sound lasts longer than 0.33 s between silences; the recording may be "
-           "too quiet, too noisy or too short; " +
+    return "no word found: no stretch of sound lasts longer than 0.33 s between silences; "
+           "the recording may be too quiet, too noisy or too short; " +
            what_to_try(f);
 }
 

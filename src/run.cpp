@@ -4,9 +4,9 @@
 
 #include "analysis/pitch_classes.h"
 #include "analysis/segmentation.h"
-#include "findings.h"
 #include "audio/WavFileForIO.h"
 #include "error.h"
+#include "findings.h"
 #include "platform/progress.h"
 
 void analyse_recording(run_objects& run, const run_request& request, std::ostream& out) {

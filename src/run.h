@@ -26,7 +26,7 @@ struct run_objects {
     grammar classes;
     class_lists class_words;
     std::vector<char> sentence;
-    speech_band band;      // made only for the adaptive threshold
+    speech_band band;       // made only for the adaptive threshold
     levels measured_levels; // likewise
 };
 

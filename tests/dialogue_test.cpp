@@ -101,15 +101,19 @@ TEST(Dialogue, WarningsOfADegenerateAnalysisGoToStandardErrorOnly) {
     write_wav(dir.file("talk.wav"), hiss);
     const auto r = run_yammo(dir.path(), "talk\n2\ny\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("reading in .wav file...done.\nparsing sample, locating words...done.\n"), std::string::npos);
-    EXPECT_NE(r.out.find("Sentence structure:\n[start]F[end]\nCalculating grammar...done.\n"), std::string::npos)
+    EXPECT_NE(r.out.find("reading in .wav file...done.\nparsing sample, locating words...done.\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("Sentence structure:\n[start]F[end]\nCalculating grammar...done.\n"),
+              std::string::npos)
         << r.out;
     EXPECT_TRUE(r.out.ends_with(".\nSaving .wav file...done.\n")) << r.out;
-    EXPECT_EQ(r.err, "yammo: warning: talk.wav: one word covers 99.1 % of the recording: the silence test finds almost "
-                     "no gap (noise, hum or music under the speech?); try yammo --threshold auto, which adapts to the "
-                     "recording's level and noise\n"
-                     "yammo: warning: talk.wav: pauses not used: only 0 found, and more than 10 are needed; try yammo "
-                     "--threshold auto, which adapts to the recording's level and noise\n");
+    EXPECT_EQ(
+        r.err,
+        "yammo: warning: talk.wav: one word covers 99.1 % of the recording: the silence test finds almost "
+        "no gap (noise, hum or music under the speech?); try yammo --threshold auto, which adapts to the "
+        "recording's level and noise\n"
+        "yammo: warning: talk.wav: pauses not used: only 0 found, and more than 10 are needed; try yammo "
+        "--threshold auto, which adapts to the recording's level and noise\n");
 }
 
 } // namespace

@@ -20,25 +20,38 @@ int count_crossings(const std::int32_t* left, int n) {
     return static_cast<int>(count);
 }
 
-bool is_loud(std::int32_t v, int amplitude_bound) {
-    return v > amplitude_bound || v < -amplitude_bound;
-}
+// Beyond the bound on either side: v + bound, as an unsigned number, is above 2 * bound. The unsigned
+// comparison is made as a signed one on values shifted by 2^31, so it vectorises into one add and one
+// compare per value, and holds for every 32-bit value.
+class loudness {
+  public:
+    explicit loudness(int amplitude_bound)
+        : shift(static_cast<std::uint32_t>(amplitude_bound) + 0x80000000U),
+          limit(static_cast<std::int32_t>(2 * static_cast<std::uint32_t>(amplitude_bound) + 0x80000000U)) {}
+    bool operator()(std::int32_t v) const {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + shift) > limit;
+    }
 
-bool any_loud(const std::int32_t* left, const std::int32_t* right, int n, int bound) {
+  private:
+    std::uint32_t shift;
+    std::int32_t limit;
+};
+
+bool any_loud(const std::int32_t* left, const std::int32_t* right, int n, const loudness is_loud) {
     // In blocks, so that the common case (loud early on) stops soon and the rest vectorises.
     constexpr int block = 64;
     int i = 0;
     for (; i + block <= n; i += block) {
-        int loud = 0;
+        int loud = 0; // a count rather than a flag: a compare and a subtract per four values
         for (int k = i; k < i + block; ++k) {
-            loud |= static_cast<int>(is_loud(left[k], bound)) | static_cast<int>(is_loud(right[k], bound));
+            loud += static_cast<int>(is_loud(left[k])) + static_cast<int>(is_loud(right[k]));
         }
         if (loud != 0) {
             return true;
         }
     }
     for (; i < n; ++i) {
-        if (is_loud(left[i], bound) || is_loud(right[i], bound)) {
+        if (is_loud(left[i]) || is_loud(right[i])) {
             return true;
         }
     }
@@ -88,16 +101,17 @@ bool silent(const stretch_view& v) {
 
 bool silent(const stretch_view& v, const silence_rule& rule) {
     if (rule.band != nullptr) {
-        return v.count < min_length || rule.band->peak(v.start, v.start + v.count - 1) <= rule.amplitude_bound;
+        return v.count < min_length ||
+               rule.band->peak(v.start, v.start + v.count - 1) <= rule.amplitude_bound;
     }
     const int n = v.count + (v.has_lead ? 1 : 0);
     if (n < min_length) {
         return true;
     }
-    const int bound = rule.amplitude_bound;
+    const loudness is_loud(rule.amplitude_bound);
     const bool loud =
-        (v.has_lead && (is_loud(v.lead_left, bound) || is_loud(v.lead_right, bound))) ||
-        any_loud(v.input.left_values() + v.start, v.input.right_values() + v.start, v.count, bound);
+        (v.has_lead && (is_loud(v.lead_left) || is_loud(v.lead_right))) ||
+        any_loud(v.input.left_values() + v.start, v.input.right_values() + v.start, v.count, is_loud);
     if (!loud) {
         return true;
     }
@@ -113,7 +127,6 @@ float calcFrequency(const stretch_view& v, const silence_rule& rule) {
     }
     const speech_band& band = *rule.band;
     const int last = v.start + v.count - 1;
-    return frequency(crossings_beyond(band.values(), band.from(v.start), band.to(last),
-                                      rule.hysteresis),
+    return frequency(crossings_beyond(band.values(), band.from(v.start), band.to(last), rule.hysteresis),
                      v.count);
 }

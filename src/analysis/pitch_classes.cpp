@@ -23,8 +23,8 @@ void measure_words(const sample& input, sample& window, std::vector<werd>& words
                 continue;
             }
         }
-        w.set_freq(calcFrequency(stretch_view{input, lead, lead_left, lead_right, w.get_start(), length + 1},
-                                 rule));
+        w.set_freq(
+            calcFrequency(stretch_view{input, lead, lead_left, lead_right, w.get_start(), length + 1}, rule));
     }
     out << "done.\n";
 }

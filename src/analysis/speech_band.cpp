@@ -15,30 +15,32 @@ template <int sign> void filter(const sample& input, std::int16_t* out, std::siz
     const std::int32_t* left = input.left_values();
     const std::int32_t* right = input.right_values();
     const auto pairs = static_cast<std::size_t>(input.getLength());
-    std::int32_t previous_group = 0;
-    std::int32_t x_before = 0;
+    std::int32_t group_1 = 0; // the sums of the last two groups of pairs
+    std::int32_t group_2 = 0;
     std::int32_t h1 = 0;
     std::int32_t h1_before = 0;
     std::int32_t h2 = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-        std::int32_t group = 0;
-        const std::size_t first = j * step;
-        if (first + step <= pairs) {
-            for (std::size_t k = first; k < first + step; ++k) {
-                group += left[k] + sign * right[k];
-            }
-        } else {
-            for (std::size_t k = first; k < pairs; ++k) {
-                group += left[k] + sign * right[k];
-            }
-        }
-        const std::int32_t x = group + previous_group; // 8 pairs, 16 values
-        previous_group = group;
-        h1 += (x - x_before) - (h1 >> pole);
-        x_before = x;
+    const auto next = [&](std::int32_t group) {
+        // The box of eight pairs is group + group_1; its change since the last value is group - group_2.
+        h1 += (group - group_2) - (h1 >> pole);
+        group_2 = group_1;
+        group_1 = group;
         h2 += (h1 - h1_before) - (h2 >> pole);
         h1_before = h1;
-        out[j] = static_cast<std::int16_t>(std::clamp(h2 / 16, -32767, 32767));
+        return static_cast<std::int16_t>(std::clamp(h2 >> 4, -32767, 32767)); // 16 values in the box
+    };
+    const std::size_t whole = pairs / step;
+    for (std::size_t j = 0; j < whole; ++j) {
+        const std::int32_t* l = left + j * step;
+        const std::int32_t* r = right + j * step;
+        out[j] = next((l[0] + l[1] + l[2] + l[3]) + sign * (r[0] + r[1] + r[2] + r[3]));
+    }
+    if (whole < n) {
+        std::int32_t group = 0;
+        for (std::size_t k = whole * step; k < pairs; ++k) {
+            group += left[k] + sign * right[k];
+        }
+        out[whole] = next(group);
     }
 }
 
@@ -56,9 +58,11 @@ std::int64_t strength(const sample& input, int sign) {
 } // namespace
 
 int speech_band::peak(int first, int last) const {
-    int loudest = 0;
+    // In 16 bits (every value is within +-32767), so that it vectorises.
+    std::int16_t loudest = 0;
     for (int j = from(first), end = to(last); j < end; ++j) {
-        loudest = std::max(loudest, std::abs(static_cast<int>(values_[static_cast<std::size_t>(j)])));
+        const std::int16_t v = values_[static_cast<std::size_t>(j)];
+        loudest = std::max(loudest, static_cast<std::int16_t>(v < 0 ? -v : v));
     }
     return loudest;
 }

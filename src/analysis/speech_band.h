@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "audio/sample.h"
 
@@ -15,11 +15,11 @@
 //     band.peak(first, last);   // loudest value among the pairs first through last
 class speech_band {
   public:
-    static constexpr int step = 4; // input pairs per value
+    static constexpr int step = 4; // input pairs per value (the filter sums them as four)
 
     // Value j is made of the pairs step * j - step through step * j + step - 1.
-    const std::int16_t* values() const { return values_.data(); }
-    int size() const { return static_cast<int>(values_.size()); }
+    const std::int16_t* values() const { return values_.get(); }
+    int size() const { return size_; }
     // The values made only of pairs from first through last (both inside the input): [from, to).
     int from(int first) const { return (first + 2 * step - 1) / step; }
     int to(int last) const { return last < step - 1 ? 0 : std::min(size(), (last - step + 1) / step + 1); }
@@ -27,14 +27,16 @@ class speech_band {
     // Largest magnitude among the values for pairs first through last; 0 for an empty range.
     int peak(int first, int last) const;
 
-    // Hands out room for n values, replacing what was there.
+    // Hands out room for n values, replacing what was there; every one is to be written.
     std::int16_t* fill(std::size_t n) {
-        values_.assign(n, 0);
-        return values_.data();
+        values_ = std::make_unique_for_overwrite<std::int16_t[]>(n);
+        size_ = static_cast<int>(n);
+        return values_.get();
     }
 
   private:
-    std::vector<std::int16_t> values_;
+    std::unique_ptr<std::int16_t[]> values_;
+    int size_ = 0;
 };
 
 // Fills `band` from `input`. Channels in opposite phase (one wired backwards) would cancel in a sum, so

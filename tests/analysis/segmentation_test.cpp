@@ -212,7 +212,8 @@ std::vector<werd> words_by(const sample& input, const silence_rule& rule) {
 
 TEST(Segmentation, TheBoundDecidesWhatIsLoudAndTheAdaptiveRuleIgnoresTheKeptFirstPair) {
     // A recording that starts in the middle of a word: its first pair, kept in front of every chunk, is loud.
-    const sample mid_word = input_builder().square(5).zeros(10).square(20).zeros(10).square(20).zeros(10).build();
+    const sample mid_word =
+        input_builder().square(5).zeros(10).square(20).zeros(10).square(20).zeros(10).build();
     // The same shape at a tenth of the level, from silence.
     sample soft;
     const sample loud = input_builder().zeros(10).square(20).zeros(10).square(20).zeros(10).build();
@@ -236,7 +237,10 @@ TEST(Segmentation, TheBoundDecidesWhatIsLoudAndTheAdaptiveRuleIgnoresTheKeptFirs
         {"soft, by a bound at its level", soft, {500}, 0},
         {"soft, adaptive", soft, {soft_levels.bound, &soft_band, soft_levels.hysteresis}, 2},
         {"mid-word, by the fixed bound", mid_word, {}, 1},
-        {"mid-word, adaptive", mid_word, {mid_word_levels.bound, &mid_word_band, mid_word_levels.hysteresis}, 2},
+        {"mid-word, adaptive",
+         mid_word,
+         {mid_word_levels.bound, &mid_word_band, mid_word_levels.hysteresis},
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,8 +261,8 @@ TEST(Segmentation, TheFastPathFindsExactlyWhatThePlainPathFinds) {
     for (int trial = 0; trial < 300; ++trial) {
         SCOPED_TRACE(trial);
         const sample input = random_recording(rng);
-        const int bound =
-            trial % 3 == 0 ? default_amplitude_bound : std::uniform_int_distribution<int>(100, 6000)(bounds_rng);
+        const int bound = trial % 3 == 0 ? default_amplitude_bound
+                                         : std::uniform_int_distribution<int>(100, 6000)(bounds_rng);
         std::ostringstream plain_out;
         std::ostringstream fast_out;
         sample plain_window;

@@ -72,30 +72,37 @@ TEST_F(Batch, NeverWritesOverTheInput) {
 }
 
 TEST_F(Batch, AThresholdPrintsWhatTheAnalysisFoundAndTheFixedBoundChangesNoByte) {
-    const auto plain = run_yammo(dir.path(), "", {"-s", "5", "-p", "--seed", "3", "-o", "a.wav", "tones.wav"});
-    const auto fixed =
-        run_yammo(dir.path(), "", {"-s", "5", "-p", "--seed", "3", "-t", "1500", "-o", "a2.wav", "tones.wav"});
+    const auto plain =
+        run_yammo(dir.path(), "", {"-s", "5", "-p", "--seed", "3", "-o", "a.wav", "tones.wav"});
+    const auto fixed = run_yammo(dir.path(), "",
+                                 {"-s", "5", "-p", "--seed", "3", "-t", "1500", "-o", "a2.wav", "tones.wav"});
     ASSERT_EQ(plain.status, 0) << plain.err;
     ASSERT_EQ(fixed.status, 0) << fixed.err;
     EXPECT_TRUE(read_bytes(dir.file("a.wav")) == read_bytes(dir.file("a2.wav")));
 
     // The same transcript, with two lines after the class sequence.
-    const std::regex summary("found 16 words \\(mean 0\\.[0-9]{2} s\\) and [0-9]+ pauses \\(mean 0\\.[0-9]{2} s\\); "
-                             "threshold 1500\n"
-                             "class bounds: [0-9.]+, [0-9.]+, [0-9.]+, [0-9.]+, [0-9.]+ Hz \\(bands from [0-9.]+ to "
-                             "[0-9.]+ Hz\\)\n");
+    const std::regex summary(
+        "found 16 words \\(mean 0\\.[0-9]{2} s\\) and [0-9]+ pauses \\(mean 0\\.[0-9]{2} s\\); "
+        "threshold 1500\n"
+        "class bounds: [0-9.]+, [0-9.]+, [0-9.]+, [0-9.]+, [0-9.]+ Hz \\(bands from [0-9.]+ to "
+        "[0-9.]+ Hz\\)\n");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(fixed.out, m, summary)) << fixed.out;
     const auto cut = [](const std::string& t) { return t.substr(0, t.rfind("wrote")); };
     EXPECT_EQ(cut(m.prefix().str() + m.suffix().str()), cut(plain.out));
     EXPECT_TRUE(m.prefix().str().ends_with("[end]\n"));
 
-    const auto automatic = run_yammo(dir.path(), "", {"-s", "5", "--seed", "3", "-t", "auto", "tones.wav"});
+    const auto automatic =
+        run_yammo(dir.path(), "", {"-s", "5", "--seed", "3", "-t", "auto", "-o", "b.wav", "tones.wav"});
     ASSERT_EQ(automatic.status, 0) << automatic.err;
-    EXPECT_TRUE(std::regex_search(automatic.out,
-                                  std::regex("found 16 words \\(mean 0\\.[0-9]{2} s\\) and [0-9]+ pauses \\(mean "
-                                             "0\\.[0-9]{2} s\\); threshold [0-9]+ \\(auto: noise floor [0-9]+, "
-                                             "speech [0-9]+\\)\n")))
+    const auto again =
+        run_yammo(dir.path(), "", {"-s", "5", "--seed", "3", "-t", "auto", "-o", "b2.wav", "tones.wav"});
+    EXPECT_EQ(cut(again.out), cut(automatic.out));
+    EXPECT_TRUE(read_bytes(dir.file("b.wav")) == read_bytes(dir.file("b2.wav")));
+    EXPECT_TRUE(std::regex_search(
+        automatic.out, std::regex("found 16 words \\(mean 0\\.[0-9]{2} s\\) and [0-9]+ pauses \\(mean "
+                                  "0\\.[0-9]{2} s\\); threshold [0-9]+ \\(auto: noise floor [0-9]+, "
+                                  "speech [0-9]+\\)\n")))
         << automatic.out;
 
     const auto quiet = run_yammo(dir.path(), "", {"-q", "-s", "1", "-t", "auto", "tones.wav"});
@@ -116,21 +123,25 @@ TEST_F(Batch, ADegenerateAnalysisIsWarnedOfWithWhatToTry) {
     };
     write_wav(dir.file("one.wav"), tone(0, 5, 5));
     write_wav(dir.file("sparse.wav"), tone(1, 0.5, 120));
-    const std::string fixed_advice = "try yammo --threshold auto, which adapts to the recording's level and noise";
+    const std::string fixed_advice =
+        "try yammo --threshold auto, which adapts to the recording's level and noise";
     struct {
         std::vector<std::string> args;
         std::string warnings;
     } const cases[] = {
         {{"-p", "one.wav"},
-         "yammo: warning: one.wav: one word covers 99.3 % of the recording: the silence test finds almost no gap "
+         "yammo: warning: one.wav: one word covers 99.3 % of the recording: the silence test finds almost no "
+         "gap "
          "(noise, hum or music under the speech?); " +
              fixed_advice +
              "\n"
              "yammo: warning: one.wav: pauses not used: only 0 found, and more than 10 are needed; " +
              fixed_advice + "\n"},
-        {{"sparse.wav"}, "yammo: warning: sparse.wav: only 1 word in 2.0 minutes of recording; " + fixed_advice + "\n"},
+        {{"sparse.wav"},
+         "yammo: warning: sparse.wav: only 1 word in 2.0 minutes of recording; " + fixed_advice + "\n"},
         {{"-t", "auto", "sparse.wav"},
-         "yammo: warning: sparse.wav: only 1 word in 2.0 minutes of recording; try a fixed --threshold instead "
+         "yammo: warning: sparse.wav: only 1 word in 2.0 minutes of recording; try a fixed --threshold "
+         "instead "
          "(auto chose 914)\n"},
         {{"-p", "tones.wav"}, ""},
     };

@@ -89,7 +89,8 @@ TEST(Options, DefaultsAndValues) {
         const char* value;
         bool automatic;
         int bound;
-    } const thresholds[] = {{"auto", true, 1500}, {"1", false, 1}, {"1500", false, 1500}, {"32767", false, 32767}};
+    } const thresholds[] = {
+        {"auto", true, 1500}, {"1", false, 1}, {"1500", false, 1500}, {"32767", false, 32767}};
     for (const auto& t : thresholds) {
         SCOPED_TRACE(t.value);
         const auto o = std::get<batch_options>(parse({"-t", t.value, "t.wav"}).value);
