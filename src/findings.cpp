@@ -115,7 +115,8 @@ void warn_of_degenerate_analysis(const findings& f, const std::string& input_nam
     const double recording = seconds(f.pairs);
     std::ostringstream figure;
     figure << std::fixed << std::setprecision(1);
-    if (f.longest_word_seconds > recording / 2) {
+    const bool one_long_word = f.longest_word_seconds > recording / 2;
+    if (one_long_word) {
         figure << "one word covers " << 100 * f.longest_word_seconds / recording
                << " % of the recording: the silence test finds almost no gap (noise, hum or music under the "
                   "speech?); ";
@@ -123,7 +124,7 @@ void warn_of_degenerate_analysis(const findings& f, const std::string& input_nam
         figure.str("");
     }
     const double minutes = recording / 60;
-    if (static_cast<double>(f.words) < handful_per_minute * minutes) {
+    if (!one_long_word && static_cast<double>(f.words) < handful_per_minute * minutes) { // else that says why
         figure << "only " << f.words << (f.words == 1 ? " word" : " words") << " in " << minutes
                << " minutes of recording; ";
         warn(figure.str() + what_to_try(f));
