@@ -18,13 +18,11 @@ void measure_words(const sample& input, sample& window, std::vector<werd>& words
         if (&w == &words.back() || !inside) {
             int position = w.get_start();
             input.snip(window, position, length);
-            if (rule.band == nullptr || !inside) {
-                w.set_freq(calcFrequency(window));
-                continue;
-            }
         }
         w.set_freq(
-            calcFrequency(stretch_view{input, lead, lead_left, lead_right, w.get_start(), length + 1}, rule));
+            inside ? calcFrequency(
+                         stretch_view{input, lead, lead_left, lead_right, w.get_start(), length + 1}, rule)
+                   : calcFrequency(window));
     }
     out << "done.\n";
 }
