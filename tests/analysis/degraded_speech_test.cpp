@@ -57,6 +57,14 @@ int pauses_found(const std::vector<werd>& expected, const std::vector<werd>& fou
     return count;
 }
 
+double mean_frequency(const std::vector<werd>& words) {
+    double sum = 0;
+    for (const werd& w : words) {
+        sum += w.get_freq();
+    }
+    return words.empty() ? 0 : sum / static_cast<double>(words.size());
+}
+
 TEST(DegradedSpeech, AutoFindsAboutTheSameWordsAndPausesAtAnyLevelAndUnderNoise) {
     const sample clean = spoken_script();
     if (clean.getLength() == 0) {
@@ -78,6 +86,8 @@ TEST(DegradedSpeech, AutoFindsAboutTheSameWordsAndPausesAtAnyLevelAndUnderNoise)
         SCOPED_TRACE(how.name());
         const run_objects run = analyse(degrade(clean, how), automatic);
         EXPECT_NEAR(static_cast<double>(run.words.size()), words, 0.2 * words);
+        // Noise that crossed zero would raise every word's frequency, and so its class.
+        EXPECT_LE(mean_frequency(run.words), 1.1 * mean_frequency(reference.words));
         EXPECT_GE(pauses_found(reference.pauses, run.pauses),
                   static_cast<int>(0.7 * reference.pauses.size()));
     }
