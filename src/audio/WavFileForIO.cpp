@@ -14,7 +14,7 @@
 
 #include "audio/resample.h"
 #include "error.h"
-#include "platform/interrupt_cleanup.h"
+#include "platform/safe_file.h"
 
 namespace {
 
@@ -275,62 +275,21 @@ void WavFileForIO::save(const std::function<void(double)>& progress) const {
     std::memcpy(&header[36], "data", 4);
     put_u32(&header[40], data_size);
 
-    std::string temp = path_ + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        throw yammo_error(path_, "cannot write: " + errno_text());
-    }
-    const remove_on_interrupt cleanup(temp);
-    const auto fail = [&](const std::string& what) {
-        const std::string reason = what + ": " + errno_text();
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw yammo_error(path_, reason);
-    };
-    // mkstemp makes the file private; give it the mode a plainly created file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) {
-        fail("cannot write");
-    }
-    const auto write_all = [&](const std::uint8_t* p, std::size_t n) {
-        while (n > 0) {
-            const ssize_t w = ::write(fd, p, n);
-            if (w < 0 && errno == EINTR) {
-                continue;
-            }
-            if (w <= 0) {
-                fail("cannot write");
-            }
-            p += w;
-            n -= static_cast<std::size_t>(w);
-        }
-    };
-    write_all(header.data(), header.size());
+    safe_file file(path_);
+    file.write(header.data(), header.size());
     if (has_pending) {
         std::vector<std::uint8_t> block(std::size_t{4} << 16);
         const auto n = static_cast<std::size_t>(pending.getLength());
         for (std::size_t first = 0; first < n; first += block.size() / 4) {
             const std::size_t count = std::min(block.size() / 4, n - first);
             encode_pending(first, count, block.data());
-            write_all(block.data(), 4 * count);
+            file.write(block.data(), 4 * count);
             if (progress) {
                 progress(static_cast<double>(first + count) / static_cast<double>(n));
             }
         }
     } else {
-        write_all(data.data(), data_size);
+        file.write(data.data(), data_size);
     }
-    if (::fsync(fd) != 0) {
-        fail("cannot write");
-    }
-    if (::close(fd) != 0) {
-        ::unlink(temp.c_str());
-        throw yammo_error(path_, "cannot write: " + errno_text());
-    }
-    if (std::rename(temp.c_str(), path_.c_str()) != 0) {
-        const std::string reason = "cannot write: " + errno_text();
-        ::unlink(temp.c_str());
-        throw yammo_error(path_, reason);
-    }
+    file.commit();
 }
