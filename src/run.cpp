@@ -8,6 +8,7 @@
 #include "error.h"
 #include "findings.h"
 #include "platform/progress.h"
+#include "report/run_record.h"
 
 void analyse_recording(run_objects& run, const run_request& request, std::ostream& out) {
     silence_rule rule{request.threshold.bound};
@@ -41,7 +42,7 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
     compile_word_lists(run.words, run.class_words, out);
     const generation_plan plan{request.target_pairs, request.use_pauses && run.enough_pauses};
     generate_sentences(run.input, run.window, run.output, run.classes, run.class_words, run.pauses, plan,
-                       run.sentence, request.draw, out);
+                       run.sentence, request.draw, out, &run.log);
 }
 
 std::int64_t run_job(const run_request& request, std::ostream& out) {
@@ -70,5 +71,7 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
         out_file.save(counter.as_function());
     }
     out << "done.\n" << std::flush;
+    write_records({run, request, in_file.get_sample_rate(), in_file.get_num_channels(),
+                   what_was_found(run, request)});
     return pairs;
 }

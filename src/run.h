@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct run_objects {
     grammar classes;
     class_lists class_words;
     std::vector<char> sentence;
+    generation_log log;     // the sentences and the spliced pieces, for the records
     speech_band band;       // made only for the adaptive threshold
     levels measured_levels; // likewise
 };
@@ -46,6 +48,12 @@ struct run_request {
     bool live_progress = false; // counters for long steps, for a person at a terminal
     threshold_setting threshold;
     bool summary = false; // what the analysis found, after it, on the transcript
+    std::optional<unsigned> seed; // the seed the draws come from, when known, for the records
+    // Files that describe the run, written after the output; empty: not wanted.
+    std::string json_name;
+    std::string labels_name;
+    std::string output_labels_name;
+    std::string report_name;
 };
 
 // The longest output, in seconds, whose data still fits the 32-bit size fields of a WAV file.

@@ -37,6 +37,27 @@ int run_batch(int argc, const char* const* argv) {
         if (same_file(o.input, output)) {
             throw yammo_error(output, "is the input file; the output must go elsewhere (see -o)");
         }
+        // Every record goes to a file of its own, and none over the input or the output.
+        const std::pair<const char*, const std::string*> records[] = {{"--json", &o.json},
+                                                                      {"--labels", &o.labels},
+                                                                      {"--output-labels", &o.output_labels},
+                                                                      {"--report", &o.report}};
+        for (std::size_t i = 0; i < std::size(records); ++i) {
+            const std::string& name = *records[i].second;
+            if (name.empty()) {
+                continue;
+            }
+            if (same_file(o.input, name) || same_file(output, name)) {
+                throw yammo_error(name, std::string("is the input or the output file; ") + records[i].first +
+                                            " must name another");
+            }
+            for (std::size_t j = 0; j < i; ++j) {
+                if (!records[j].second->empty() && same_file(*records[j].second, name)) {
+                    throw yammo_error(name, std::string("is named twice, by ") + records[j].first + " and " +
+                                                records[i].first);
+                }
+            }
+        }
         const unsigned seed = o.seed.value_or(static_cast<unsigned>(std::time(nullptr)));
         std::srand(seed);
         run_request request;
@@ -46,6 +67,11 @@ int run_batch(int argc, const char* const* argv) {
         request.use_pauses = o.pauses;
         request.draw = [] { return std::rand(); };
         request.live_progress = !o.quiet && stdout_is_terminal();
+        request.seed = seed;
+        request.json_name = o.json;
+        request.labels_name = o.labels;
+        request.output_labels_name = o.output_labels;
+        request.report_name = o.report;
         if (o.threshold) {
             request.threshold = *o.threshold;
             request.summary = true;

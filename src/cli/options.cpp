@@ -83,12 +83,22 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                 return read_threshold(value, ignored);
             },
             ""));
+    app.add_option("--json", o.json, "write the whole analysis and the output's pieces as JSON to FILE")
+        ->type_name("FILE");
+    app.add_option("--labels", o.labels, "write the words and pauses as an Audacity label track to FILE")
+        ->type_name("FILE");
+    app.add_option("--output-labels", o.output_labels, "write the output's pieces as an Audacity label track")
+        ->type_name("FILE");
+    app.add_option("--report", o.report, "write a self-contained HTML page of the analysis and the output")
+        ->type_name("FILE.html");
     app.set_version_flag("--version", "yammo " YAMMO_VERSION);
     app.add_option("INPUT", o.input, "the recording, a WAV file")->required();
-    app.footer("Without arguments, yammo asks for a name, a length and the pauses on the console.\n\n"
-               "Examples:\n"
-               "  yammo -s 60 -p --seed 7 talk.wav   # a minute of new talk with pauses, in talk_out.wav\n"
-               "  yammo -t auto -p noisy-show.wav    # a quiet, noisy or hummy recording");
+    app.footer(
+        "Without arguments, yammo asks for a name, a length and the pauses on the console.\n\n"
+        "Examples:\n"
+        "  yammo -s 60 -p --seed 7 talk.wav   # a minute of new talk with pauses, in talk_out.wav\n"
+        "  yammo -t auto -p noisy-show.wav    # a quiet, noisy or hummy recording\n"
+        "  yammo --report talk.html --labels talk.txt talk.wav   # see the cuts, load them in Audacity");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -15,6 +15,11 @@ struct batch_options {
     std::optional<unsigned> seed;
     bool quiet = false;
     std::optional<threshold_setting> threshold; // given: the fixed bound replaced, or auto
+    // Records of the run; empty: not written.
+    std::string json;
+    std::string labels;
+    std::string output_labels;
+    std::string report;
 };
 
 // The options of a batch run, or the exit status when parsing already ended the run: 0 after --help

@@ -10,13 +10,23 @@ namespace {
 // leaves only the last stretch in the window, which is all the window would keep.
 class splicer {
   public:
-    splicer(const sample& input, sample& window, sample& output)
-        : input(input), window(window), output(output) {}
+    splicer(const sample& input, sample& window, sample& output, generation_log* log)
+        : input(input), window(window), output(output), log(log) {}
     splicer(const splicer&) = delete;
     splicer& operator=(const splicer&) = delete;
     ~splicer() { settle(); }
 
-    void add(const werd& stretch) {
+    void add(const werd& stretch, bool is_word) {
+        const std::int64_t at = output.getLength();
+        append(stretch);
+        if (log != nullptr) {
+            log->pieces.push_back({is_word, stretch.get_word_class(), stretch.get_start(), stretch.get_end(), at,
+                                   output.getLength() - at});
+        }
+    }
+
+  private:
+    void append(const werd& stretch) {
         const int start = stretch.get_start();
         const int length = stretch.get_end() - start;
         if (window.getLength() == 0 || start < 0 || length < 0 || stretch.get_end() >= input.getLength()) {
@@ -31,7 +41,6 @@ class splicer {
         last = stretch;
     }
 
-  private:
     void settle() {
         if (last) {
             int position = last->get_start();
@@ -43,6 +52,7 @@ class splicer {
     const sample& input;
     sample& window;
     sample& output;
+    generation_log* log;
     std::optional<werd> last;
 };
 
@@ -74,7 +84,7 @@ void compile_word_lists(const std::vector<werd>& words, class_lists& class_words
 void generate_sentences(const sample& input, sample& window, sample& output, const grammar& g,
                         const class_lists& class_words, const std::vector<werd>& pauses,
                         const generation_plan& plan, std::vector<char>& sentence, const draw_fn& draw,
-                        std::ostream& out) {
+                        std::ostream& out, generation_log* log) {
     out << "starting new sentence generation...\n";
     // Room for the target and a long last sentence, so that a long output is not copied as it grows.
     if (plan.target_pairs > 0) {
@@ -83,7 +93,7 @@ void generate_sentences(const sample& input, sample& window, sample& output, con
     const std::size_t short_pauses = pauses.size() / 3;
     // Sentence ends take from the longer pauses: the third from 66 % of the list on.
     const auto long_pauses_from = static_cast<std::size_t>(static_cast<double>(pauses.size()) * 0.66);
-    splicer splice(input, window, output);
+    splicer splice(input, window, output, log);
     for (int number = 1; output.getLength() < plan.target_pairs; ++number) {
         walk(g, sentence, draw);
         out << "Sentence #" << number << ": ";
@@ -91,15 +101,18 @@ void generate_sentences(const sample& input, sample& window, sample& output, con
             out << letter;
         }
         out << ".\n";
+        if (log != nullptr) {
+            log->sentences.emplace_back(sentence.begin(), sentence.end());
+        }
         for (char letter : sentence) {
             const auto& candidates = class_words[class_index(letter)];
-            splice.add(candidates[static_cast<std::size_t>(pick(draw, candidates.size()))]);
+            splice.add(candidates[static_cast<std::size_t>(pick(draw, candidates.size()))], true);
             if (plan.pauses_in_use) {
-                splice.add(pauses[static_cast<std::size_t>(pick(draw, short_pauses))]);
+                splice.add(pauses[static_cast<std::size_t>(pick(draw, short_pauses))], false);
             }
         }
         if (plan.pauses_in_use) {
-            splice.add(pauses[static_cast<std::size_t>(pick(draw, short_pauses)) + long_pauses_from]);
+            splice.add(pauses[static_cast<std::size_t>(pick(draw, short_pauses)) + long_pauses_from], false);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 #include "analysis/werd.h"
@@ -23,9 +24,25 @@ struct generation_plan {
     bool pauses_in_use = false; // asked for, and more than ten found
 };
 
+// One spliced stretch of the output, and where in the input it came from.
+struct output_piece {
+    bool is_word = true; // else a pause
+    char word_class = ' ';
+    int input_start = 0; // the record's bounds
+    int input_end = 0;
+    std::int64_t output_start = 0;
+    std::int64_t length = 0; // the pairs written, the kept first pair included
+};
+
+// What generation made, kept for whoever wants it on record.
+struct generation_log {
+    std::vector<std::string> sentences;
+    std::vector<output_piece> pieces;
+};
+
 // Walks the grammar sentence by sentence and splices the chosen words (and pauses) into `output`
 // until it holds at least the target; a sentence once begun is always finished.
 void generate_sentences(const sample& input, sample& window, sample& output, const grammar& g,
                         const class_lists& class_words, const std::vector<werd>& pauses,
                         const generation_plan& plan, std::vector<char>& sentence, const draw_fn& draw,
-                        std::ostream& out);
+                        std::ostream& out, generation_log* log = nullptr);

@@ -1,0 +1,119 @@
+#include "report/analysis_json.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+double seconds(std::int64_t pairs) {
+    return static_cast<double>(pairs) / SAMPLE_RATE;
+}
+
+std::string letter(char c) {
+    return std::string(1, c);
+}
+
+json stretch(const werd& w) {
+    return {{"start", w.get_start()},
+            {"end", w.get_end()},
+            {"start_s", seconds(w.get_start())},
+            {"end_s", seconds(w.get_end())}};
+}
+
+} // namespace
+
+std::array<std::array<int, class_count>, class_count> follow_counts(const std::vector<werd>& words) {
+    std::array<std::array<int, class_count>, class_count> counts{};
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        ++counts[class_index(words[i].get_word_class())][class_index(words[i + 1].get_word_class())];
+    }
+    return counts;
+}
+
+std::string analysis_json(const run_record& record) {
+    const run_objects& run = record.run;
+    const run_request& request = record.request;
+    const findings& found = record.found;
+    json doc;
+    doc["input"] = {{"file", request.input_name},
+                    {"pairs", run.input.getLength()},
+                    {"seconds", seconds(run.input.getLength())},
+                    {"sample_rate", record.file_sample_rate},
+                    {"channels", record.file_channels}};
+    doc["settings"] = {
+        {"threshold", request.threshold.automatic ? json("auto") : json(request.threshold.bound)},
+        {"seconds", seconds(request.target_pairs)},
+        {"pauses", request.use_pauses},
+        {"seed", request.seed ? json(*request.seed) : json(nullptr)}};
+    json summary = {{"words", found.words},     {"mean_word_s", found.mean_word_seconds},
+                    {"pauses", found.pauses},   {"mean_pause_s", found.mean_pause_seconds},
+                    {"threshold", found.bound}, {"pauses_used", request.use_pauses && run.enough_pauses}};
+    if (request.threshold.automatic) {
+        summary["noise_floor"] = found.measured.noise_floor;
+        summary["speech_level"] = found.measured.speech;
+    }
+    doc["summary"] = summary;
+
+    json words = json::array();
+    for (const werd& w : run.words) {
+        json entry = stretch(w);
+        entry["frequency"] = w.get_freq();
+        entry["class"] = letter(w.get_word_class());
+        words.push_back(entry);
+    }
+    doc["words"] = words;
+    json pauses = json::array();
+    for (const werd& p : run.pauses) {
+        pauses.push_back(stretch(p));
+    }
+    doc["pauses"] = pauses;
+
+    json bounds = json::array();
+    for (int k = 1; k <= 5; ++k) {
+        bounds.push_back(found.bands.bound(k));
+    }
+    doc["bands"] = {{"bounds", bounds}, {"lowest", found.bands.min_freq}, {"highest", found.bands.max_freq}};
+
+    const grammar& g = run.classes;
+    json successors = json::object();
+    json counts = json::object();
+    const auto followers = follow_counts(run.words);
+    for (int c = 0; c < class_count; ++c) {
+        const std::string from = letter(static_cast<char>('A' + c));
+        json list = json::array();
+        for (const char next : g.successors[static_cast<std::size_t>(c)]) {
+            list.push_back(next == end_marker ? "end" : letter(next));
+        }
+        successors[from] = list;
+        json row = json::object();
+        for (int d = 0; d < class_count; ++d) {
+            if (const int n = followers[static_cast<std::size_t>(c)][static_cast<std::size_t>(d)]; n > 0) {
+                row[letter(static_cast<char>('A' + d))] = n;
+            }
+        }
+        counts[from] = row;
+    }
+    doc["grammar"] = {{"first", letter(g.first_class)},
+                      {"last", letter(g.last_class)},
+                      {"successors", successors},
+                      {"counts", counts}};
+    doc["sentences"] = run.log.sentences;
+
+    json pieces = json::array();
+    std::int64_t pairs = 0;
+    for (const output_piece& p : run.log.pieces) {
+        json entry = {{"kind", p.is_word ? "word" : "pause"}};
+        if (p.is_word) {
+            entry["class"] = letter(p.word_class);
+        }
+        entry["input_start"] = p.input_start;
+        entry["input_end"] = p.input_end;
+        entry["output_start"] = p.output_start;
+        entry["length"] = p.length;
+        pieces.push_back(entry);
+        pairs = p.output_start + p.length;
+    }
+    doc["output"] = {{"file", request.output_name}, {"pairs", pairs}, {"pieces", pieces}};
+    return doc.dump(2) + "\n";
+}

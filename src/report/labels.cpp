@@ -1,0 +1,52 @@
+#include "report/labels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+std::string line(std::int64_t start, std::int64_t end, const std::string& label) {
+    char times[64];
+    std::snprintf(times, sizeof times, "%.6f\t%.6f\t", static_cast<double>(start) / SAMPLE_RATE,
+                  static_cast<double>(end) / SAMPLE_RATE);
+    return times + label + "\n";
+}
+
+std::string word_label(char word_class, float frequency) {
+    return std::string(1, word_class) + " " + std::to_string(std::lround(frequency)) + " Hz";
+}
+
+} // namespace
+
+std::string input_labels(const run_record& record) {
+    std::vector<std::tuple<int, int, std::string>> stretches;
+    for (const werd& w : record.run.words) {
+        stretches.emplace_back(w.get_start(), w.get_end(), word_label(w.get_word_class(), w.get_freq()));
+    }
+    for (const werd& p : record.run.pauses) {
+        stretches.emplace_back(p.get_start(), p.get_end(), "pause");
+    }
+    std::stable_sort(stretches.begin(), stretches.end(),
+                     [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+    std::string text;
+    for (const auto& [start, end, label] : stretches) {
+        text += line(start, end, label);
+    }
+    return text;
+}
+
+std::string output_labels(const run_record& record) {
+    std::string text;
+    for (const output_piece& p : record.run.log.pieces) {
+        char from[64];
+        std::snprintf(from, sizeof from, " from %.3f-%.3f s",
+                      static_cast<double>(p.input_start) / SAMPLE_RATE,
+                      static_cast<double>(p.input_end) / SAMPLE_RATE);
+        text += line(p.output_start, p.output_start + p.length,
+                     (p.is_word ? std::string(1, p.word_class) : std::string("pause")) + from);
+    }
+    return text;
+}

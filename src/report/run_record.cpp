@@ -1,0 +1,53 @@
+#include "report/run_record.h"
+
+#include <filesystem>
+
+#include "platform/safe_file.h"
+#include "report/analysis_json.h"
+#include "report/html_report.h"
+#include "report/labels.h"
+
+namespace {
+
+// The input as the report's page reaches it: relative to the page's folder, each byte that is not
+// plainly safe in a URL written as %XX.
+std::string audio_href(const std::string& input, const std::string& report) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = fs::absolute(fs::path(report), ec).parent_path();
+    fs::path relative = fs::relative(fs::absolute(fs::path(input), ec), folder, ec);
+    if (ec || relative.empty()) {
+        relative = fs::path(input);
+    }
+    std::string href;
+    for (const unsigned char c : relative.generic_string()) {
+        if (std::isalnum(c) != 0 || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            href += static_cast<char>(c);
+        } else {
+            constexpr char hex[] = "0123456789ABCDEF";
+            href += '%';
+            href += hex[c >> 4];
+            href += hex[c & 15];
+        }
+    }
+    return href;
+}
+
+} // namespace
+
+void write_records(const run_record& record) {
+    const run_request& request = record.request;
+    if (!request.json_name.empty()) {
+        write_file_safely(request.json_name, analysis_json(record));
+    }
+    if (!request.labels_name.empty()) {
+        write_file_safely(request.labels_name, input_labels(record));
+    }
+    if (!request.output_labels_name.empty()) {
+        write_file_safely(request.output_labels_name, output_labels(record));
+    }
+    if (!request.report_name.empty()) {
+        write_file_safely(request.report_name,
+                          html_report(record, audio_href(request.input_name, request.report_name)));
+    }
+}
