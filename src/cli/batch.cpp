@@ -1,10 +1,14 @@
 #include "cli/batch.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
+
+#include <unistd.h>
 
 #include "analysis/measures.h"
 #include "cli/options.h"
@@ -50,6 +54,11 @@ int run_batch(int argc, const char* const* argv) {
             if (same_file(o.input, name) || same_file(output, name)) {
                 throw yammo_error(name, std::string("is the input or the output file; ") + records[i].first +
                                             " must name another");
+            }
+            // Found out now, not after a long analysis.
+            const std::filesystem::path folder = std::filesystem::path(name).parent_path();
+            if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) {
+                throw yammo_error(name, std::string("cannot write: ") + std::strerror(errno));
             }
             for (std::size_t j = 0; j < i; ++j) {
                 if (!records[j].second->empty() && same_file(*records[j].second, name)) {

@@ -345,7 +345,8 @@ text.label { font-size: 12px; fill: #444; }
 .legend span { display: inline-block; margin-right: 14px; }
 .legend i { display: inline-block; width: 12px; height: 12px; vertical-align: -1px; margin-right: 4px; }
 .sentences { font-family: ui-monospace, monospace; max-height: 150px; overflow: auto; border: 1px solid #ddd;
-  padding: 4px 8px; margin: 0; columns: 3; font-size: 12px; }
+  padding: 4px 8px; margin: 0; columns: 3; font-size: 12px; list-style-position: inside;
+  word-break: break-all; }
 .sentences b { font-weight: 400; }
 .note { color: #666; font-size: 12px; }
 )";
