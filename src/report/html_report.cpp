@@ -52,30 +52,39 @@ std::string stretch_title(char word_class, int start, int end, float frequency, 
 }
 
 constexpr double wave_width = 1200;
-constexpr double wave_height = 170;
+constexpr double wave_height = 150;
+constexpr double word_lane = wave_height + 3;
+constexpr double pause_lane = word_lane + 19;
+constexpr double lanes_end = pause_lane + 7;
 
 void waveform(std::ostringstream& h, const run_record& r) {
     const sample& input = r.run.input;
     const int pairs = std::max(1, input.getLength());
     const double x_of = wave_width / pairs;
-    h << "<svg id=\"waveform\" viewBox=\"0 0 " << wave_width << ' ' << wave_height + 22
+    h << "<svg id=\"waveform\" viewBox=\"0 0 " << wave_width << ' ' << lanes_end + 22
       << "\" role=\"img\" aria-label=\"The recording with its words and pauses\">\n";
+    // Behind the wave a tint of each word's class; below it a lane of words and a lane of pauses, which
+    // stay visible however long the recording is, and are what a click plays.
+    for (const werd& w : r.run.words) {
+        h << "<rect class=\"tint\" x=\"" << number(w.get_start() * x_of, 2) << "\" y=\"0\" width=\""
+          << number(std::max(1.0, (w.get_end() - w.get_start()) * x_of), 2) << "\" height=\"" << wave_height
+          << "\" fill=\"" << colour(w.get_word_class()) << "\"/>\n";
+    }
     for (const werd& w : r.run.words) {
         h << "<rect class=\"word " << w.get_word_class() << "\" data-start=\""
           << number(seconds(w.get_start()), 3) << "\" data-end=\"" << number(seconds(w.get_end()), 3)
-          << "\" x=\"" << number(w.get_start() * x_of, 2) << "\" y=\"0\" width=\""
-          << number(std::max(1.0, (w.get_end() - w.get_start()) * x_of), 2) << "\" height=\"" << wave_height
-          << "\" fill=\"" << colour(w.get_word_class()) << "\"><title>"
+          << "\" x=\"" << number(w.get_start() * x_of, 2) << "\" y=\"" << word_lane << "\" width=\""
+          << number(std::max(1.0, (w.get_end() - w.get_start()) * x_of), 2) << "\" height=\"16\" fill=\""
+          << colour(w.get_word_class()) << "\"><title>"
           << stretch_title(w.get_word_class(), w.get_start(), w.get_end(), w.get_freq(), true)
           << "</title></rect>\n";
     }
     for (const werd& p : r.run.pauses) {
         h << "<rect class=\"pause\" data-start=\"" << number(seconds(p.get_start()), 3) << "\" data-end=\""
           << number(seconds(p.get_end()), 3) << "\" x=\"" << number(p.get_start() * x_of, 2) << "\" y=\""
-          << wave_height - 8 << "\" width=\""
-          << number(std::max(1.0, (p.get_end() - p.get_start()) * x_of), 2) << "\" height=\"8\" fill=\""
-          << pause_colour << "\"><title>" << stretch_title(' ', p.get_start(), p.get_end(), 0, false)
-          << "</title></rect>\n";
+          << pause_lane << "\" width=\"" << number(std::max(1.0, (p.get_end() - p.get_start()) * x_of), 2)
+          << "\" height=\"7\" fill=\"" << pause_colour << "\"><title>"
+          << stretch_title(' ', p.get_start(), p.get_end(), 0, false) << "</title></rect>\n";
     }
     // The loudest and softest value of each column, both channels together.
     const int columns = static_cast<int>(wave_width);
@@ -100,9 +109,9 @@ void waveform(std::ostringstream& h, const run_record& r) {
     const double step = tick_step(total, 12);
     for (double t = 0; t <= total + 1e-9; t += step) {
         const double x = t / std::max(total, 1e-9) * wave_width;
-        h << "<line class=\"tick\" x1=\"" << number(x) << "\" x2=\"" << number(x) << "\" y1=\"" << wave_height
-          << "\" y2=\"" << wave_height + 5 << "\"/><text class=\"axis\" x=\""
-          << number(std::min(x, wave_width - 14)) << "\" y=\"" << wave_height + 17 << "\" text-anchor=\""
+        h << "<line class=\"tick\" x1=\"" << number(x) << "\" x2=\"" << number(x) << "\" y1=\"" << lanes_end
+          << "\" y2=\"" << lanes_end + 5 << "\"/><text class=\"axis\" x=\""
+          << number(std::min(x, wave_width - 14)) << "\" y=\"" << lanes_end + 17 << "\" text-anchor=\""
           << (t == 0 ? "start" : "middle") << "\">" << number(t, step < 1 ? 1 : 0) << " s</text>\n";
     }
     h << "</svg>\n";
@@ -328,7 +337,8 @@ svg { display: block; width: 100%; height: auto; }
 .figure .value { font-weight: 600; }
 .row { display: flex; gap: 24px; }
 .row > section { flex: 1; min-width: 0; }
-rect.word { fill-opacity: 0.45; cursor: pointer; }
+rect.tint { fill-opacity: 0.3; pointer-events: none; }
+rect.word { cursor: pointer; }
 rect.word:hover, rect.piece:hover { fill-opacity: 0.9; stroke: #222; }
 rect.pause { cursor: pointer; }
 rect.piece { cursor: pointer; }
@@ -408,7 +418,7 @@ std::string html_report(const run_record& r, const std::string& audio_href) {
     }
     h << "</section>\n";
 
-    h << "<section>\n<h2>The recording: words by class, pauses below</h2>\n<div class=\"legend\">";
+    h << "<section>\n<h2>The recording, with its words by class and its pauses</h2>\n<div class=\"legend\">";
     for (int c = 0; c < class_count; ++c) {
         const double low = c == 0 ? f.bands.min_freq : f.bands.bound(c);
         h << "<span><i style=\"background:" << class_colours[c] << "\"></i>" << static_cast<char>('A' + c)
@@ -434,7 +444,10 @@ std::string html_report(const run_record& r, const std::string& audio_href) {
     grammar_graph(h, r);
     const std::size_t sentences = r.run.log.sentences.size();
     h << "</section>\n</div>\n<section>\n<h2>" << sentences << (sentences == 1 ? " sentence" : " sentences")
-      << "</h2>\n<ol class=\"sentences\">";
+      << "</h2>\n";
+    if (sentences > 0) {
+        h << "<ol class=\"sentences\">";
+    }
     for (const std::string& s : r.run.log.sentences) {
         h << "<li>";
         for (const char c : s) {
@@ -442,7 +455,10 @@ std::string html_report(const run_record& r, const std::string& audio_href) {
         }
         h << "</li>";
     }
-    h << "</ol>\n<h2>The output, piece by piece</h2>\n";
+    h << (sentences > 0 ? "</ol>\n" : "") << "<h2>The output, piece by piece</h2>\n";
+    if (r.run.log.pieces.empty()) {
+        h << "<p class=\"note\">No output was asked for (0 seconds).</p>\n";
+    }
     output_strip(h, r);
     h << "</section>\n<script>\n"
          "const player = document.getElementById('player');\n"
