@@ -43,7 +43,7 @@ std::string analysis_json(const run_record& record) {
                     {"channels", record.file_channels}};
     doc["settings"] = {
         {"threshold", request.threshold.automatic ? json("auto") : json(request.threshold.bound)},
-        {"seconds", seconds(request.target_pairs)},
+        {"seconds", request.target_pairs / SAMPLE_RATE},
         {"pauses", request.use_pauses},
         {"seed", request.seed ? json(*request.seed) : json(nullptr)}};
     json summary = {{"words", found.words},     {"mean_word_s", found.mean_word_seconds},
