@@ -40,7 +40,8 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
     print_grammar(run.classes, out);
 
     compile_word_lists(run.words, run.class_words, out);
-    const generation_plan plan{request.target_pairs, request.use_pauses && run.enough_pauses};
+    const generation_plan plan{request.target_pairs, request.use_pauses && run.enough_pauses,
+                               request.fade_pairs};
     generate_sentences(run.input, run.window, run.output, run.classes, run.class_words, run.pauses, plan,
                        run.sentence, request.draw, out, &run.log);
 }
@@ -71,7 +72,7 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
         out_file.save(counter.as_function());
     }
     out << "done.\n" << std::flush;
-    write_records({run, request, in_file.get_sample_rate(), in_file.get_num_channels(),
-                   what_was_found(run, request)});
+    write_records(
+        {run, request, in_file.get_sample_rate(), in_file.get_num_channels(), what_was_found(run, request)});
     return pairs;
 }

@@ -48,6 +48,7 @@ struct run_request {
     bool live_progress = false; // counters for long steps, for a person at a terminal
     threshold_setting threshold;
     bool summary = false; // what the analysis found, after it, on the transcript
+    int fade_pairs = 0;   // the fade at both edges of every spliced piece
     std::optional<unsigned> seed; // the seed the draws come from, when known, for the records
     // Files that describe the run, written after the output; empty: not wanted.
     std::string json_name;

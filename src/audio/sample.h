@@ -47,6 +47,10 @@ class sample {
         right.resize(at + n);
         return {left.data() + at, right.data() + at};
     }
+    // Where the last n pairs' values are, for a caller that reshapes what it has just added.
+    std::pair<std::int32_t*, std::int32_t*> last(std::size_t n) {
+        return {left.data() + left.size() - n, right.data() + right.size() - n};
+    }
     void clear() {
         left.clear();
         right.clear();

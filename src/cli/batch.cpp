@@ -77,6 +77,7 @@ int run_batch(int argc, const char* const* argv) {
         request.draw = [] { return std::rand(); };
         request.live_progress = !o.quiet && stdout_is_terminal();
         request.seed = seed;
+        request.fade_pairs = o.fade_ms * SAMPLE_RATE / 1000; // whole pairs, within the milliseconds asked
         request.json_name = o.json;
         request.labels_name = o.labels;
         request.output_labels_name = o.output_labels;

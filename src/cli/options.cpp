@@ -83,6 +83,12 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                 return read_threshold(value, ignored);
             },
             ""));
+    app.add_option("--fade", o.fade_ms,
+                   "fade every spliced word and pause in and out over MS milliseconds (0 to 50; alone: 5)")
+        ->type_name("[MS]")
+        ->expected(0, 1)
+        ->default_str("5")
+        ->check(CLI::Range(0, 50));
     app.add_option("--json", o.json, "write the whole analysis and the output's pieces as JSON to FILE")
         ->type_name("FILE");
     app.add_option("--labels", o.labels, "write the words and pauses as an Audacity label track to FILE")

@@ -15,6 +15,7 @@ struct batch_options {
     std::optional<unsigned> seed;
     bool quiet = false;
     std::optional<threshold_setting> threshold; // given: the fixed bound replaced, or auto
+    int fade_ms = 0; // the fade at every piece's edges; 0: none
     // Records of the run; empty: not written.
     std::string json;
     std::string labels;

@@ -45,6 +45,7 @@ std::string analysis_json(const run_record& record) {
         {"threshold", request.threshold.automatic ? json("auto") : json(request.threshold.bound)},
         {"seconds", request.target_pairs / SAMPLE_RATE},
         {"pauses", request.use_pauses},
+        {"fade_ms", static_cast<double>(request.fade_pairs) * 1000 / SAMPLE_RATE},
         {"seed", request.seed ? json(*request.seed) : json(nullptr)}};
     json summary = {{"words", found.words},     {"mean_word_s", found.mean_word_seconds},
                     {"pauses", found.pauses},   {"mean_pause_s", found.mean_pause_seconds},

@@ -1,5 +1,8 @@
 #include "synthesis/generation.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <optional>
 #include <ostream>
 
@@ -10,8 +13,8 @@ namespace {
 // leaves only the last stretch in the window, which is all the window would keep.
 class splicer {
   public:
-    splicer(const sample& input, sample& window, sample& output, generation_log* log)
-        : input(input), window(window), output(output), log(log) {}
+    splicer(const sample& input, sample& window, sample& output, generation_log* log, int fade_pairs)
+        : input(input), window(window), output(output), log(log), fade_pairs(fade_pairs) {}
     splicer(const splicer&) = delete;
     splicer& operator=(const splicer&) = delete;
     ~splicer() { settle(); }
@@ -19,9 +22,10 @@ class splicer {
     void add(const werd& stretch, bool is_word) {
         const std::int64_t at = output.getLength();
         append(stretch);
+        soften_edges(output.getLength() - at);
         if (log != nullptr) {
-            log->pieces.push_back({is_word, stretch.get_word_class(), stretch.get_start(), stretch.get_end(), at,
-                                   output.getLength() - at});
+            log->pieces.push_back({is_word, stretch.get_word_class(), stretch.get_start(), stretch.get_end(),
+                                   at, output.getLength() - at});
         }
     }
 
@@ -41,6 +45,21 @@ class splicer {
         last = stretch;
     }
 
+    // Fades the piece just added in and out with the rising half of a raised cosine, from exactly 0
+    // (the fall is the same read backwards); a piece shorter than two fades gets half its length each.
+    void soften_edges(std::int64_t length) {
+        const auto n = static_cast<std::size_t>(length);
+        const std::size_t f = std::min(static_cast<std::size_t>(fade_pairs), n / 2);
+        const auto [left, right] = output.last(n);
+        for (std::size_t i = 0; i < f; ++i) {
+            const double g =
+                0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / static_cast<double>(f));
+            for (std::int32_t* v : {&left[i], &right[i], &left[n - 1 - i], &right[n - 1 - i]}) {
+                *v = static_cast<std::int32_t>(std::lround(*v * g));
+            }
+        }
+    }
+
     void settle() {
         if (last) {
             int position = last->get_start();
@@ -53,6 +72,7 @@ class splicer {
     sample& window;
     sample& output;
     generation_log* log;
+    int fade_pairs;
     std::optional<werd> last;
 };
 
@@ -93,7 +113,7 @@ void generate_sentences(const sample& input, sample& window, sample& output, con
     const std::size_t short_pauses = pauses.size() / 3;
     // Sentence ends take from the longer pauses: the third from 66 % of the list on.
     const auto long_pauses_from = static_cast<std::size_t>(static_cast<double>(pauses.size()) * 0.66);
-    splicer splice(input, window, output, log);
+    splicer splice(input, window, output, log, plan.fade_pairs);
     for (int number = 1; output.getLength() < plan.target_pairs; ++number) {
         walk(g, sentence, draw);
         out << "Sentence #" << number << ": ";

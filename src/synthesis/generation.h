@@ -22,6 +22,7 @@ void compile_word_lists(const std::vector<werd>& words, class_lists& class_words
 struct generation_plan {
     std::int64_t target_pairs = 0;
     bool pauses_in_use = false; // asked for, and more than ten found
+    int fade_pairs = 0;         // a raised-cosine fade this long at both edges of every piece; 0: none
 };
 
 // One spliced stretch of the output, and where in the input it came from.

@@ -110,6 +110,23 @@ TEST_F(Batch, AThresholdPrintsWhatTheAnalysisFoundAndTheFixedBoundChangesNoByte)
     EXPECT_EQ(quiet.out, "");
 }
 
+TEST_F(Batch, AFadeSoftensThePiecesAndNoFadeChangesNoByte) {
+    const auto output_of = [&](std::vector<std::string> fade, const std::string& name) {
+        std::vector<std::string> args{"-s", "4", "-p", "--seed", "8", "-t", "auto", "-o", name};
+        args.insert(args.end(), fade.begin(), fade.end());
+        args.push_back("tones.wav");
+        const auto r = run_yammo(dir.path(), "", args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return read_bytes(dir.file(name));
+    };
+    const std::string plain = output_of({}, "plain.wav");
+    EXPECT_TRUE(output_of({"--fade", "0"}, "zero.wav") == plain);
+    const std::string faded = output_of({"--fade"}, "faded.wav");
+    EXPECT_TRUE(output_of({"--fade", "5"}, "five.wav") == faded);
+    EXPECT_EQ(faded.size(), plain.size());
+    EXPECT_FALSE(faded == plain);
+}
+
 TEST_F(Batch, ADegenerateAnalysisIsWarnedOfWithWhatToTry) {
     // A square wave at 551 Hz from `from` seconds on, for `seconds`, in a recording of `total` seconds.
     const auto tone = [](double from, double seconds, double total) {

@@ -45,6 +45,8 @@ TEST(Options, BadUsageExitsWithTwoAndNamesTheProblem) {
         {{"-t", "1.5", "talk.wav"}, "not 1.5"},
         {{"-t", "Auto", "talk.wav"}, "not Auto"},
         {{"--threshold", "99999999999", "talk.wav"}, "not 99999999999"},
+        {{"--fade", "51", "talk.wav"}, "--fade: Value 51 not in range 0 to 50"},
+        {{"--fade", "-1", "talk.wav"}, "--fade"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -76,6 +78,10 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_FALSE(defaults.seed.has_value());
     EXPECT_FALSE(defaults.quiet);
     EXPECT_FALSE(defaults.threshold.has_value());
+    EXPECT_EQ(defaults.fade_ms, 0);
+    EXPECT_EQ(std::get<batch_options>(parse({"--fade", "t.wav"}).value).fade_ms, 5);
+    EXPECT_EQ(std::get<batch_options>(parse({"t.wav", "--fade"}).value).fade_ms, 5);
+    EXPECT_EQ(std::get<batch_options>(parse({"--fade", "50", "t.wav"}).value).fade_ms, 50);
 
     const auto all = std::get<batch_options>(
         parse({"-s", "0", "-p", "-o", "x.wav", "--seed", "4294967295", "-q", "t.wav"}).value);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,6 +153,36 @@ TEST(Generation, PausesComeFromTheShortThirdBetweenWordsAndFromTwoThirdsOnAtTheE
         EXPECT_EQ(p[1].first, s.pauses[static_cast<std::size_t>(c.expected_short)].get_start());
         EXPECT_EQ(p[2].first, s.pauses[static_cast<std::size_t>(c.expected_end)].get_start());
         EXPECT_TRUE(draws.left.empty());
+    }
+}
+
+TEST(Generation, AFadeRampsEveryPieceFromAndToZeroAndChangesNothingElse) {
+    const std::vector<int> script{0, 0, 1, 0, 5, 1, 0, 4, 3, 7, 0, 2}; // as in the first test: BABC, BC
+    setup plain;
+    scripted_draws plain_draws{{script.begin(), script.end()}};
+    plain.run({150, false}, plain_draws);
+    for (const int fade : {10, 20, 1000}) { // 20 and 1000 are longer than half of some pieces
+        SCOPED_TRACE(fade);
+        setup faded;
+        scripted_draws draws{{script.begin(), script.end()}};
+        faded.run({150, false, fade}, draws);
+        EXPECT_EQ(faded.out.str(), plain.out.str());
+        ASSERT_EQ(faded.output.getLength(), plain.output.getLength()); // no length or choice changes
+        int at = 0;
+        for (const int length : {32, 22, 32, 52, 32, 62}) {
+            const int f = std::min(fade, length / 2);
+            for (int i = 0; i < length; ++i) {
+                const int from_edge = std::min(i, length - 1 - i);
+                const double gain =
+                    from_edge < f ? 0.5 - 0.5 * std::cos(std::numbers::pi * from_edge / f) : 1.0;
+                const int k = at + i;
+                EXPECT_EQ(faded.output.getLeft(k), std::lround(plain.output.getLeft(k) * gain)) << k;
+                EXPECT_EQ(faded.output.getRight(k), std::lround(plain.output.getRight(k) * gain)) << k;
+            }
+            EXPECT_EQ(faded.output.getLeft(at + length - 1), 0); // each piece ends on silence, and
+            EXPECT_EQ(faded.output.getLeft(at), 0);              // starts from it
+            at += length;
+        }
     }
 }
 
