@@ -14,6 +14,7 @@
 #include "error.h"
 #include "platform/console.h"
 #include "platform/progress.h"
+#include "platform/safe_file.h"
 #include "run.h"
 
 // The run settings: filled by the dialogue, only read afterwards.
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
                                   std::to_string(max_length_in_seconds) + " seconds");
         }
 
+        examine_output(filename_out_wav); // before the input is read, not after a long analysis
         run_request request;
         request.input_name = filename_in_wav;
         request.output_name = filename_out_wav;

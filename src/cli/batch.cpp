@@ -1,19 +1,16 @@
 #include "cli/batch.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
 
-#include <unistd.h>
-
 #include "analysis/measures.h"
 #include "cli/options.h"
 #include "error.h"
 #include "platform/progress.h"
+#include "platform/safe_file.h"
 #include "run.h"
 
 namespace {
@@ -41,6 +38,7 @@ int run_batch(int argc, const char* const* argv) {
         if (same_file(o.input, output)) {
             throw yammo_error(output, "is the input file; the output must go elsewhere (see -o)");
         }
+        examine_output(output); // found out now, not after a long analysis
         // Every record goes to a file of its own, and none over the input or the output.
         const std::pair<const char*, const std::string*> records[] = {{"--json", &o.json},
                                                                       {"--labels", &o.labels},
@@ -55,11 +53,7 @@ int run_batch(int argc, const char* const* argv) {
                 throw yammo_error(name, std::string("is the input or the output file; ") + records[i].first +
                                             " must name another");
             }
-            // Found out now, not after a long analysis.
-            const std::filesystem::path folder = std::filesystem::path(name).parent_path();
-            if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) {
-                throw yammo_error(name, std::string("cannot write: ") + std::strerror(errno));
-            }
+            examine_output(name);
             for (std::size_t j = 0; j < i; ++j) {
                 if (!records[j].second->empty() && same_file(*records[j].second, name)) {
                     throw yammo_error(name, std::string("is named twice, by ") + records[j].first + " and " +

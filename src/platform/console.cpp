@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/signal_handlers.h"
+
 namespace {
 
 // What a signal handler needs to put the terminal back the way the user had it.
@@ -45,10 +47,8 @@ class terminal {
         }
         saved_mode = mode;
         raw_fd = fd;
-        const auto old_int = std::signal(SIGINT, restore_and_reraise);
-        const auto old_term = std::signal(SIGTERM, restore_and_reraise);
-        const auto old_hup = std::signal(SIGHUP, restore_and_reraise);
-        const auto old_quit = std::signal(SIGQUIT, restore_and_reraise);
+        std::optional<signal_handlers> handlers(
+            std::in_place, std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP, SIGQUIT}, restore_and_reraise);
         mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         mode.c_cc[VMIN] = 1;
         mode.c_cc[VTIME] = 0;
@@ -57,10 +57,7 @@ class terminal {
         std::optional<char> key = next_byte();
         tcsetattr(fd, TCSANOW, &saved_mode);
         raw_fd = -1;
-        std::signal(SIGINT, old_int);
-        std::signal(SIGTERM, old_term);
-        std::signal(SIGHUP, old_hup);
-        std::signal(SIGQUIT, old_quit);
+        handlers.reset();
         return key;
     }
 

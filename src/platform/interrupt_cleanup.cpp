@@ -19,9 +19,6 @@ extern "C" void remove_and_reraise(int sig) {
     std::raise(sig);
 }
 
-constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP};
-void (*previous[3])(int);
-
 } // namespace
 
 remove_on_interrupt::remove_on_interrupt(const std::string& path) {
@@ -30,17 +27,11 @@ remove_on_interrupt::remove_on_interrupt(const std::string& path) {
     }
     std::memcpy(pending_path, path.c_str(), path.size() + 1);
     armed = 1;
-    for (int k = 0; k < 3; ++k) {
-        previous[k] = std::signal(signals[k], remove_and_reraise);
-    }
+    handlers = std::make_unique<signal_handlers>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP},
+                                                 remove_and_reraise);
 }
 
 remove_on_interrupt::~remove_on_interrupt() {
-    if (armed == 0) {
-        return;
-    }
-    for (int k = 0; k < 3; ++k) {
-        std::signal(signals[k], previous[k]);
-    }
+    handlers.reset();
     armed = 0;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "platform/signal_handlers.h"
 
 // While it lives, an interrupt (SIGINT, SIGTERM, SIGHUP) removes the file at `path` before the
 // process ends as the signal would end it: an unfinished file never outlives an interrupted run.
@@ -10,4 +13,7 @@ class remove_on_interrupt {
     ~remove_on_interrupt();
     remove_on_interrupt(const remove_on_interrupt&) = delete;
     remove_on_interrupt& operator=(const remove_on_interrupt&) = delete;
+
+  private:
+    std::unique_ptr<signal_handlers> handlers;
 };

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,26 +18,101 @@ std::string errno_text() {
     return std::strerror(errno);
 }
 
+std::string folder_of(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? "." : parent.string();
+}
+
+// Where a chain of symbolic links ends, even when its last link points to nothing yet.
+std::string link_end(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path p = path;
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(p, ec); ++hops) {
+        const fs::path next = fs::read_symlink(p, ec);
+        if (ec) {
+            break;
+        }
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return p.string();
+}
+
 } // namespace
 
-safe_file::safe_file(const std::string& path) : path(path), temp(path + ".XXXXXX") {
+output_target examine_output(const std::string& path) {
+    output_target t;
+    t.path = path;
+    t.written = link_end(path);
+    struct stat st {};
+    if (::stat(t.written.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            throw yammo_error(path, "is a folder; the output needs a file name");
+        }
+        t.exists = true;
+        t.direct = !S_ISREG(st.st_mode);
+        t.mode = st.st_mode & 07777;
+        t.owner = st.st_uid;
+        t.group = st.st_gid;
+        if (::access(t.written.c_str(), W_OK) != 0) {
+            throw yammo_error(path, "cannot write: " + errno_text());
+        }
+        if (t.direct) {
+            return t;
+        }
+    } else if (errno != ENOENT) {
+        throw yammo_error(path, "cannot write: " + errno_text());
+    }
+    // A new file goes in beside the old one, so its folder must take one.
+    const std::string folder = folder_of(t.written);
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        throw yammo_error(path,
+                          "cannot write: " +
+                              std::string(errno != 0 && errno != EEXIST ? errno_text() : "Not a directory"));
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        throw yammo_error(path, "cannot write: " + errno_text());
+    }
+    return t;
+}
+
+safe_file::safe_file(const std::string& path) : target(examine_output(path)) {
+    if (target.direct) {
+        fd = ::open(target.written.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            throw yammo_error(path, "cannot write: " + errno_text());
+        }
+        return;
+    }
+    // A short name of its own, whatever the length of the target's: any name the folder takes works.
+    temp = (std::filesystem::path(folder_of(target.written)) / ".yammo-XXXXXX").string();
     fd = mkstemp(temp.data());
     if (fd < 0) {
         throw yammo_error(path, "cannot write: " + errno_text());
     }
     cleanup = std::make_unique<remove_on_interrupt>(temp);
-    // mkstemp makes the file private; give it the mode a plainly created file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) {
+    // mkstemp makes the file private: give it the mode of the file it replaces, or the one a plainly
+    // created file would get; and the replaced file's owner and group where the process may.
+    mode_t mode = target.mode;
+    if (!target.exists) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0) {
         fail("cannot write");
+    }
+    if (target.exists) {
+        [[maybe_unused]] const int ignored = ::fchown(fd, target.owner, target.group);
     }
 }
 
 safe_file::~safe_file() {
     if (fd >= 0) {
         ::close(fd);
-        ::unlink(temp.c_str());
+        if (!temp.empty()) {
+            ::unlink(temp.c_str());
+        }
     }
 }
 
@@ -43,8 +120,10 @@ void safe_file::fail(const std::string& what) {
     const std::string reason = what + ": " + errno_text();
     ::close(fd);
     fd = -1;
-    ::unlink(temp.c_str());
-    throw yammo_error(path, reason);
+    if (!temp.empty()) {
+        ::unlink(temp.c_str());
+    }
+    throw yammo_error(target.path, reason);
 }
 
 void safe_file::write(const void* bytes, std::size_t count) {
@@ -63,20 +142,32 @@ void safe_file::write(const void* bytes, std::size_t count) {
 }
 
 void safe_file::commit() {
-    if (::fsync(fd) != 0) {
+    // A pipe or a terminal cannot be synced; what it was handed is all there is to do.
+    if (::fsync(fd) != 0 && !(target.direct && (errno == EINVAL || errno == EROFS || errno == ENOTSUP))) {
         fail("cannot write");
     }
     const int closing = fd;
     fd = -1;
     if (::close(closing) != 0) {
         const std::string reason = "cannot write: " + errno_text();
-        ::unlink(temp.c_str());
-        throw yammo_error(path, reason);
+        if (!temp.empty()) {
+            ::unlink(temp.c_str());
+        }
+        throw yammo_error(target.path, reason);
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (temp.empty()) {
+        return;
+    }
+    if (std::rename(temp.c_str(), target.written.c_str()) != 0) {
         const std::string reason = "cannot write: " + errno_text();
         ::unlink(temp.c_str());
-        throw yammo_error(path, reason);
+        throw yammo_error(target.path, reason);
+    }
+    // The rename itself must reach the disk too.
+    const int folder = ::open(folder_of(target.written).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
     }
 }
 

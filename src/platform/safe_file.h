@@ -4,12 +4,31 @@
 #include <memory>
 #include <string>
 
+#include <sys/types.h>
+
 #include "platform/interrupt_cleanup.h"
 
-// A file written beside its target and renamed over it only once complete and on disk, so that a
-// failed or interrupted write never leaves a half-written file or destroys an earlier one.
+// What stands at an output's path, and so how the output is written there.
+struct output_target {
+    std::string path;    // as the user named it
+    std::string written; // the file that is replaced: the path, or where its symbolic link points
+    bool direct = false; // a device, FIFO or socket: written straight to, never replaced
+    bool exists = false;
+    mode_t mode = 0; // of the file replaced, kept by the new one
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+// Finds out, writing nothing, whether an output can go to `path`; a folder, a link to one, a file the
+// user may not write or a folder that cannot take a new file is a yammo_error naming `path`.
+output_target examine_output(const std::string& path);
+
+// A file written beside its target and renamed over it only once complete and on disk (the folder
+// too), so that a failed or interrupted write never leaves a half-written file or destroys an earlier
+// one. A symbolic link is kept and the file it points to replaced; a device, FIFO or socket is
+// written straight to.
 //
-//     safe_file file(path);      // makes the temporary file
+//     safe_file file(path);      // examines the target and makes the temporary file
 //     file.write(bytes, count);  // as often as needed; a failure throws a yammo_error naming `path`
 //     file.commit();             // fsync and rename; without it the temporary file is removed
 class safe_file {
@@ -25,8 +44,8 @@ class safe_file {
   private:
     [[noreturn]] void fail(const std::string& what);
 
-    std::string path;
-    std::string temp;
+    output_target target;
+    std::string temp; // empty when written straight to the target
     int fd = -1;
     std::unique_ptr<remove_on_interrupt> cleanup;
 };

@@ -104,7 +104,7 @@ TEST(WavErrors, AnOutputThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
         std::string error;
     } const cases[] = {
         {"missing/out.wav", "yammo: missing/out.wav: cannot write: No such file or directory\n"},
-        {"taken.wav", "yammo: taken.wav: cannot write: Is a directory\n"},
+        {"taken.wav", "yammo: taken.wav: is a folder; the output needs a file name\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
@@ -129,7 +129,7 @@ TEST(WavErrors, AnInterruptedSaveLeavesNeitherAHalfFileNorLosesTheEarlierOutput)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!interrupted && std::chrono::steady_clock::now() < deadline) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            if (entry.path().filename().string().starts_with("tones_out.wav.")) {
+            if (entry.path().filename().string().starts_with(".yammo-")) {
                 kill(pid, SIGTERM); // the temporary file exists: the save is under way
                 interrupted = true;
                 break;
