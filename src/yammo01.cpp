@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <csignal>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -91,6 +92,9 @@ void init_stuff() {
 }
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write then fails with "File too large", which the save reports and
+    // cleans up after, instead of the process dying with a temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc > 1) {
         return run_batch(argc, argv);
     }

@@ -47,7 +47,7 @@ pid_t start_yammo(const std::string& dir, const std::vector<std::string>& args) 
 }
 
 program_result run_yammo(const std::string& dir, const std::string& input,
-                         const std::vector<std::string>& args) {
+                         const std::vector<std::string>& args, const std::function<void()>& in_child) {
     int in_pipe[2];
     int out_pipe[2];
     int err_pipe[2];
@@ -61,6 +61,9 @@ program_result run_yammo(const std::string& dir, const std::string& input,
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
             close(fd);
+        }
+        if (in_child) {
+            in_child();
         }
         exec_yammo(dir, args);
     }

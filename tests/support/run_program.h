@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <sys/types.h>
@@ -19,5 +20,7 @@ pid_t start_yammo(const std::string& dir, const std::vector<std::string>& args);
 // In a child process: becomes yammo, run in `dir`.
 [[noreturn]] void exec_yammo(const std::string& dir, const std::vector<std::string>& args);
 
+// `in_child`, when given, runs in the child just before yammo starts (to change its user, say).
 program_result run_yammo(const std::string& dir, const std::string& input,
-                         const std::vector<std::string>& args = {});
+                         const std::vector<std::string>& args = {},
+                         const std::function<void()>& in_child = {});

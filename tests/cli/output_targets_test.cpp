@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+
+#include <chrono>
+#include <csignal>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/recordings.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode;
+}
+
+mode_t current_umask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// Every kind of thing that can stand where the output goes, and what is left there afterwards.
+TEST(OutputTargets, EachKindOfPathGetsTheOutputOrIsRefusedBeforeAnyWork) {
+    scratch_dir dir;
+    ::chmod(dir.path().c_str(), 0777); // so that another user can work in it
+    write_wav(dir.file("tones.wav"), tone_recording());
+    ::chmod(dir.file("tones.wav").c_str(), 0644);
+    const std::vector<std::string> run_args{"-q", "-s", "2", "--seed", "4", "-o"};
+    const auto run = [&](const std::string& output, const std::function<void()>& in_child = {}) {
+        auto args = run_args;
+        args.push_back(output);
+        args.push_back("tones.wav");
+        return run_yammo(dir.path(), "", args, in_child);
+    };
+    ASSERT_EQ(run("reference.wav").status, 0);
+    const std::string wav = read_bytes(dir.file("reference.wav"));
+    ASSERT_TRUE(wav.starts_with("RIFF"));
+
+    struct row {
+        const char* name;
+        std::function<void()> prepare;
+        std::string output;
+        std::string error; // empty: the run succeeds
+        std::function<void()> afterwards;
+    };
+    const std::string long_name = std::string(251, 'n') + ".wav";
+    const bool root = ::geteuid() == 0;
+    std::vector<row> rows = {
+        {"nothing at the path", [] {}, "new.wav", "",
+         [&] {
+             EXPECT_TRUE(fs::is_regular_file(dir.file("new.wav")));
+             EXPECT_EQ(mode_of(dir.file("new.wav")) & 0777, 0666 & ~current_umask());
+             EXPECT_TRUE(read_bytes(dir.file("new.wav")) == wav);
+         }},
+        {"a regular file keeps its mode, owner and group",
+         [&] {
+             write_bytes(dir.file("old.wav"), "old");
+             ::chmod(dir.file("old.wav").c_str(), 0600);
+             if (root) {
+                 EXPECT_EQ(::chown(dir.file("old.wav").c_str(), nobody, nobody), 0);
+             }
+         },
+         "old.wav", "",
+         [&] {
+             struct stat st {};
+             ASSERT_EQ(::stat(dir.file("old.wav").c_str(), &st), 0);
+             EXPECT_EQ(st.st_mode & 0777, 0600u);
+             if (root) {
+                 EXPECT_EQ(st.st_uid, nobody);
+                 EXPECT_EQ(st.st_gid, nobody);
+             }
+             EXPECT_TRUE(read_bytes(dir.file("old.wav")) == wav);
+         }},
+        {"a symlink to a file",
+         [&] {
+             write_bytes(dir.file("real.wav"), "old"), fs::create_symlink("real.wav", dir.file("link.wav"));
+         },
+         "link.wav", "",
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(dir.file("link.wav")));
+             EXPECT_TRUE(read_bytes(dir.file("real.wav")) == wav);
+         }},
+        {"a symlink to nothing yet", [&] { fs::create_symlink("later.wav", dir.file("dangling.wav")); },
+         "dangling.wav", "",
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(dir.file("dangling.wav")));
+             EXPECT_TRUE(read_bytes(dir.file("later.wav")) == wav);
+         }},
+        {"a symlink to a folder",
+         [&] {
+             fs::create_directory(dir.file("folder")),
+                 fs::create_directory_symlink("folder", dir.file("to-folder"));
+         },
+         "to-folder", "yammo: to-folder: is a folder; the output needs a file name\n",
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(dir.file("to-folder")));
+             EXPECT_TRUE(fs::is_empty(dir.file("folder")));
+         }},
+        {"a folder", [&] { fs::create_directory(dir.file("box.wav")); }, "box.wav",
+         "yammo: box.wav: is a folder; the output needs a file name\n",
+         [&] { EXPECT_TRUE(fs::is_empty(dir.file("box.wav"))); }},
+        {"a 255-byte name", [] {}, long_name, "",
+         [&] { EXPECT_TRUE(read_bytes(dir.file(long_name)) == wav); }},
+        {"a file the user may not write",
+         [&] { write_bytes(dir.file("locked.wav"), "keep"), ::chmod(dir.file("locked.wav").c_str(), 0444); },
+         "locked.wav", "yammo: locked.wav: cannot write: Permission denied\n",
+         [&] {
+             EXPECT_EQ(read_bytes(dir.file("locked.wav")), "keep");
+             EXPECT_EQ(mode_of(dir.file("locked.wav")) & 0777, 0444u);
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.prepare();
+        // Root may write anything: the locked file is tried as a user who may not.
+        const bool as_nobody = root && r.output == "locked.wav";
+        const auto result = run(r.output, as_nobody ? std::function<void()>([] {
+                                    ::setgroups(0, nullptr);
+                                    if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+                                        _exit(125);
+                                    }
+                                })
+                                                    : std::function<void()>());
+        EXPECT_EQ(result.status, r.error.empty() ? 0 : 1) << result.err;
+        EXPECT_EQ(result.err, r.error);
+        r.afterwards();
+    }
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".yammo-")) << "a temporary file is left";
+    }
+}
+
+TEST(OutputTargets, AFifoOrADeviceIsWrittenStraightToAndStaysWhatItWas) {
+    scratch_dir dir;
+    write_wav(dir.file("tones.wav"), tone_recording());
+    const std::vector<std::string> args{"-q", "-s", "2", "--seed", "4", "-o"};
+    const auto run = [&](const std::string& output) {
+        auto a = args;
+        a.push_back(output);
+        a.push_back("tones.wav");
+        return run_yammo(dir.path(), "", a);
+    };
+    ASSERT_EQ(run("reference.wav").status, 0);
+    const std::string wav = read_bytes(dir.file("reference.wav"));
+
+    ASSERT_EQ(::mkfifo(dir.file("pipe.wav").c_str(), 0644), 0);
+    auto received = std::async(std::launch::async, [&] { return read_bytes(dir.file("pipe.wav")); });
+    const auto through_pipe = run("pipe.wav");
+    EXPECT_EQ(through_pipe.status, 0) << through_pipe.err;
+    EXPECT_TRUE(received.get() == wav);
+    EXPECT_TRUE(S_ISFIFO(mode_of(dir.file("pipe.wav"))));
+
+    // The same device as /dev/null, made here, so that no system file is at stake.
+    if (::mknod(dir.file("null.wav").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "no device can be made here: " << std::strerror(errno);
+    }
+    const auto to_device = run("null.wav");
+    EXPECT_EQ(to_device.status, 0) << to_device.err;
+    EXPECT_TRUE(S_ISCHR(mode_of(dir.file("null.wav"))));
+}
+
+} // namespace
+
+namespace {
+
+TEST(OutputSignals, AFileSizeLimitIsAWriteErrorThatLeavesTheEarlierOutput) {
+    scratch_dir dir;
+    write_wav(dir.file("tones.wav"), tone_recording());
+    write_bytes(dir.file("out.wav"), "an earlier output");
+    const auto r = run_yammo(dir.path(), "", {"-q", "-s", "30", "-o", "out.wav", "tones.wav"}, [] {
+        const rlimit limit{100000, 100000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "yammo: out.wav: cannot write: File too large\n");
+    EXPECT_EQ(read_bytes(dir.file("out.wav")), "an earlier output");
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".yammo-")) << "a temporary file is left";
+    }
+}
+
+TEST(OutputSignals, AHangupTheParentIgnoresStaysIgnored) {
+    scratch_dir dir;
+    write_wav(dir.file("tones.wav"), tone_recording());
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setsid();
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
+        std::signal(SIGHUP, SIG_IGN); // as nohup leaves it
+        exec_yammo(dir.path(), {"-s", "900", "tones.wav"});
+    }
+    // Hang up while the save is under way, when the handler that removes the temporary file would act.
+    bool sent = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!sent && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            if (entry.path().filename().string().starts_with(".yammo-")) {
+                ::kill(pid, SIGHUP);
+                sent = true;
+                break;
+            }
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(sent);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GT(fs::file_size(dir.file("tones_out.wav")), 900u * 44100 * 4);
+}
+
+} // namespace
