@@ -54,7 +54,7 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
     out_file.setPath(request.output_name);
     run_objects run;
     {
-        live_counter counter(out, request.live_progress);
+        live_counter counter(std::cerr, request.live_progress);
         in_file.read_pairs(run.input, counter.as_function());
     }
     out << "done.\n";
@@ -68,7 +68,7 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
     const std::int64_t pairs = run.output.getLength();
     out_file.import_sample(std::move(run.output)); // the last use of the output: no copy needed
     {
-        live_counter counter(out, request.live_progress);
+        live_counter counter(std::cerr, request.live_progress);
         out_file.save(counter.as_function());
     }
     out << "done.\n" << std::flush;

@@ -12,6 +12,7 @@
 
 #include "analysis/measures.h"
 #include "cli/batch.h"
+#include "cli/front_end.h"
 #include "error.h"
 #include "platform/console.h"
 #include "platform/progress.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     // Past a file-size limit a write then fails with "File too large", which the save reports and
     // cleans up after, instead of the process dying with a temporary file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
+    watch_standard_output();
     if (argc > 1) {
         return run_batch(argc, argv);
     }
@@ -116,11 +118,13 @@ int main(int argc, char** argv) {
         request.target_pairs = std::int64_t{length_in_seconds} * SAMPLE_RATE;
         request.use_pauses = use_pauses == 'y';
         request.draw = [] { return std::rand(); };
-        request.live_progress = stdout_is_terminal();
+        request.live_progress = watched_at_a_terminal();
         run_job(request, std::cout);
     } catch (const std::exception& e) {
-        std::cout << std::flush;
-        std::cerr << "yammo: " << failure_text(e) << '\n';
+        report_failure(e);
+        return 1;
+    }
+    if (!standard_output_written()) {
         return 1;
     }
     wait_for_key(std::cout);

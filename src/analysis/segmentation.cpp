@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iostream>
 #include <ostream>
 #include <stdexcept>
 
@@ -207,13 +208,13 @@ void locate_words_and_pauses(const sample& input, sample& window, int& position,
     viewing_window w(input, window, rule);
     out << words_text << std::flush;
     {
-        live_counter counter(out, live);
+        live_counter counter(std::cerr, live);
         w.report_to(counter.as_function());
         word_pass(input, w, position, words);
     }
     out << "done.\n" << pauses_text << std::flush;
     {
-        live_counter counter(out, live);
+        live_counter counter(std::cerr, live);
         w.report_to(counter.as_function());
         pause_pass(input, w, position, pauses);
         w.report_to({});

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "analysis/measures.h"
+#include "cli/front_end.h"
 #include "cli/options.h"
 #include "error.h"
 #include "platform/progress.h"
@@ -69,7 +70,7 @@ int run_batch(int argc, const char* const* argv) {
         request.target_pairs = std::int64_t{o.seconds} * SAMPLE_RATE;
         request.use_pauses = o.pauses;
         request.draw = [] { return std::rand(); };
-        request.live_progress = !o.quiet && stdout_is_terminal();
+        request.live_progress = !o.quiet && watched_at_a_terminal();
         request.seed = seed;
         request.fade_pairs = o.fade_ms * SAMPLE_RATE / 1000; // whole pairs, within the milliseconds asked
         request.json_name = o.json;
@@ -85,9 +86,8 @@ int run_batch(int argc, const char* const* argv) {
             << static_cast<double>(pairs) / SAMPLE_RATE << " s, seed " << seed << '\n'
             << std::flush;
     } catch (const std::exception& e) {
-        std::cout << std::flush;
-        std::cerr << "yammo: " << failure_text(e) << '\n';
+        report_failure(e);
         return 1;
     }
-    return 0;
+    return standard_output_written() ? 0 : 1;
 }

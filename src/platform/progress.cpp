@@ -38,6 +38,6 @@ void live_counter::erase() {
     }
 }
 
-bool stdout_is_terminal() {
-    return isatty(STDOUT_FILENO) == 1;
+bool watched_at_a_terminal() {
+    return isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
 }

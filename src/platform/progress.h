@@ -33,5 +33,7 @@ class live_counter {
     int shown = -1;
 };
 
-// Whether standard output is a terminal that a live counter can be drawn on.
-bool stdout_is_terminal();
+// Whether a person watches the run: standard output and standard error both on a terminal. The
+// counters go to standard error, behind the progress text on standard output, so that what standard
+// output holds never depends on how long a step took.
+bool watched_at_a_terminal();

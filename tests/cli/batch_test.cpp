@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 #include "support/recordings.h"
 #include "support/run_program.h"
@@ -53,6 +56,23 @@ TEST_F(Batch, QuietPrintsNothingButErrors) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "yammo: nothing.wav: cannot open: No such file or directory\n");
+}
+
+TEST_F(Batch, AnErrorStartsOnALineOfItsOwnAndAnUnwritableTranscriptFailsTheRun) {
+    const auto missing = run_yammo(dir.path(), "", {"nothing.wav"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "reading in .wav file...\n"); // the unfinished line ended before the error
+    EXPECT_EQ(missing.err, "yammo: nothing.wav: cannot open: No such file or directory\n");
+
+    for (const auto& args : {std::vector<std::string>{"-s", "1", "tones.wav"}, std::vector<std::string>{}}) {
+        SCOPED_TRACE(args.empty() ? "dialogue" : "batch");
+        const auto full = run_yammo(dir.path(), "tones\n1\nn\n", args, [] {
+            const int fd = ::open("/dev/full", O_WRONLY);
+            ::dup2(fd, 1);
+        });
+        EXPECT_EQ(full.status, 1);
+        EXPECT_TRUE(full.err.starts_with("yammo: standard output: cannot write")) << full.err;
+    }
 }
 
 TEST_F(Batch, NeverWritesOverTheInput) {

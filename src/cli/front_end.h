@@ -1,0 +1,17 @@
+#pragma once
+
+#include <exception>
+
+// What the dialogue and batch mode share at their ends: standard output watched for an unfinished
+// line, one way to report a failure, and a check that the transcript really was written.
+
+// Once, at the start: standard output passes through a watch from then on.
+void watch_standard_output();
+
+// "yammo: " and the failure on standard error, on a line of its own even after a progress message
+// that a line end would have finished.
+void report_failure(const std::exception& e);
+
+// Flushes standard output; false, with a message on standard error, when any of it could not be
+// written (a transcript sent to a full disk).
+bool standard_output_written();
