@@ -41,7 +41,7 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
 
     compile_word_lists(run.words, run.class_words, out);
     const generation_plan plan{request.target_pairs, request.use_pauses && run.enough_pauses,
-                               request.fade_pairs};
+                               request.fade_pairs, request.exact};
     generate_sentences(run.input, run.window, run.output, run.classes, run.class_words, run.pauses, plan,
                        run.sentence, request.draw, out, &run.log);
 }

@@ -49,6 +49,7 @@ struct run_request {
     threshold_setting threshold;
     bool summary = false; // what the analysis found, after it, on the transcript
     int fade_pairs = 0;   // the fade at both edges of every spliced piece
+    bool exact = false;   // the output exactly target_pairs long
     std::optional<unsigned> seed; // the seed the draws come from, when known, for the records
     // Files that describe the run, written after the output; empty: not wanted.
     std::string json_name;

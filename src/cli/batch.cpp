@@ -72,6 +72,7 @@ int run_batch(int argc, const char* const* argv) {
         request.draw = [] { return std::rand(); };
         request.live_progress = !o.quiet && watched_at_a_terminal();
         request.seed = seed;
+        request.exact = o.exact;
         request.fade_pairs = o.fade_ms * SAMPLE_RATE / 1000; // whole pairs, within the milliseconds asked
         request.json_name = o.json;
         request.labels_name = o.labels;

@@ -59,7 +59,9 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
     CLI::App app{"Cuts a speech recording into words, learns which pitch follows which, and splices the\n"
                  "recorded words into new sentences in a new WAV file.",
                  "yammo"};
-    app.add_option("-s,--seconds", o.seconds, "length of the output in seconds")
+    app.add_option("-s,--seconds", o.seconds,
+                   "length of the output in seconds: at least this long, as the last sentence is always finished "
+                   "(see --exact)")
         ->capture_default_str()
         ->check(seconds_check());
     app.add_flag("-p,--pauses", o.pauses, "put recorded pauses between words and after every sentence");
@@ -83,6 +85,9 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                 return read_threshold(value, ignored);
             },
             ""));
+    app.add_flag("--exact", o.exact,
+                 "make the output exactly --seconds long: the last sentence cut after its last whole word or "
+                 "pause that fits, then silence");
     app.add_option("--fade", o.fade_ms,
                    "fade every spliced word and pause in and out over MS milliseconds (0 to 50; alone: 5)")
         ->type_name("[MS]")

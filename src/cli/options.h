@@ -16,6 +16,7 @@ struct batch_options {
     bool quiet = false;
     std::optional<threshold_setting> threshold; // given: the fixed bound replaced, or auto
     int fade_ms = 0; // the fade at every piece's edges; 0: none
+    bool exact = false;
     // Records of the run; empty: not written.
     std::string json;
     std::string labels;

@@ -45,6 +45,7 @@ std::string analysis_json(const run_record& record) {
         {"threshold", request.threshold.automatic ? json("auto") : json(request.threshold.bound)},
         {"seconds", request.target_pairs / SAMPLE_RATE},
         {"pauses", request.use_pauses},
+        {"exact", request.exact},
         {"fade_ms", static_cast<double>(request.fade_pairs) * 1000 / SAMPLE_RATE},
         {"seed", request.seed ? json(*request.seed) : json(nullptr)}};
     json summary = {{"words", found.words},     {"mean_word_s", found.mean_word_seconds},
@@ -104,12 +105,14 @@ std::string analysis_json(const run_record& record) {
     json pieces = json::array();
     std::int64_t pairs = 0;
     for (const output_piece& p : run.log.pieces) {
-        json entry = {{"kind", p.is_word ? "word" : "pause"}};
+        json entry = {{"kind", p.is_silence ? "silence" : p.is_word ? "word" : "pause"}};
         if (p.is_word) {
             entry["class"] = letter(p.word_class);
         }
-        entry["input_start"] = p.input_start;
-        entry["input_end"] = p.input_end;
+        if (!p.is_silence) {
+            entry["input_start"] = p.input_start;
+            entry["input_end"] = p.input_end;
+        }
         entry["output_start"] = p.output_start;
         entry["length"] = p.length;
         pieces.push_back(entry);

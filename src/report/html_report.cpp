@@ -300,6 +300,9 @@ void output_strip(std::ostringstream& h, const run_record& r) {
       << " 52\" role=\"img\" aria-label=\"The output, piece by "
          "piece\">\n";
     for (const output_piece& p : pieces) {
+        if (p.is_silence) {
+            continue; // the strip ends where the spliced audio does
+        }
         h << "<rect class=\"piece " << (p.is_word ? std::string(1, p.word_class) : std::string("pause"))
           << "\" data-start=\"" << number(seconds(p.input_start), 3) << "\" data-end=\""
           << number(seconds(p.input_end), 3) << "\" x=\""

@@ -41,6 +41,10 @@ std::string input_labels(const run_record& record) {
 std::string output_labels(const run_record& record) {
     std::string text;
     for (const output_piece& p : record.run.log.pieces) {
+        if (p.is_silence) {
+            text += line(p.output_start, p.output_start + p.length, "silence");
+            continue;
+        }
         char from[64];
         std::snprintf(from, sizeof from, " from %.3f-%.3f s",
                       static_cast<double>(p.input_start) / SAMPLE_RATE,

@@ -13,14 +13,21 @@ namespace {
 // leaves only the last stretch in the window, which is all the window would keep.
 class splicer {
   public:
-    splicer(const sample& input, sample& window, sample& output, generation_log* log, int fade_pairs)
-        : input(input), window(window), output(output), log(log), fade_pairs(fade_pairs) {}
+    splicer(const sample& input, sample& window, sample& output, generation_log* log, int fade_pairs,
+            std::int64_t limit)
+        : input(input), window(window), output(output), log(log), fade_pairs(fade_pairs), limit(limit) {}
     splicer(const splicer&) = delete;
     splicer& operator=(const splicer&) = delete;
     ~splicer() { settle(); }
 
     void add(const werd& stretch, bool is_word) {
         const std::int64_t at = output.getLength();
+        const std::int64_t length =
+            stretch.get_end() - stretch.get_start() + (window.getLength() == 0 ? 1 : 2);
+        if (full || (limit >= 0 && at + length > limit)) {
+            full = true; // this piece and every later one would pass the limit
+            return;
+        }
         append(stretch);
         soften_edges(output.getLength() - at);
         if (log != nullptr) {
@@ -28,6 +35,9 @@ class splicer {
                                    at, output.getLength() - at});
         }
     }
+
+    // A piece did not fit under the limit.
+    bool is_full() const { return full; }
 
   private:
     void append(const werd& stretch) {
@@ -73,6 +83,8 @@ class splicer {
     sample& output;
     generation_log* log;
     int fade_pairs;
+    std::int64_t limit; // no piece passes it; -1: none
+    bool full = false;
     std::optional<werd> last;
 };
 
@@ -113,8 +125,8 @@ void generate_sentences(const sample& input, sample& window, sample& output, con
     const std::size_t short_pauses = pauses.size() / 3;
     // Sentence ends take from the longer pauses: the third from 66 % of the list on.
     const auto long_pauses_from = static_cast<std::size_t>(static_cast<double>(pauses.size()) * 0.66);
-    splicer splice(input, window, output, log, plan.fade_pairs);
-    for (int number = 1; output.getLength() < plan.target_pairs; ++number) {
+    splicer splice(input, window, output, log, plan.fade_pairs, plan.exact ? plan.target_pairs : -1);
+    for (int number = 1; output.getLength() < plan.target_pairs && !splice.is_full(); ++number) {
         walk(g, sentence, draw);
         out << "Sentence #" << number << ": ";
         for (char letter : sentence) {
@@ -133,6 +145,13 @@ void generate_sentences(const sample& input, sample& window, sample& output, con
         }
         if (plan.pauses_in_use) {
             splice.add(pauses[static_cast<std::size_t>(pick(draw, short_pauses)) + long_pauses_from], false);
+        }
+    }
+    if (plan.exact && output.getLength() < plan.target_pairs) {
+        const std::int64_t at = output.getLength();
+        output.grow(static_cast<std::size_t>(plan.target_pairs - at)); // new pairs are 0: digital silence
+        if (log != nullptr) {
+            log->pieces.push_back({false, ' ', 0, 0, at, plan.target_pairs - at, true});
         }
     }
 }

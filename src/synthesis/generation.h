@@ -23,6 +23,8 @@ struct generation_plan {
     std::int64_t target_pairs = 0;
     bool pauses_in_use = false; // asked for, and more than ten found
     int fade_pairs = 0;         // a raised-cosine fade this long at both edges of every piece; 0: none
+    bool exact = false;         // exactly the target: the last sentence cut after its last whole piece that
+                                // fits, the rest digital silence
 };
 
 // One spliced stretch of the output, and where in the input it came from.
@@ -33,6 +35,7 @@ struct output_piece {
     int input_end = 0;
     std::int64_t output_start = 0;
     std::int64_t length = 0; // the pairs written, the kept first pair included
+    bool is_silence = false; // the digital silence that fills an exact length; no input behind it
 };
 
 // What generation made, kept for whoever wants it on record.

@@ -147,6 +147,34 @@ TEST_F(Batch, AFadeSoftensThePiecesAndNoFadeChangesNoByte) {
     EXPECT_FALSE(faded == plain);
 }
 
+TEST_F(Batch, ExactGivesExactlyTheLengthAskedForFromTheSameSentences) {
+    struct {
+        const char* seconds;
+        const char* seed;
+    } const cases[] = {{"1", "1"}, {"3", "2"}, {"7", "3"}, {"20", "4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.seconds) + " s, seed " + c.seed);
+        const auto plain = run_yammo(
+            dir.path(), "", {"-s", c.seconds, "-p", "--seed", c.seed, "-o", "plain.wav", "tones.wav"});
+        const auto exact =
+            run_yammo(dir.path(), "",
+                      {"-s", c.seconds, "-p", "--seed", c.seed, "--exact", "-o", "exact.wav", "tones.wav"});
+        ASSERT_EQ(exact.status, 0) << exact.err;
+        const auto cut = [](const std::string& t) { return t.substr(0, t.rfind("Saving")); };
+        EXPECT_EQ(cut(exact.out), cut(plain.out)); // the same sentences, drawn the same way
+        const std::string a = read_bytes(dir.file("plain.wav"));
+        const std::string b = read_bytes(dir.file("exact.wav"));
+        ASSERT_EQ(b.size(), 44 + std::stoul(c.seconds) * 44100 * 4);
+        EXPECT_GE(a.size(), b.size());
+        // The spliced audio up to the last whole piece that fits, then only silence.
+        std::size_t same = 44;
+        while (same < b.size() && a[same] == b[same]) {
+            ++same;
+        }
+        EXPECT_EQ(b.find_first_not_of('\0', same), std::string::npos);
+    }
+}
+
 TEST_F(Batch, ADegenerateAnalysisIsWarnedOfWithWhatToTry) {
     // A square wave at 551 Hz from `from` seconds on, for `seconds`, in a recording of `total` seconds.
     const auto tone = [](double from, double seconds, double total) {
