@@ -6,6 +6,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "error.h"
+
 namespace {
 
 constexpr double handful_per_minute = 5;
@@ -110,7 +112,7 @@ void warn_of_degenerate_analysis(const findings& f, const std::string& input_nam
         return; // the run ends with no_word_reason
     }
     const auto warn = [&](const std::string& text) {
-        err << "yammo: warning: " << input_name << ": " << text << '\n';
+        err << "yammo: warning: " << quoted_name(input_name) << ": " << text << '\n';
     };
     const double recording = seconds(f.pairs);
     std::ostringstream figure;

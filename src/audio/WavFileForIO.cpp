@@ -190,7 +190,7 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
             data_size = static_cast<std::uint32_t>(std::min(claimed, present));
             have_data = true;
             if (claimed > present) {
-                warnings.push_back(path_ + ": data chunk claims " + std::to_string(claimed) +
+                warnings.push_back(quoted_name(path_) + ": data chunk claims " + std::to_string(claimed) +
                                    " bytes but the file holds " + std::to_string(present) +
                                    "; reading what is there");
                 break;

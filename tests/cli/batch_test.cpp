@@ -64,6 +64,18 @@ TEST_F(Batch, AnErrorStartsOnALineOfItsOwnAndAnUnwritableTranscriptFailsTheRun) 
     EXPECT_EQ(missing.out, "reading in .wav file...\n"); // the unfinished line ended before the error
     EXPECT_EQ(missing.err, "yammo: nothing.wav: cannot open: No such file or directory\n");
 
+    // A name with a blank or a line end in it is quoted, so that the message stays one clear line.
+    const struct {
+        std::string name;
+        std::string shown;
+    } names[] = {{"my talk.wav", "\"my talk.wav\""},
+                 {"a\nb.wav", "\"a\\nb.wav\""},
+                 {"say\"hi\".wav", "\"say\\\"hi\\\".wav\""}};
+    for (const auto& n : names) {
+        const auto r = run_yammo(dir.path(), "", {"-q", n.name});
+        EXPECT_EQ(r.err, "yammo: " + n.shown + ": cannot open: No such file or directory\n");
+    }
+
     for (const auto& args : {std::vector<std::string>{"-s", "1", "tones.wav"}, std::vector<std::string>{}}) {
         SCOPED_TRACE(args.empty() ? "dialogue" : "batch");
         const auto full = run_yammo(dir.path(), "tones\n1\nn\n", args, [] {
