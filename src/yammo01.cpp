@@ -1,11 +1,15 @@
 #include <algorithm>
-#include <csignal>
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -41,23 +45,30 @@ std::string read_word(const char* what) {
     return word;
 }
 
-// atoi's reading (optional sign, leading digits, else 0), but a number beyond int is clamped, not undefined.
-int leading_number(const std::string& word) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < word.size() && (word[i] == '+' || word[i] == '-')) {
-        negative = word[i] == '-';
-        ++i;
+// A length the run can make: a whole number of seconds, at least 1 and at most what a WAV file holds
+// (an optional "+" is allowed); anything else is no length.
+std::optional<int> length_answer(const std::string& word) {
+    const std::string digits = word.starts_with('+') ? word.substr(1) : word;
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
     }
-    std::int64_t value = 0;
-    for (; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i) {
-        value = value * 10 + (word[i] - '0');
-        if (value > std::int64_t{INT_MAX} + 1) {
-            value = std::int64_t{INT_MAX} + 1;
-        }
+    const int value = std::stoi(digits);
+    if (value < 1 || value > max_length_in_seconds) {
+        return std::nullopt;
     }
-    value = negative ? -value : value;
-    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+    return value;
+}
+
+// Why `name`.wav cannot be the input, or nothing when it can be read.
+std::optional<std::string> unreadable(const std::string& name) {
+    const std::string path = name + ".wav";
+    if (::access(path.c_str(), R_OK) != 0) {
+        return quoted_name(path) + ": " + std::strerror(errno);
+    }
+    if (std::filesystem::is_directory(path)) {
+        return quoted_name(path) + ": is a folder, not a WAV file";
+    }
+    return std::nullopt;
 }
 
 void print_banner() {
@@ -71,10 +82,29 @@ void print_banner() {
 } // namespace
 
 void init_stuff() {
-    std::cout << "File name for wav file (omit ending '.wav'):" << std::flush;
-    filename = read_word("file name");
-    std::cout << "Length of output file in seconds:" << std::flush;
-    length_in_seconds = leading_number(read_word("length"));
+    // A name whose file cannot be read, and an answer that is no length, are said so and asked again.
+    for (;;) {
+        std::cout << "File name for wav file (omit ending '.wav'):" << std::flush;
+        filename = read_word("file name");
+        if (filename.size() > 4 && filename.ends_with(".wav")) {
+            filename.resize(filename.size() - 4); // typed with its ending after all
+        }
+        const auto problem = unreadable(filename);
+        if (!problem) {
+            break;
+        }
+        std::cout << "Cannot read " << *problem << "; try another name.\n";
+    }
+    for (;;) {
+        std::cout << "Length of output file in seconds:" << std::flush;
+        const std::string answer = read_word("length");
+        if (const auto length = length_answer(answer)) {
+            length_in_seconds = *length;
+            break;
+        }
+        std::cout << "Not a length: " << answer << " (give a whole number of seconds from 1 to "
+                  << max_length_in_seconds << ").\n";
+    }
     while (use_pauses != 'n' && use_pauses != 'N' && use_pauses != 'y' && use_pauses != 'Y') {
         const auto key = read_key(std::cin, std::cout, "Use pauses between words and sentences (Y/N)?");
         if (!key) {
@@ -104,13 +134,6 @@ int main(int argc, char** argv) {
         print_banner();
         init_stuff();
         std::srand(static_cast<unsigned>(std::time(nullptr)));
-        if (length_in_seconds > max_length_in_seconds) {
-            throw yammo_error(filename_out_wav,
-                              "an output of " + std::to_string(length_in_seconds) +
-                                  " seconds does not fit a WAV file; the largest that fits is " +
-                                  std::to_string(max_length_in_seconds) + " seconds");
-        }
-
         examine_output(filename_out_wav); // before the input is read, not after a long analysis
         run_request request;
         request.input_name = filename_in_wav;
@@ -122,6 +145,7 @@ int main(int argc, char** argv) {
         run_job(request, std::cout);
     } catch (const std::exception& e) {
         report_failure(e);
+        wait_for_key(std::cout); // a window that closes when the program ends still shows the error
         return 1;
     }
     if (!standard_output_written()) {

@@ -39,8 +39,27 @@ TEST(Dialogue, AnswersAreTakenWordByWordAndOtherKeysAskAgain) {
         std::string input;
         std::string expected;
     } const cases[] = {
-        {"two words on the name line", "my talk\nn\n",
+        {"two words on the name line: the second is no length, and it is asked again", "my talk 12\nn\n",
          "File name for wav file (omit ending '.wav'):my\nLength of output file in seconds:talk\n"
+         "Not a length: talk (give a whole number of seconds from 1 to 24347).\n"
+         "Length of output file in seconds:12\n"
+         "Use pauses between words and sentences (Y/N)?n\nFile in:my.wav\nFile out:my_out.wav\n\n"},
+        {"every answer that is no positive whole number is refused", "my abc -5 -0 x30 0 24348 12abc +7 n\n",
+         "Length of output file in seconds:abc\nNot a length: abc (give a whole number of seconds from 1 to "
+         "24347).\nLength of output file in seconds:-5\nNot a length: -5 (give a whole number of seconds "
+         "from 1 "
+         "to 24347).\nLength of output file in seconds:-0\nNot a length: -0 (give a whole number of seconds "
+         "from 1 to 24347).\nLength of output file in seconds:x30\nNot a length: x30 (give a whole number of "
+         "seconds from 1 to 24347).\nLength of output file in seconds:0\nNot a length: 0 (give a whole "
+         "number "
+         "of seconds from 1 to 24347).\nLength of output file in seconds:24348\nNot a length: 24348 (give a "
+         "whole number of seconds from 1 to 24347).\nLength of output file in seconds:12abc\nNot a length: "
+         "12abc (give a whole number of seconds from 1 to 24347).\nLength of output file in seconds:+7\n"
+         "Use pauses between words and sentences (Y/N)?n\n"},
+        {"a name that cannot be read is asked again, before the length", "nothing my.wav 3 n\n",
+         "File name for wav file (omit ending '.wav'):nothing\n"
+         "Cannot read nothing.wav: No such file or directory; try another name.\n"
+         "File name for wav file (omit ending '.wav'):my.wav\nLength of output file in seconds:3\n"
          "Use pauses between words and sentences (Y/N)?n\nFile in:my.wav\nFile out:my_out.wav\n\n"},
         {"other keys", "my 5\nq z N\n",
          "Use pauses between words and sentences (Y/N)?q\nUse pauses between words and sentences (Y/N)?z\n"
@@ -71,12 +90,10 @@ TEST(Dialogue, EndOfInputOrAMissingFileStopsWithAClearErrorAndNoOutput) {
          "yammo: standard input ended before the pauses question was answered\n"},
         {"only wrong keys", "talk 30 q q\n",
          "yammo: standard input ended before the pauses question was answered\n"},
-        {"missing input file", "nothing 30 y\n",
-         "yammo: nothing.wav: cannot open: No such file or directory\n"},
-        {"length too large for a WAV file", "talk 24348 y\n",
-         "yammo: talk_out.wav: an output of 24348 seconds does not fit a WAV file; the largest that fits is "
-         "24347 "
-         "seconds\n"},
+        {"only names that cannot be read", "nothing 30 y\n",
+         "yammo: standard input ended before the file name was given\n"},
+        {"only lengths too large for a WAV file", "talk 24348 y\n",
+         "yammo: standard input ended before the length was given\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

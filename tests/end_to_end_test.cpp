@@ -121,24 +121,23 @@ TEST(EndToEnd, TheOutputIsExactlyTheSplicedWordsAndPausesOfThePrintedSentences) 
     }
 }
 
-TEST(EndToEnd, TheLengthAnswerSetsTheOutputLength) {
-    struct {
-        std::string answer;
-        int at_least_seconds; // -1: no sentence and an empty output file
-    } const cases[] = {{"abc", -1}, {"-5", -1}, {"0", -1}, {"+2", 2}, {"3abc", 3}};
+TEST(EndToEnd, TheLengthAnswerSetsTheOutputLengthAndNoAnswerClobbersAnEarlierOutput) {
     scratch_dir dir;
     write_wav(dir.file("tones.wav"), tone_recording());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
-        const auto r = run_yammo(dir.path(), "tones\n" + c.answer + "\nn\n");
+    for (const int seconds : {1, 3}) {
+        SCOPED_TRACE(seconds);
+        const auto r = run_yammo(dir.path(), "tones\n" + std::to_string(seconds) + "\nn\n");
         ASSERT_EQ(r.status, 0) << r.err;
-        const sample output = decode(dir.file("tones_out.wav"));
-        if (c.at_least_seconds < 0) {
-            EXPECT_EQ(r.out.find("Sentence #"), std::string::npos);
-            EXPECT_EQ(read_bytes(dir.file("tones_out.wav")).size(), 44u);
-        } else {
-            EXPECT_GE(output.getLength(), c.at_least_seconds * 44100);
-        }
+        EXPECT_GE(decode(dir.file("tones_out.wav")).getLength(), seconds * 44100);
+    }
+    // Answers that are no length are asked again; when no good one comes, nothing is written.
+    const std::string earlier = read_bytes(dir.file("tones_out.wav"));
+    for (const char* answers : {"abc\n", "-5\n0\n", "3abc\n"}) {
+        SCOPED_TRACE(answers);
+        const auto r = run_yammo(dir.path(), std::string("tones\n") + answers);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "yammo: standard input ended before the length was given\n");
+        EXPECT_TRUE(read_bytes(dir.file("tones_out.wav")) == earlier);
     }
 }
 
