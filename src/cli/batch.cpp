@@ -1,5 +1,6 @@
 #include "cli/batch.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -67,7 +68,7 @@ int run_batch(int argc, const char* const* argv) {
         run_request request;
         request.input_name = o.input;
         request.output_name = output;
-        request.target_pairs = std::int64_t{o.seconds} * SAMPLE_RATE;
+        request.target_pairs = std::llround(o.seconds * SAMPLE_RATE);
         request.use_pauses = o.pauses;
         request.draw = [] { return std::rand(); };
         request.live_progress = !o.quiet && watched_at_a_terminal();

@@ -2,7 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
+#include <cstdio>
 #include <ostream>
+#include <vector>
 
 #include "run.h"
 
@@ -16,25 +19,62 @@ std::string default_output_name(const std::string& input) {
 
 namespace {
 
+bool all_digits(const std::string& s) {
+    return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
 CLI::Validator seconds_check() {
     return CLI::Validator(
         [](std::string& value) -> std::string {
-            const bool negative = value.starts_with('-');
-            const std::string digits = negative ? value.substr(1) : value;
-            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
-                return "not a whole number of seconds: " + value;
-            }
-            if (negative) {
+            if (value.starts_with('-')) {
                 return "a length cannot be negative: " + value;
             }
-            if (digits.size() > 9 || std::stoll(digits) > max_length_in_seconds) {
+            const auto seconds = seconds_from(value);
+            if (!seconds) {
+                return "not a length in seconds: " + value + " (write it as 90, 90.5, 1:30 or 1:02:03)";
+            }
+            if (*seconds > max_length_in_seconds) {
+                const bool plain_number = value.find(':') == std::string::npos;
                 return "an output of " + value +
+                       (plain_number ? "" : " (" + std::to_string(std::llround(*seconds)) + ")") +
                        " seconds does not fit a WAV file; the largest that fits is " +
                        std::to_string(max_length_in_seconds);
             }
+            char plain[32];
+            std::snprintf(plain, sizeof plain, "%.6f", *seconds);
+            value = plain; // what the option holds: the seconds as one number
             return "";
         },
-        "0.." + std::to_string(max_length_in_seconds));
+        "");
+}
+
+CLI::Validator seed_check() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            if (!all_digits(value.size() == 10 ? value.substr(1) : value) || value.size() > 10 ||
+                std::stoull(value) > 4294967295ULL) {
+                return "not a whole number from 0 to 4294967295: " + value;
+            }
+            return "";
+        },
+        "");
+}
+
+// The option parser's own words for a mistake, in this program's.
+std::string in_own_words(const CLI::ParseError& e) {
+    const std::string text = e.what();
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
+        return text.substr(0, text.find(':')) + " needs a value";
+    }
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+        const std::string extra = text.substr(text.find(": ") + 2);
+        return extra.starts_with('-') ? "unknown option: " + extra
+                                      : "one recording at a time: " + extra + " is one too many";
+    }
+    if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
+        return text + ": name the recording to read";
+    }
+    return text;
 }
 
 // "auto", or a whole number from 1 to 32767.
@@ -53,22 +93,57 @@ std::string read_threshold(const std::string& value, threshold_setting& setting)
 
 } // namespace
 
+std::optional<double> seconds_from(const std::string& text) {
+    // 90, 90.5, 1:30, 1:02:03: fields after the first below 60, a fraction only on the last.
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(':', from)) != std::string::npos; from = at + 1) {
+        fields.push_back(text.substr(from, at - from));
+    }
+    fields.push_back(text.substr(from));
+    if (fields.size() > 3) {
+        return std::nullopt;
+    }
+    double seconds = 0;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        std::string whole = fields[k];
+        std::string fraction;
+        if (k + 1 == fields.size()) {
+            if (const auto dot = whole.find('.'); dot != std::string::npos) {
+                fraction = whole.substr(dot + 1);
+                whole.resize(dot);
+                if (!all_digits(fraction)) {
+                    return std::nullopt;
+                }
+            }
+        }
+        if (!all_digits(whole) || (k > 0 && (whole.size() > 2 || std::stoi(whole) >= 60))) {
+            return std::nullopt;
+        }
+        seconds = seconds * 60 + std::stod(whole + (fraction.empty() ? "" : "." + fraction));
+    }
+    return seconds;
+}
+
 std::variant<batch_options, int> parse_options(int argc, const char* const* argv, std::ostream& out,
                                                std::ostream& err) {
     batch_options o;
     CLI::App app{"Cuts a speech recording into words, learns which pitch follows which, and splices the\n"
                  "recorded words into new sentences in a new WAV file.",
                  "yammo"};
-    app.add_option("-s,--seconds", o.seconds,
-                   "length of the output in seconds: at least this long, as the last sentence is always finished "
-                   "(see --exact)")
+    app.add_option(
+           "-s,--seconds", o.seconds,
+           "length of the output in seconds: at least this long, as the last sentence is always finished "
+           "(see --exact)")
         ->capture_default_str()
-        ->check(seconds_check());
+        ->type_name("N|M:SS")
+        ->transform(seconds_check());
     app.add_flag("-p,--pauses", o.pauses, "put recorded pauses between words and after every sentence");
     app.add_option("-o,--output", o.output, "where to write (default: INPUT's name with _out.wav for .wav)");
-    app.add_option(
-        "--seed", o.seed,
-        "seed the generator: the same input, options and seed give the same output and transcript");
+    app.add_option("--seed", o.seed,
+                   "seed the generator: the same input, options and seed give the same output and transcript")
+        ->type_name("N")
+        ->check(seed_check());
     app.add_flag("-q,--quiet", o.quiet, "print nothing but errors");
     app.add_option_function<std::string>(
            "-t,--threshold",
@@ -119,7 +194,7 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         out << app.version() << '\n';
         return 0;
     } catch (const CLI::ParseError& e) {
-        err << "yammo: " << e.what() << "\nRun with --help for more information.\n";
+        err << "yammo: " << in_own_words(e) << "\nRun with --help for more information.\n";
         return 2;
     }
     return o;

@@ -9,7 +9,7 @@
 
 struct batch_options {
     std::string input;
-    int seconds = 30;
+    double seconds = 30;
     bool pauses = false;
     std::string output; // empty: beside the input, "_out.wav" in place of ".wav"
     std::optional<unsigned> seed;
@@ -28,6 +28,9 @@ struct batch_options {
 // or --version, 2 after a usage error (both with their text printed).
 std::variant<batch_options, int> parse_options(int argc, const char* const* argv, std::ostream& out,
                                                std::ostream& err);
+
+// A length as people type it: 90, 90.5, 1:30 or 1:02:03; nothing when it is none of those.
+std::optional<double> seconds_from(const std::string& text);
 
 // INPUT's name with "_out.wav" in place of ".wav" (or added, without one), in INPUT's folder.
 std::string default_output_name(const std::string& input);

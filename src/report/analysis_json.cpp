@@ -43,7 +43,7 @@ std::string analysis_json(const run_record& record) {
                     {"channels", record.file_channels}};
     doc["settings"] = {
         {"threshold", request.threshold.automatic ? json("auto") : json(request.threshold.bound)},
-        {"seconds", request.target_pairs / SAMPLE_RATE},
+        {"seconds", seconds(request.target_pairs)},
         {"pauses", request.use_pauses},
         {"exact", request.exact},
         {"fade_ms", static_cast<double>(request.fade_pairs) * 1000 / SAMPLE_RATE},

@@ -30,8 +30,15 @@ TEST(Options, BadUsageExitsWithTwoAndNamesTheProblem) {
         {{"--bogus", "talk.wav"}, "--bogus"},
         {{"-p"}, "INPUT is required"},
         {{"-s"}, "--seconds"},
-        {{"-s", "abc", "talk.wav"}, "not a whole number of seconds: abc"},
-        {{"-s", "1.5", "talk.wav"}, "not a whole number of seconds: 1.5"},
+        {{"-s", "abc", "talk.wav"}, "not a length in seconds: abc"},
+        {{"-s", "1:75", "talk.wav"}, "not a length in seconds: 1:75 (write it as 90, 90.5, 1:30 or 1:02:03)"},
+        {{"-s", "1::3", "talk.wav"}, "not a length in seconds: 1::3"},
+        {{"-s", "1.5.2", "talk.wav"}, "not a length in seconds: 1.5.2"},
+        {{"-s", "6:46:28", "talk.wav"}, "an output of 6:46:28 (24388) seconds does not fit a WAV file"},
+        {{"-s"}, "yammo: --seconds needs a value"},
+        {{"--seed", "4294967296", "talk.wav"}, "--seed: not a whole number from 0 to 4294967295: 4294967296"},
+        {{"--bogus", "talk.wav"}, "unknown option: --bogus"},
+        {{"a.wav", "b.wav"}, "one recording at a time: b.wav is one too many"},
         {{"-s", "-5", "talk.wav"}, "a length cannot be negative: -5"},
         {{"-s", "24348", "talk.wav"}, "the largest that fits is 24347"},
         {{"--seed", "x", "talk.wav"}, "--seed"},
@@ -82,6 +89,15 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_EQ(std::get<batch_options>(parse({"--fade", "t.wav"}).value).fade_ms, 5);
     EXPECT_EQ(std::get<batch_options>(parse({"t.wav", "--fade"}).value).fade_ms, 5);
     EXPECT_EQ(std::get<batch_options>(parse({"--fade", "50", "t.wav"}).value).fade_ms, 50);
+    struct {
+        const char* typed;
+        double seconds;
+    } const lengths[] = {{"90", 90},        {"90.5", 90.5},    {"1:30", 90},
+                         {"1:02:03", 3723}, {"0:00.25", 0.25}, {"24347", 24347}};
+    for (const auto& l : lengths) {
+        SCOPED_TRACE(l.typed);
+        EXPECT_DOUBLE_EQ(std::get<batch_options>(parse({"-s", l.typed, "t.wav"}).value).seconds, l.seconds);
+    }
 
     const auto all = std::get<batch_options>(
         parse({"-s", "0", "-p", "-o", "x.wav", "--seed", "4294967295", "-q", "t.wav"}).value);
