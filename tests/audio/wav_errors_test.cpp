@@ -125,16 +125,9 @@ TEST(WavErrors, AnInterruptedSaveLeavesNeitherAHalfFileNorLosesTheEarlierOutput)
     write_wav(dir.file("tones.wav"), tone_recording());
     write_bytes(dir.file("tones_out.wav"), "an earlier output");
     const pid_t pid = start_yammo(dir.path(), {"-s", "900", "tones.wav"});
-    bool interrupted = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!interrupted && std::chrono::steady_clock::now() < deadline) {
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            if (entry.path().filename().string().starts_with(".yammo-")) {
-                kill(pid, SIGTERM); // the temporary file exists: the save is under way
-                interrupted = true;
-                break;
-            }
-        }
+    const bool interrupted = save_under_way(dir.path());
+    if (interrupted) {
+        kill(pid, SIGTERM); // the temporary file exists: the save is under way
     }
     int status = 0;
     waitpid(pid, &status, 0);

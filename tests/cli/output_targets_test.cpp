@@ -146,9 +146,7 @@ TEST(OutputTargets, EachKindOfPathGetsTheOutputOrIsRefusedBeforeAnyWork) {
         EXPECT_EQ(result.err, r.error);
         r.afterwards();
     }
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".yammo-")) << "a temporary file is left";
-    }
+    EXPECT_FALSE(temporary_file_left(dir.path()));
 }
 
 TEST(OutputTargets, AFifoOrADeviceIsWrittenStraightToAndStaysWhatItWas) {
@@ -195,9 +193,7 @@ TEST(OutputSignals, AFileSizeLimitIsAWriteErrorThatLeavesTheEarlierOutput) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "yammo: out.wav: cannot write: File too large\n");
     EXPECT_EQ(read_bytes(dir.file("out.wav")), "an earlier output");
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".yammo-")) << "a temporary file is left";
-    }
+    EXPECT_FALSE(temporary_file_left(dir.path()));
 }
 
 TEST(OutputSignals, AHangupTheParentIgnoresStaysIgnored) {
@@ -213,16 +209,9 @@ TEST(OutputSignals, AHangupTheParentIgnoresStaysIgnored) {
         exec_yammo(dir.path(), {"-s", "900", "tones.wav"});
     }
     // Hang up while the save is under way, when the handler that removes the temporary file would act.
-    bool sent = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!sent && std::chrono::steady_clock::now() < deadline) {
-        for (const auto& entry : fs::directory_iterator(dir.path())) {
-            if (entry.path().filename().string().starts_with(".yammo-")) {
-                ::kill(pid, SIGHUP);
-                sent = true;
-                break;
-            }
-        }
+    const bool sent = save_under_way(dir.path());
+    if (sent) {
+        ::kill(pid, SIGHUP);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);

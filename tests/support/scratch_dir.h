@@ -20,5 +20,12 @@ class scratch_dir {
 };
 
 void write_wav(const std::string& path, const sample& pairs);
+
+// Waits, up to a minute, until a save's temporary file appears in `dir` (the save is under way); false
+// when none did.
+bool save_under_way(const std::filesystem::path& dir);
+
+// Whether a save's temporary file is left in `dir`.
+bool temporary_file_left(const std::filesystem::path& dir);
 std::string read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::string& bytes);
