@@ -6,7 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <limits>
+#include <sstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -88,6 +90,32 @@ void WavFileForIO::read_from(std::istream& in, std::uint64_t size) {
 }
 
 void WavFileForIO::read_pairs(sample& destination, const std::function<void(double)>& progress) {
+    // Standard input, a FIFO or a device cannot seek or tell its size: it is read whole first.
+    struct stat st {};
+    if (path_ == "-" || (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
+        std::string bytes;
+        {
+            std::ifstream file;
+            if (path_ != "-") {
+                file.open(path_, std::ios::binary);
+                if (!file) {
+                    throw yammo_error(path_, "cannot open: " + errno_text());
+                }
+            }
+            std::istream& in = path_ == "-" ? std::cin : file;
+            char block[1 << 16];
+            while (in.read(block, sizeof block) || in.gcount() > 0) {
+                bytes.append(block, static_cast<std::size_t>(in.gcount()));
+            }
+            if (in.bad()) {
+                throw yammo_error(path_, "cannot read: " + errno_text());
+            }
+        }
+        std::istringstream whole(std::move(bytes));
+        const auto size = static_cast<std::uint64_t>(whole.str().size());
+        read_pairs_from(whole, size, destination, progress);
+        return;
+    }
     std::uint64_t size = 0;
     std::ifstream in = open_for_reading(path_, size);
     read_pairs_from(in, size, destination, progress);

@@ -34,10 +34,18 @@ int run_batch(int argc, const char* const* argv) {
     }
     const auto& o = std::get<batch_options>(parsed);
     const std::string output = o.output.empty() ? default_output_name(o.input) : o.output;
+    // With the audio or a record on standard output, the transcript goes to standard error.
+    const bool to_standard_output =
+        output == "-" || o.json == "-" || o.labels == "-" || o.output_labels == "-" || o.report == "-";
     std::ostream silent_stream(nullptr);
-    std::ostream& out = o.quiet ? silent_stream : std::cout;
+    std::ostream& out = o.quiet ? silent_stream : to_standard_output ? std::cerr : std::cout;
     try {
-        if (same_file(o.input, output)) {
+        if (o.input == "-" && o.output.empty()) {
+            throw yammo_error("",
+                              "reading standard input, the output needs a name: give -o FILE, or -o - for "
+                              "standard output");
+        }
+        if (o.input != "-" && output != "-" && same_file(o.input, output)) {
             throw yammo_error(output, "is the input file; the output must go elsewhere (see -o)");
         }
         examine_output(output); // found out now, not after a long analysis
@@ -51,7 +59,11 @@ int run_batch(int argc, const char* const* argv) {
             if (name.empty()) {
                 continue;
             }
-            if (same_file(o.input, name) || same_file(output, name)) {
+            if (name == "-" && output == "-") {
+                throw yammo_error(name, std::string("is the output already; ") + records[i].first +
+                                            " must name another");
+            }
+            if ((o.input != "-" && same_file(o.input, name)) || same_file(output, name)) {
                 throw yammo_error(name, std::string("is the input or the output file; ") + records[i].first +
                                             " must name another");
             }

@@ -43,6 +43,10 @@ std::string link_end(const std::string& path) {
 output_target examine_output(const std::string& path) {
     output_target t;
     t.path = path;
+    if (path == "-") {
+        t.direct = true; // standard output, whatever it is connected to
+        return t;
+    }
     t.written = link_end(path);
     struct stat st {};
     if (::stat(t.written.c_str(), &st) == 0) {
@@ -77,6 +81,13 @@ output_target examine_output(const std::string& path) {
 }
 
 safe_file::safe_file(const std::string& path) : target(examine_output(path)) {
+    if (path == "-") {
+        fd = ::dup(STDOUT_FILENO);
+        if (fd < 0) {
+            throw yammo_error("standard output", "cannot write: " + errno_text());
+        }
+        return;
+    }
     if (target.direct) {
         fd = ::open(target.written.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0) {
@@ -143,7 +154,8 @@ void safe_file::write(const void* bytes, std::size_t count) {
 
 void safe_file::commit() {
     // A pipe or a terminal cannot be synced; what it was handed is all there is to do.
-    if (::fsync(fd) != 0 && !(target.direct && (errno == EINVAL || errno == EROFS || errno == ENOTSUP))) {
+    if (::fsync(fd) != 0 &&
+        !(target.direct && (errno == EINVAL || errno == EROFS || errno == ENOTSUP))) {
         fail("cannot write");
     }
     const int closing = fd;

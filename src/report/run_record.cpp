@@ -47,7 +47,10 @@ void write_records(const run_record& record) {
         write_file_safely(request.output_labels_name, output_labels(record));
     }
     if (!request.report_name.empty()) {
-        write_file_safely(request.report_name,
-                          html_report(record, audio_href(request.input_name, request.report_name)));
+        // A recording read from standard input is nowhere the page could play it from.
+        const bool playable = request.input_name != "-" && request.report_name != "-";
+        write_file_safely(
+            request.report_name,
+            html_report(record, playable ? audio_href(request.input_name, request.report_name) : ""));
     }
 }
