@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the WAV reader and decoder: they may refuse a file, never crash on one,
-// and the streaming reader must decode exactly what reading the whole record and exporting it gives.
+// Feeds arbitrary RIFF WAVE bytes to the WAV reader and decoder: they may refuse a file, never crash on
+// one, and the streaming reader must decode exactly what reading the whole record and exporting it gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +40,11 @@ template <class Read> bool decode(const std::string& bytes, sample& pairs, Read 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    // Other containers go to libsndfile, which is fuzzed by its own project; this target is the
+    // hand-written RIFF WAVE reader.
+    if (size >= 12 && (bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)) {
+        return 0;
+    }
     sample whole;
     const bool whole_ok = decode(bytes, whole, [size](WavFileForIO& f, std::istream& in, sample& s) {
         f.read_from(in, size);

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "audio/other_formats.h"
 #include "audio/resample.h"
 #include "error.h"
 #include "platform/safe_file.h"
@@ -123,6 +124,20 @@ void WavFileForIO::read_pairs(sample& destination, const std::function<void(doub
 
 void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample& destination,
                                    const std::function<void(double)>& progress) {
+    if (!is_riff_wave(in, size)) {
+        // Every other container goes through libsndfile; the record keeps what the file said.
+        warnings.clear();
+        has_pending = false;
+        pending = sample();
+        const other_format f = read_other_format(in, size, path_, destination);
+        sample_rate = f.sample_rate;
+        num_channels = static_cast<std::int16_t>(f.channels);
+        format.sample_rate = static_cast<std::uint32_t>(f.sample_rate);
+        format.channels = static_cast<std::uint16_t>(f.channels);
+        data_size = 0;
+        to_output_rate(destination);
+        return;
+    }
     read_header_from(in, size);
     data.clear();
     data.shrink_to_fit();
@@ -153,6 +168,16 @@ void WavFileForIO::to_output_rate(sample& pairs) const {
             throw yammo_error(path_, e.what());
         }
     }
+}
+
+bool WavFileForIO::is_riff_wave(std::istream& in, std::uint64_t size) const {
+    // Too short to be anything: the WAV reader says so in its own words.
+    if (size < 12) {
+        return true;
+    }
+    std::array<std::uint8_t, 12> riff{};
+    read_at(in, 0, riff.data(), riff.size());
+    return std::memcmp(riff.data(), "RIFF", 4) == 0 && std::memcmp(riff.data() + 8, "WAVE", 4) == 0;
 }
 
 void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+
+#include "audio/sample.h"
+
+// Recordings in the containers that libsndfile reads besides RIFF WAVE (which has a reader of its
+// own): RF64, W64, AIFF and AIFC, CAF, FLAC, Ogg Vorbis and Opus, MP3 and more. Decoded to 16-bit
+// pairs at the file's own rate: a mono file on both channels, of more channels the first two.
+struct other_format {
+    int sample_rate = 0;
+    int channels = 0;
+};
+
+// Reads `size` bytes of `in` (seekable) into `destination`; a format libsndfile cannot read is a
+// yammo_error that names what the file looks like and says how to convert it.
+other_format read_other_format(std::istream& in, std::uint64_t size, const std::string& name,
+                               sample& destination);

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+
+#include "support/recordings.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+// Writes `pairs` in the container and encoding `format` at `rate`; false when this libsndfile cannot.
+bool write_as(const std::string& path, const sample& pairs, int format, int rate = 44100) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) {
+        return false;
+    }
+    std::vector<short> values;
+    for (int i = 0; i < pairs.getLength(); ++i) {
+        values.push_back(static_cast<short>(pairs.getLeft(i)));
+        values.push_back(static_cast<short>(pairs.getRight(i)));
+    }
+    const bool ok = sf_writef_short(file, values.data(), pairs.getLength()) == pairs.getLength();
+    sf_close(file);
+    return ok;
+}
+
+class OtherFormats : public testing::Test {
+  protected:
+    void SetUp() override { write_wav(dir.file("tones.wav"), recording); }
+    program_result run(const std::string& input, const std::string& output, const char* threshold = "1500") {
+        return run_yammo(dir.path(), "",
+                         {"-s", "3", "-p", "--seed", "7", "-t", threshold, "-o", output, input});
+    }
+    static std::size_t words_in(const std::string& transcript) {
+        std::smatch m;
+        return std::regex_search(transcript, m, std::regex("found ([0-9]+) words")) ? std::stoul(m[1]) : 0;
+    }
+    sample recording = tone_recording();
+    scratch_dir dir;
+};
+
+TEST_F(OtherFormats, LosslessContainersGiveTheWavsOutputByteForByte) {
+    ASSERT_EQ(run("tones.wav", "from_wav.wav").status, 0);
+    const std::string expected = read_bytes(dir.file("from_wav.wav"));
+    const struct {
+        const char* name;
+        int format;
+    } containers[] = {
+        {"tones.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}, {"tones.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+        {"tones.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},   {"tones.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+        {"tones.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16},
+    };
+    for (const auto& c : containers) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_as(dir.file(c.name), recording, c.format));
+        const auto r = run(c.name, "out.wav");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(read_bytes(dir.file("out.wav")) == expected);
+    }
+}
+
+TEST_F(OtherFormats, LossyCodecsFindAboutTheSameWords) {
+    // The fixture's silences lie just below the fixed bound, where a codec's noise lifts them over it:
+    // the adaptive threshold is what a lossy recording wants.
+    const auto reference = run("tones.wav", "from_wav.wav", "auto");
+    const auto words = static_cast<double>(words_in(reference.out));
+    ASSERT_GT(words, 10);
+    const struct {
+        const char* name;
+        int format;
+        int rate;
+    } codecs[] = {
+        {"tones.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100},
+        {"tones.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000},
+    };
+    for (const auto& c : codecs) {
+        SCOPED_TRACE(c.name);
+        if (!write_as(dir.file(c.name), recording, c.format, c.rate)) {
+            ADD_FAILURE() << "this libsndfile cannot write " << c.name;
+            continue;
+        }
+        const auto r = run(c.name, "out.wav", "auto");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NEAR(static_cast<double>(words_in(r.out)), words, 0.25 * words) << r.out;
+    }
+    // libsndfile 1.2.0 writes MP3 badly (loud distortion, by ffmpeg's reading too), so lame makes it.
+    const std::string encode =
+        "cd '" + dir.path().string() + "' && lame --quiet tones.wav tones.mp3 2>/dev/null";
+    if (std::system(encode.c_str()) != 0) {
+        GTEST_SKIP() << "lame is needed for the MP3";
+    }
+    const auto mp3 = run("tones.mp3", "out.wav", "auto");
+    EXPECT_EQ(mp3.status, 0) << mp3.err;
+    EXPECT_NEAR(static_cast<double>(words_in(mp3.out)), words, 0.25 * words) << mp3.out;
+}
+
+} // namespace
