@@ -8,6 +8,7 @@
 #include "error.h"
 #include "findings.h"
 #include "platform/progress.h"
+#include "platform/safe_file.h"
 #include "report/run_record.h"
 
 void analyse_recording(run_objects& run, const run_request& request, std::ostream& out) {
@@ -66,10 +67,13 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
 
     out << "Saving .wav file..." << std::flush;
     const std::int64_t pairs = run.output.getLength();
-    out_file.import_sample(std::move(run.output)); // the last use of the output: no copy needed
-    {
+    if (request.format == output_format::wav) {
+        out_file.import_sample(std::move(run.output)); // the last use of the output: no copy needed
         live_counter counter(std::cerr, request.live_progress);
         out_file.save(counter.as_function());
+    } else {
+        write_file_safely(request.output_name,
+                          encode_compressed(run.output, request.format, request.output_name));
     }
     out << "done.\n" << std::flush;
     write_records(

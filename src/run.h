@@ -11,6 +11,7 @@
 #include "analysis/measures.h"
 #include "analysis/speech_band.h"
 #include "analysis/werd.h"
+#include "audio/output_format.h"
 #include "audio/sample.h"
 #include "synthesis/generation.h"
 #include "synthesis/grammar.h"
@@ -50,6 +51,7 @@ struct run_request {
     bool summary = false; // what the analysis found, after it, on the transcript
     int fade_pairs = 0;   // the fade at both edges of every spliced piece
     bool exact = false;   // the output exactly target_pairs long
+    output_format format = output_format::wav;
     std::optional<unsigned> seed; // the seed the draws come from, when known, for the records
     // Files that describe the run, written after the output; empty: not wanted.
     std::string json_name;

@@ -86,6 +86,7 @@ int run_batch(int argc, const char* const* argv) {
         request.live_progress = !o.quiet && watched_at_a_terminal();
         request.seed = seed;
         request.exact = o.exact;
+        request.format = format_for(output, format_named(o.format));
         request.fade_pairs = o.fade_ms * SAMPLE_RATE / 1000; // whole pairs, within the milliseconds asked
         request.json_name = o.json;
         request.labels_name = o.labels;

@@ -160,6 +160,11 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                 return read_threshold(value, ignored);
             },
             ""));
+    app.add_option("--format", o.format,
+                   "the output's format when -o is - or its extension names none: wav (the default), flac, "
+                   "ogg or mp3")
+        ->type_name("wav|flac|ogg|mp3")
+        ->check(CLI::IsMember({"wav", "flac", "ogg", "mp3"}));
     app.add_flag("--exact", o.exact,
                  "make the output exactly --seconds long: the last sentence cut after its last whole word or "
                  "pause that fits, then silence");

@@ -17,6 +17,7 @@ struct batch_options {
     std::optional<threshold_setting> threshold; // given: the fixed bound replaced, or auto
     int fade_ms = 0; // the fade at every piece's edges; 0: none
     bool exact = false;
+    std::string format; // empty: from the output's extension
     // Records of the run; empty: not written.
     std::string json;
     std::string labels;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -28,7 +27,17 @@ bool write_as(const std::string& path, const sample& pairs, int format, int rate
         values.push_back(static_cast<short>(pairs.getLeft(i)));
         values.push_back(static_cast<short>(pairs.getRight(i)));
     }
-    const bool ok = sf_writef_short(file, values.data(), pairs.getLength()) == pairs.getLength();
+    bool ok = false;
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+        // libsndfile 1.2.0 distorts MP3 written from 16-bit values; floats come out right.
+        std::vector<float> floats(values.begin(), values.end());
+        for (float& f : floats) {
+            f /= 32768.0F;
+        }
+        ok = sf_writef_float(file, floats.data(), pairs.getLength()) == pairs.getLength();
+    } else {
+        ok = sf_writef_short(file, values.data(), pairs.getLength()) == pairs.getLength();
+    }
     sf_close(file);
     return ok;
 }
@@ -81,6 +90,7 @@ TEST_F(OtherFormats, LossyCodecsFindAboutTheSameWords) {
     } codecs[] = {
         {"tones.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100},
         {"tones.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000},
+        {"tones.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100},
     };
     for (const auto& c : codecs) {
         SCOPED_TRACE(c.name);
@@ -92,15 +102,48 @@ TEST_F(OtherFormats, LossyCodecsFindAboutTheSameWords) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NEAR(static_cast<double>(words_in(r.out)), words, 0.25 * words) << r.out;
     }
-    // libsndfile 1.2.0 writes MP3 badly (loud distortion, by ffmpeg's reading too), so lame makes it.
-    const std::string encode =
-        "cd '" + dir.path().string() + "' && lame --quiet tones.wav tones.mp3 2>/dev/null";
-    if (std::system(encode.c_str()) != 0) {
-        GTEST_SKIP() << "lame is needed for the MP3";
+}
+
+// The samples of any file libsndfile reads, as 16-bit values.
+std::vector<short> samples_of(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<short> values;
+    if (file == nullptr) {
+        ADD_FAILURE() << path << ": " << sf_strerror(nullptr);
+        return values;
     }
-    const auto mp3 = run("tones.mp3", "out.wav", "auto");
-    EXPECT_EQ(mp3.status, 0) << mp3.err;
-    EXPECT_NEAR(static_cast<double>(words_in(mp3.out)), words, 0.25 * words) << mp3.out;
+    values.resize(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_short(file, values.data(), info.frames);
+    sf_close(file);
+    return values;
+}
+
+TEST_F(OtherFormats, TheOutputTakesTheFormatItsNameOrFormatAsksFor) {
+    ASSERT_EQ(run("tones.wav", "out.wav").status, 0);
+    const std::vector<short> wav = samples_of(dir.file("out.wav"));
+    ASSERT_EQ(run("tones.wav", "out.flac").status, 0);
+    EXPECT_EQ(samples_of(dir.file("out.flac")), wav); // lossless: every sample
+    for (const char* lossy : {"out.ogg", "out.mp3"}) {
+        SCOPED_TRACE(lossy);
+        const auto r = run("tones.wav", lossy);
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The encoder's delay and padding make the file a little longer, never shorter.
+        const auto n = static_cast<double>(samples_of(dir.file(lossy)).size());
+        EXPECT_GE(n, static_cast<double>(wav.size()));
+        EXPECT_LE(n, 1.02 * static_cast<double>(wav.size()));
+    }
+    const auto piped = run_yammo(
+        dir.path(), "",
+        {"-q", "-s", "3", "-p", "--seed", "7", "-t", "1500", "--format", "flac", "-o", "-", "tones.wav"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(piped.out == read_bytes(dir.file("out.flac")));
+    const auto unknown = run("tones.wav", "out.xyz");
+    EXPECT_TRUE(
+        read_bytes(dir.file("out.xyz")).starts_with("RIFF")); // an extension that names no format: WAV
+    const auto bad = run_yammo(dir.path(), "", {"--format", "aac", "tones.wav"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--format"), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,124 @@
+#include "audio/output_format.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <sndfile.h>
+
+#include "error.h"
+
+namespace {
+
+// A file in memory that libsndfile writes into as if it were on disk.
+struct memory_file {
+    std::string bytes;
+    sf_count_t at = 0;
+};
+
+sf_count_t memory_length(void* data) {
+    return static_cast<sf_count_t>(static_cast<memory_file*>(data)->bytes.size());
+}
+sf_count_t memory_seek(sf_count_t offset, int whence, void* data) {
+    auto& m = *static_cast<memory_file*>(data);
+    const sf_count_t base = whence == SEEK_SET   ? 0
+                            : whence == SEEK_CUR ? m.at
+                                                 : static_cast<sf_count_t>(m.bytes.size());
+    m.at = std::max<sf_count_t>(0, base + offset);
+    return m.at;
+}
+sf_count_t memory_read(void* to, sf_count_t count, void* data) {
+    auto& m = *static_cast<memory_file*>(data);
+    const auto size = static_cast<sf_count_t>(m.bytes.size());
+    const sf_count_t n = std::clamp<sf_count_t>(size - m.at, 0, count);
+    std::memcpy(to, m.bytes.data() + m.at, static_cast<std::size_t>(n));
+    m.at += n;
+    return n;
+}
+sf_count_t memory_write(const void* from, sf_count_t count, void* data) {
+    auto& m = *static_cast<memory_file*>(data);
+    const auto end = static_cast<std::size_t>(m.at + count);
+    if (end > m.bytes.size()) {
+        m.bytes.resize(end);
+    }
+    std::memcpy(m.bytes.data() + m.at, from, static_cast<std::size_t>(count));
+    m.at += count;
+    return count;
+}
+sf_count_t memory_tell(void* data) {
+    return static_cast<memory_file*>(data)->at;
+}
+
+} // namespace
+
+std::optional<output_format> format_named(const std::string& name) {
+    if (name == "wav") {
+        return output_format::wav;
+    }
+    if (name == "flac") {
+        return output_format::flac;
+    }
+    if (name == "ogg") {
+        return output_format::ogg;
+    }
+    if (name == "mp3") {
+        return output_format::mp3;
+    }
+    return std::nullopt;
+}
+
+output_format format_for(const std::string& path, std::optional<output_format> asked) {
+    if (asked) {
+        return *asked;
+    }
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension.size() > 1 ? format_named(extension.substr(1)).value_or(output_format::wav)
+                                : output_format::wav;
+}
+
+std::string encode_compressed(const sample& pairs, output_format format, const std::string& name) {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = format == output_format::flac  ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
+                  : format == output_format::ogg ? SF_FORMAT_OGG | SF_FORMAT_VORBIS
+                                                 : SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    memory_file memory;
+    SF_VIRTUAL_IO io{memory_length, memory_seek, memory_read, memory_write, memory_tell};
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
+    if (file == nullptr) {
+        throw yammo_error(name, std::string("cannot encode: ") + sf_strerror(nullptr));
+    }
+    // 16-bit values go in as they are, so that FLAC keeps every one exactly; MP3 is handed floats,
+    // since libsndfile 1.2.0 distorts MP3 written from 16-bit values.
+    constexpr int block = 1 << 14;
+    std::vector<short> shorts(2 * block);
+    std::vector<float> floats(format == output_format::mp3 ? 2 * block : 0);
+    for (int first = 0; first < pairs.getLength(); first += block) {
+        const int n = std::min(block, pairs.getLength() - first);
+        for (int i = 0; i < n; ++i) {
+            const auto k = 2 * static_cast<std::size_t>(i);
+            shorts[k] = static_cast<short>(pairs.getLeft(first + i));
+            shorts[k + 1] = static_cast<short>(pairs.getRight(first + i));
+        }
+        sf_count_t written = 0;
+        if (format == output_format::mp3) {
+            std::transform(shorts.begin(), shorts.begin() + 2 * n, floats.begin(),
+                           [](short v) { return static_cast<float>(v) / 32768.0F; });
+            written = sf_writef_float(file, floats.data(), n);
+        } else {
+            written = sf_writef_short(file, shorts.data(), n);
+        }
+        if (written != n) {
+            const std::string reason = sf_strerror(file);
+            sf_close(file);
+            throw yammo_error(name, "cannot encode: " + reason);
+        }
+    }
+    sf_close(file);
+    return std::move(memory.bytes);
+}
