@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include <fcntl.h>
@@ -135,7 +136,6 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
         format.sample_rate = static_cast<std::uint32_t>(f.sample_rate);
         format.channels = static_cast<std::uint16_t>(f.channels);
         data_size = 0;
-        to_output_rate(destination);
         return;
     }
     read_header_from(in, size);
@@ -143,21 +143,44 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
     data.shrink_to_fit();
     destination.clear();
     const std::size_t frame = frame_bytes(format);
-    destination.reserve(data_size / frame);
+    // Another rate is converted block by block as it is decoded, so no second whole recording is held.
+    std::optional<rate_converter> converter;
+    if (format.sample_rate != 44100) {
+        converter.emplace(format.sample_rate, 44100);
+    }
+    destination.reserve(static_cast<std::size_t>(static_cast<double>(data_size / frame) * 44100.0 /
+                                                 std::max(1U, format.sample_rate)) +
+                        1024);
+    sample decoded;
     // Whole frames at a time, so that no frame is split between two blocks.
     const std::size_t frames_per_block =
         std::clamp<std::size_t>(data_size / frame + 1, 1, std::max<std::size_t>(1, (1 << 20) / frame));
     std::vector<std::uint8_t> block(frames_per_block * frame);
-    for (std::uint64_t done = 0; done < data_size;) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), data_size - done));
-        read_at(in, data_offset + done, block.data(), n);
-        decode_frames(format, std::span(block.data(), n), destination);
-        done += n;
-        if (progress) {
-            progress(static_cast<double>(done) / static_cast<double>(data_size));
+    try {
+        for (std::uint64_t done = 0; done < data_size;) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), data_size - done));
+            read_at(in, data_offset + done, block.data(), n);
+            if (converter) {
+                decoded.clear();
+                decode_frames(format, std::span(block.data(), n), decoded);
+                converter->convert(decoded, destination);
+            } else {
+                decode_frames(format, std::span(block.data(), n), destination);
+            }
+            done += n;
+            if (progress) {
+                progress(static_cast<double>(done) / static_cast<double>(data_size));
+            }
         }
+        if (converter) {
+            converter->finish(destination);
+        }
+    } catch (const std::runtime_error& e) {
+        if (dynamic_cast<const yammo_error*>(&e) != nullptr) {
+            throw;
+        }
+        throw yammo_error(path_, e.what());
     }
-    to_output_rate(destination);
 }
 
 void WavFileForIO::to_output_rate(sample& pairs) const {

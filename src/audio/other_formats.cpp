@@ -1,11 +1,15 @@
 #include "audio/other_formats.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include <sndfile.h>
 
+#include "audio/resample.h"
 #include "error.h"
 
 namespace {
@@ -99,18 +103,41 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
     }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE); // floats beyond full scale are clipped, not wrapped
     destination.clear();
+    // Another rate is converted block by block, so no second whole recording is held.
+    std::optional<rate_converter> converter;
+    if (info.samplerate != 44100) {
+        converter.emplace(info.samplerate, 44100);
+    }
     if (info.frames > 0 && info.frames < (sf_count_t{1} << 31)) {
-        destination.reserve(static_cast<std::size_t>(info.frames));
+        destination.reserve(static_cast<std::size_t>(static_cast<double>(info.frames) * 44100.0 /
+                                                     std::max(1, info.samplerate)) +
+                            1024);
     }
     const auto channels = static_cast<std::size_t>(info.channels);
     constexpr sf_count_t block = 1 << 14;
     std::vector<short> values(static_cast<std::size_t>(block) * channels);
-    for (sf_count_t n; (n = sf_readf_short(file, values.data(), block)) > 0;) {
-        const auto [left, right] = destination.grow(static_cast<std::size_t>(n));
-        for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-            left[i] = values[i * channels];
-            right[i] = values[i * channels + (channels > 1 ? 1 : 0)];
+    sample decoded;
+    sample& into = converter ? decoded : destination;
+    try {
+        for (sf_count_t n; (n = sf_readf_short(file, values.data(), block)) > 0;) {
+            if (converter) {
+                decoded.clear();
+            }
+            const auto [left, right] = into.grow(static_cast<std::size_t>(n));
+            for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+                left[i] = values[i * channels];
+                right[i] = values[i * channels + (channels > 1 ? 1 : 0)];
+            }
+            if (converter) {
+                converter->convert(decoded, destination);
+            }
         }
+        if (converter) {
+            converter->finish(destination);
+        }
+    } catch (const std::runtime_error& e) {
+        sf_close(file);
+        throw yammo_error(name, e.what());
     }
     const int error = sf_error(file);
     const std::string reason = error != SF_ERR_NO_ERROR ? sf_strerror(file) : "";

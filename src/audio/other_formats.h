@@ -8,9 +8,10 @@
 
 // Recordings in the containers that libsndfile reads besides RIFF WAVE (which has a reader of its
 // own): RF64, W64, AIFF and AIFC, CAF, FLAC, Ogg Vorbis and Opus, MP3 and more. Decoded to 16-bit
-// pairs at the file's own rate: a mono file on both channels, of more channels the first two.
+// pairs at 44100 per second (another rate converted as it is decoded): a mono file on both channels,
+// of more channels the first two.
 struct other_format {
-    int sample_rate = 0;
+    int sample_rate = 0; // the file's own
     int channels = 0;
 };
 

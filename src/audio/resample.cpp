@@ -1,11 +1,11 @@
 #include "audio/resample.h"
 
-#include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
-#include <samplerate.h>
+#include <soxr.h>
 
 namespace {
 
@@ -16,55 +16,75 @@ int to_16(float v) {
 
 } // namespace
 
-sample resample(const sample& source, double from_rate, double to_rate) {
-    int error = 0;
-    SRC_STATE* state = src_new(SRC_SINC_FASTEST, 2, &error);
-    if (state == nullptr) {
-        throw std::runtime_error(std::string("cannot convert the sample rate: ") + src_strerror(error));
+struct rate_converter::state {
+    soxr_t soxr = nullptr;
+    double ratio = 1;
+    std::vector<float> in;
+    std::vector<float> out;
+};
+
+rate_converter::rate_converter(double from_rate, double to_rate) : s(std::make_unique<state>()) {
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_error_t error = nullptr;
+    s->soxr = soxr_create(from_rate, to_rate, 2, &error, &io, &quality, &runtime);
+    if (error != nullptr) {
+        throw std::runtime_error(std::string("cannot convert the sample rate: ") + error);
     }
-    const double ratio = to_rate / from_rate;
-    const long total = source.getLength();
-    // Blocks sized so that neither buffer grows beyond about 64k pairs, whatever the ratio.
-    const long block = std::max(1L, std::min(total, static_cast<long>(65536 / std::max(1.0, ratio))));
-    std::vector<float> in(2 * static_cast<std::size_t>(block));
-    std::vector<float> out(2 * static_cast<std::size_t>(std::ceil(block * ratio) + 64));
-    sample result;
-    result.reserve(static_cast<std::size_t>(std::ceil(source.getLength() * ratio)) + 64);
-    long done = 0;
+    s->ratio = to_rate / from_rate;
+}
+
+rate_converter::~rate_converter() {
+    soxr_delete(s->soxr);
+}
+
+void rate_converter::run(const float* in, std::size_t frames, sample& destination) {
+    std::size_t used_total = 0;
+    // With no input left (`in` null), the filter is drained until it gives no more.
     for (;;) {
-        const long count = std::min(block, total - done);
-        for (long k = 0; k < count; ++k) {
-            in[2 * k] = static_cast<float>(source.getLeft(static_cast<int>(done + k)));
-            in[2 * k + 1] = static_cast<float>(source.getRight(static_cast<int>(done + k)));
+        const std::size_t room = static_cast<std::size_t>(std::ceil((frames - used_total) * s->ratio)) + 1024;
+        s->out.resize(2 * room);
+        std::size_t used = 0;
+        std::size_t made = 0;
+        const soxr_error_t error = soxr_process(s->soxr, in == nullptr ? nullptr : in + 2 * used_total,
+                                                frames - used_total, &used, s->out.data(), room, &made);
+        if (error != nullptr) {
+            throw std::runtime_error(std::string("cannot convert the sample rate: ") + error);
         }
-        SRC_DATA d{};
-        d.data_in = in.data();
-        d.input_frames = count;
-        d.data_out = out.data();
-        d.output_frames = static_cast<long>(out.size() / 2);
-        d.src_ratio = ratio;
-        d.end_of_input = done + count >= total ? 1 : 0;
-        long used = 0;
-        // Feed the block, and at the end drain what the filter still holds.
-        do {
-            d.data_in = in.data() + 2 * used;
-            d.input_frames = count - used;
-            error = src_process(state, &d);
-            if (error != 0) {
-                src_delete(state);
-                throw std::runtime_error(std::string("cannot convert the sample rate: ") +
-                                         src_strerror(error));
-            }
-            used += d.input_frames_used;
-            for (long k = 0; k < d.output_frames_gen; ++k) {
-                result.add_pair(to_16(out[2 * k]), to_16(out[2 * k + 1]));
-            }
-        } while (used < count || (d.end_of_input && d.output_frames_gen > 0));
-        done += count;
-        if (done >= total) {
-            break;
+        used_total += used;
+        const auto [left, right] = destination.grow(made);
+        for (std::size_t k = 0; k < made; ++k) {
+            left[k] = to_16(s->out[2 * k]);
+            right[k] = to_16(s->out[2 * k + 1]);
+        }
+        if ((in != nullptr && used_total >= frames) || (in == nullptr && made == 0)) {
+            return;
         }
     }
-    src_delete(state);
+}
+
+void rate_converter::convert(const sample& block, sample& destination) {
+    const auto n = static_cast<std::size_t>(block.getLength());
+    s->in.resize(2 * n);
+    for (std::size_t k = 0; k < n; ++k) {
+        s->in[2 * k] = static_cast<float>(block.getLeft(static_cast<int>(k)));
+        s->in[2 * k + 1] = static_cast<float>(block.getRight(static_cast<int>(k)));
+    }
+    if (n > 0) {
+        run(s->in.data(), n, destination);
+    }
+}
+
+void rate_converter::finish(sample& destination) {
+    run(nullptr, 0, destination);
+}
+
+sample resample(const sample& source, double from_rate, double to_rate) {
+    rate_converter converter(from_rate, to_rate);
+    sample result;
+    result.reserve(static_cast<std::size_t>(std::ceil(source.getLength() * to_rate / from_rate)) + 64);
+    converter.convert(source, result);
+    converter.finish(result);
     return result;
 }
