@@ -255,6 +255,24 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
                                                  " bytes, at least 40)");
                 }
                 format.format_tag = static_cast<std::uint16_t>(get_i16(&fmt[24]));
+                // The subformat is a GUID whose first two bytes are the tag; the rest must be the
+                // standard tail, or the tag means something else.
+                static constexpr std::uint8_t standard_tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                                   0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+                if (std::memcmp(&fmt[26], standard_tail, sizeof standard_tail) != 0) {
+                    char guid[64];
+                    std::snprintf(guid, sizeof guid,
+                                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+                                  fmt[27], fmt[26], fmt[25], fmt[24], fmt[29], fmt[28], fmt[31], fmt[30],
+                                  fmt[32], fmt[33], fmt[34], fmt[35], fmt[36], fmt[37], fmt[38], fmt[39]);
+                    throw yammo_error(path_, std::string("unsupported encoding: extensible subformat ") +
+                                                 guid + " is not a standard one");
+                }
+                const auto valid_bits = static_cast<std::uint16_t>(get_i16(&fmt[18]));
+                if (valid_bits > static_cast<std::uint16_t>(bits_per_sample)) {
+                    throw yammo_error(path_, std::to_string(valid_bits) + " valid bits in a " +
+                                                 std::to_string(bits_per_sample) + "-bit container");
+                }
             }
             format.channels = static_cast<std::uint16_t>(num_channels);
             format.sample_rate = static_cast<std::uint32_t>(sample_rate);

@@ -33,7 +33,8 @@ TEST(WavErrors, MalformedFilesAreRefusedWithTheirReasonAndNothingIsWritten) {
         {"empty", "", "is empty"},
         {"shorter than a header", "RIFF\x04", "too short for a WAV file (5 bytes)"},
         {"not RIFF", "RIFX" + good.substr(4),
-         "not a recording yammo can read (WAV, FLAC, Ogg, MP3, AIFF, CAF, W64 and RF64 are); convert it to WAV "
+         "not a recording yammo can read (WAV, FLAC, Ogg, MP3, AIFF, CAF, W64 and RF64 are); convert it to "
+         "WAV "
          "or FLAC first, for example with ffmpeg -i or sox"},
         {"not WAVE", good.substr(0, 8) + "AVI " + good.substr(12),
          "not a recording yammo can read: it looks like an AVI video; convert it to WAV or FLAC first, for "
@@ -51,6 +52,14 @@ TEST(WavErrors, MalformedFilesAreRefusedWithTheirReasonAndNothingIsWritten) {
          "unsupported encoding: format tag 0x0055, MPEG layer 3"},
         {"12-bit PCM", with([](wav_bytes& w) { w.bits = 12; }), "unsupported encoding: 12-bit PCM"},
         {"zero channels", with([](wav_bytes& w) { w.channels = 0; }), "zero channels"},
+        // In an extensible fmt chunk (its body from byte 20): valid bits at 38, the GUID's tail from 46.
+        {"a subformat GUID that is not a standard one",
+         with([](wav_bytes& w) { w.extensible = true; }).replace(50, 1, "\x11"),
+         "unsupported encoding: extensible subformat 00000001-0000-0011-8000-00aa00389b71 is not a standard "
+         "one"},
+        {"more valid bits than the container holds",
+         with([](wav_bytes& w) { w.extensible = true; }).replace(38, 2, le16(24)),
+         "24 valid bits in a 16-bit container"},
         {"zero rate", with([](wav_bytes& w) { w.sample_rate = 0; }), "a sample rate of 0"},
     };
     for (const auto& c : cases) {
