@@ -130,7 +130,7 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
         warnings.clear();
         has_pending = false;
         pending = sample();
-        const other_format f = read_other_format(in, size, path_, destination);
+        const other_format f = read_other_format(in, size, path_, destination, progress);
         sample_rate = f.sample_rate;
         num_channels = static_cast<std::int16_t>(f.channels);
         format.sample_rate = static_cast<std::uint32_t>(f.sample_rate);
@@ -153,8 +153,11 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
                         1024);
     sample decoded;
     // Whole frames at a time, so that no frame is split between two blocks.
-    const std::size_t frames_per_block =
-        std::clamp<std::size_t>(data_size / frame + 1, 1, std::max<std::size_t>(1, (1 << 20) / frame));
+    // With a rate to convert, blocks small enough that what they become stays small too.
+    const double growth = converter ? std::max(1.0, 44100.0 / std::max(1U, format.sample_rate)) : 1.0;
+    const std::size_t frames_per_block = std::clamp<std::size_t>(
+        data_size / frame + 1, 1,
+        std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>((1 << 20) / frame) / growth)));
     std::vector<std::uint8_t> block(frames_per_block * frame);
     try {
         for (std::uint64_t done = 0; done < data_size;) {

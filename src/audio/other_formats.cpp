@@ -83,7 +83,7 @@ std::string looks_like(std::istream& in) {
 } // namespace
 
 other_format read_other_format(std::istream& in, std::uint64_t size, const std::string& name,
-                               sample& destination) {
+                               sample& destination, const std::function<void(double)>& progress) {
     stream_source source{in, size};
     SF_VIRTUAL_IO io{source_length, source_seek, source_read, source_write, source_tell};
     SF_INFO info{};
@@ -118,6 +118,7 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
     std::vector<short> values(static_cast<std::size_t>(block) * channels);
     sample decoded;
     sample& into = converter ? decoded : destination;
+    sf_count_t read = 0;
     try {
         for (sf_count_t n; (n = sf_readf_short(file, values.data(), block)) > 0;) {
             if (converter) {
@@ -130,6 +131,10 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
             }
             if (converter) {
                 converter->convert(decoded, destination);
+            }
+            read += n;
+            if (progress && info.frames > 0) {
+                progress(static_cast<double>(read) / static_cast<double>(info.frames));
             }
         }
         if (converter) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 
@@ -17,5 +18,6 @@ struct other_format {
 
 // Reads `size` bytes of `in` (seekable) into `destination`; a format libsndfile cannot read is a
 // yammo_error that names what the file looks like and says how to convert it.
+// `progress`, when given, hears how far the reading has got, from 0 to 1.
 other_format read_other_format(std::istream& in, std::uint64_t size, const std::string& name,
-                               sample& destination);
+                               sample& destination, const std::function<void(double)>& progress = {});

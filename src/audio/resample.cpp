@@ -1,5 +1,6 @@
 #include "audio/resample.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -25,7 +26,9 @@ struct rate_converter::state {
 
 rate_converter::rate_converter(double from_rate, double to_rate) : s(std::make_unique<state>()) {
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    // A large step up has nothing above the source's band to keep: the low quality does that as well
+    // as the high one, at a fraction of the cost.
+    const soxr_quality_spec_t quality = soxr_quality_spec(to_rate >= 4 * from_rate ? SOXR_LQ : SOXR_HQ, 0);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     soxr_error_t error = nullptr;
     s->soxr = soxr_create(from_rate, to_rate, 2, &error, &io, &quality, &runtime);
@@ -43,7 +46,9 @@ void rate_converter::run(const float* in, std::size_t frames, sample& destinatio
     std::size_t used_total = 0;
     // With no input left (`in` null), the filter is drained until it gives no more.
     for (;;) {
-        const std::size_t room = static_cast<std::size_t>(std::ceil((frames - used_total) * s->ratio)) + 1024;
+        // Bounded whatever the ratio, so that a large step up never needs a large buffer.
+        const std::size_t room = std::min<std::size_t>(
+            65536, static_cast<std::size_t>(std::ceil((frames - used_total) * s->ratio)) + 1024);
         s->out.resize(2 * room);
         std::size_t used = 0;
         std::size_t made = 0;
