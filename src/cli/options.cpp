@@ -139,7 +139,8 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         ->type_name("N|M:SS")
         ->transform(seconds_check());
     app.add_flag("-p,--pauses", o.pauses, "put recorded pauses between words and after every sentence");
-    app.add_option("-o,--output", o.output, "where to write (default: INPUT's name with _out.wav for .wav)");
+    app.add_option("-o,--output", o.output,
+                   "where to write (default: INPUT's name with _out.wav for .wav); - for standard output");
     app.add_option("--seed", o.seed,
                    "seed the generator: the same input, options and seed give the same output and transcript")
         ->type_name("N")
@@ -164,7 +165,11 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                    "the output's format when -o is - or its extension names none: wav (the default), flac, "
                    "ogg or mp3")
         ->type_name("wav|flac|ogg|mp3")
-        ->check(CLI::IsMember({"wav", "flac", "ogg", "mp3"}));
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                return format_named(value) ? "" : "the formats are wav, flac, ogg and mp3, not " + value;
+            },
+            ""));
     app.add_flag("--exact", o.exact,
                  "make the output exactly --seconds long: the last sentence cut after its last whole word or "
                  "pause that fits, then silence");
@@ -173,7 +178,13 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         ->type_name("[MS]")
         ->expected(0, 1)
         ->default_str("5")
-        ->check(CLI::Range(0, 50));
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                return all_digits(value) && value.size() <= 2 && std::stoi(value) <= 50
+                           ? ""
+                           : "a fade is a whole number of milliseconds from 0 to 50, not " + value;
+            },
+            ""));
     app.add_option("--json", o.json, "write the whole analysis and the output's pieces as JSON to FILE")
         ->type_name("FILE");
     app.add_option("--labels", o.labels, "write the words and pauses as an Audacity label track to FILE")
@@ -183,7 +194,9 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
     app.add_option("--report", o.report, "write a self-contained HTML page of the analysis and the output")
         ->type_name("FILE.html");
     app.set_version_flag("--version", "yammo " YAMMO_VERSION);
-    app.add_option("INPUT", o.input, "the recording, a WAV file")->required();
+    app.add_option("INPUT", o.input,
+                   "the recording: WAV, FLAC, MP3, Ogg, Opus, AIFF, CAF, W64 or RF64; - for standard input")
+        ->required();
     app.footer(
         "Without arguments, yammo asks for a name, a length and the pauses on the console.\n\n"
         "Examples:\n"

@@ -52,7 +52,9 @@ TEST(Options, BadUsageExitsWithTwoAndNamesTheProblem) {
         {{"-t", "1.5", "talk.wav"}, "not 1.5"},
         {{"-t", "Auto", "talk.wav"}, "not Auto"},
         {{"--threshold", "99999999999", "talk.wav"}, "not 99999999999"},
-        {{"--fade", "51", "talk.wav"}, "--fade: Value 51 not in range 0 to 50"},
+        {{"--fade", "51", "talk.wav"},
+         "--fade: a fade is a whole number of milliseconds from 0 to 50, not 51"},
+        {{"--format", "aac", "talk.wav"}, "--format: the formats are wav, flac, ogg and mp3, not aac"},
         {{"--fade", "-1", "talk.wav"}, "--fade"},
     };
     for (const auto& c : cases) {
