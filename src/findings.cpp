@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "error.h"
+#include "run.h"
 
 namespace {
 

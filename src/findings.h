@@ -6,7 +6,9 @@
 
 #include "analysis/levels.h"
 #include "analysis/pitch_classes.h"
-#include "run.h"
+
+struct run_objects;
+struct run_request;
 
 // What the analysis found, in figures: for the summary after it, and for the warnings when it found
 // next to nothing.
@@ -25,6 +27,7 @@ struct findings {
     bool pauses_asked = false;
 };
 
+// Read off the run once its analysis is done.
 findings what_was_found(const run_objects& run, const run_request& request);
 
 // Two lines: the words and pauses with the threshold, then the class bounds.

@@ -28,13 +28,13 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
 
 void perform_phases(run_objects& run, const run_request& request, std::ostream& out, std::ostream& err) {
     analyse_recording(run, request, out);
-    const findings found = what_was_found(run, request);
+    run.found = what_was_found(run, request);
     if (request.summary) {
-        print_summary(found, out);
+        print_summary(run.found, out);
     }
-    warn_of_degenerate_analysis(found, request.input_name, err);
+    warn_of_degenerate_analysis(run.found, request.input_name, err);
     if (run.words.empty()) {
-        throw yammo_error(request.input_name, no_word_reason(found));
+        throw yammo_error(request.input_name, no_word_reason(run.found));
     }
 
     build_grammar(run.words, run.classes, out);
@@ -76,7 +76,6 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
                           encode_compressed(run.output, request.format, request.output_name));
     }
     out << "done.\n" << std::flush;
-    write_records(
-        {run, request, in_file.get_sample_rate(), in_file.get_num_channels(), what_was_found(run, request)});
+    write_records({run, request, in_file.get_sample_rate(), in_file.get_num_channels()});
     return pairs;
 }

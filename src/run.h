@@ -13,6 +13,7 @@
 #include "analysis/werd.h"
 #include "audio/output_format.h"
 #include "audio/sample.h"
+#include "findings.h"
 #include "synthesis/generation.h"
 #include "synthesis/grammar.h"
 
@@ -31,12 +32,7 @@ struct run_objects {
     generation_log log;     // the sentences and the spliced pieces, for the records
     speech_band band;       // made only for the adaptive threshold
     levels measured_levels; // likewise
-};
-
-// How loud a chunk must be to count as sound: a fixed bound, or one read off the recording.
-struct threshold_setting {
-    bool automatic = false;
-    int bound = default_amplitude_bound; // when not automatic
+    findings found;         // what the analysis found, in figures
 };
 
 // What the user asked for.

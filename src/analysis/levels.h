@@ -1,6 +1,13 @@
 #pragma once
 
+#include "analysis/measures.h"
 #include "analysis/speech_band.h"
+
+// How loud a chunk must be to count as sound: a fixed bound, or one read off the recording.
+struct threshold_setting {
+    bool automatic = false;
+    int bound = default_amplitude_bound; // when not automatic
+};
 
 // What the adaptive analysis reads off a recording before it cuts it, all on the speech band's scale.
 struct levels {

@@ -47,22 +47,24 @@ pitch_bands find_bands(const std::vector<werd>& words) {
     return b;
 }
 
+char pitch_bands::class_of(double f) const {
+    // The same as testing the six bands A to F one after another and keeping the last that holds.
+    if (f >= bound(5)) {
+        return 'F';
+    }
+    for (int k = 4; k >= 1; --k) {
+        if (f >= bound(k)) {
+            return static_cast<char>('A' + k);
+        }
+    }
+    return f >= min_freq ? 'A' : ' ';
+}
+
 void assign_classes(std::vector<werd>& words) {
     const pitch_bands bands = find_bands(words);
-    const float min_freq = bands.min_freq;
     for (werd& w : words) {
-        const double f = w.get_freq();
-        const auto bound = [&](int k) { return bands.bound(k); };
-        if (f >= min_freq && f < bound(1)) {
-            w.set_word_class('A');
-        }
-        for (int k = 1; k <= 4; ++k) {
-            if (f >= bound(k) && f < bound(k + 1)) {
-                w.set_word_class(static_cast<char>('A' + k));
-            }
-        }
-        if (f >= bound(5)) {
-            w.set_word_class('F');
+        if (const char letter = bands.class_of(w.get_freq()); letter != ' ') {
+            w.set_word_class(letter);
         }
     }
 }

@@ -18,6 +18,9 @@ struct pitch_bands {
     float band_width = 0.0F;
     // The lower limit of class 'A' + k, for k from 1 to 5.
     double bound(int k) const { return static_cast<double>(min_freq) + k * static_cast<double>(band_width); }
+    // The letter of the band `f` lies in (a bound belongs to the higher one): with no width to the
+    // bands, every frequency from the lowest on is 'F'; below the lowest, none (a blank).
+    char class_of(double f) const;
 };
 pitch_bands find_bands(const std::vector<werd>& words);
 

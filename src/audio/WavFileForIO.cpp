@@ -113,8 +113,8 @@ void WavFileForIO::read_pairs(sample& destination, const std::function<void(doub
                 throw yammo_error(path_, "cannot read: " + errno_text());
             }
         }
+        const auto size = static_cast<std::uint64_t>(bytes.size());
         std::istringstream whole(std::move(bytes));
-        const auto size = static_cast<std::uint64_t>(whole.str().size());
         read_pairs_from(whole, size, destination, progress);
         return;
     }
@@ -178,10 +178,9 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
         if (converter) {
             converter->finish(destination);
         }
-    } catch (const std::runtime_error& e) {
-        if (dynamic_cast<const yammo_error*>(&e) != nullptr) {
-            throw;
-        }
+    } catch (const yammo_error&) {
+        throw;
+    } catch (const std::runtime_error& e) { // the rate conversion's, which knows no file
         throw yammo_error(path_, e.what());
     }
 }

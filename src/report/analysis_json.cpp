@@ -34,7 +34,7 @@ std::array<std::array<int, class_count>, class_count> follow_counts(const std::v
 std::string analysis_json(const run_record& record) {
     const run_objects& run = record.run;
     const run_request& request = record.request;
-    const findings& found = record.found;
+    const findings& found = record.run.found;
     json doc;
     doc["input"] = {{"file", request.input_name},
                     {"pairs", run.input.getLength()},

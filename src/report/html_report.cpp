@@ -123,7 +123,7 @@ void histogram(std::ostringstream& h, const run_record& r) {
     constexpr double left = 36;
     constexpr double bottom = 34;
     const auto& words = r.run.words;
-    float lowest = r.found.bands.min_freq;
+    float lowest = r.run.found.bands.min_freq;
     float highest = lowest;
     for (const werd& w : words) {
         highest = std::max(highest, w.get_freq());
@@ -144,12 +144,7 @@ void histogram(std::ostringstream& h, const run_record& r) {
     for (int b = 0; b < bins; ++b) {
         const double bar = count[static_cast<std::size_t>(b)] / static_cast<double>(tallest) * plot_h;
         const double f = lowest + (b + 0.5) * span / bins;
-        char cls = 'F';
-        for (int k = 5; k >= 1; --k) {
-            if (f < r.found.bands.bound(k)) {
-                cls = static_cast<char>('A' + k - 1);
-            }
-        }
+        const char cls = r.run.found.bands.class_of(f);
         h << "<rect class=\"bar\" x=\"" << number(left + b * plot_w / bins + 0.5) << "\" y=\""
           << number(18 + plot_h - bar) << "\" width=\"" << number(plot_w / bins - 1) << "\" height=\""
           << number(bar) << "\" fill=\"" << colour(cls) << "\"><title>" << count[static_cast<std::size_t>(b)]
@@ -157,7 +152,7 @@ void histogram(std::ostringstream& h, const run_record& r) {
     }
     double previous = lowest;
     for (int k = 1; k <= 6; ++k) {
-        const double bound = k <= 5 ? r.found.bands.bound(k) : static_cast<double>(highest);
+        const double bound = k <= 5 ? r.run.found.bands.bound(k) : static_cast<double>(highest);
         if (k <= 5) {
             const double x = x_of(bound);
             if (x >= left && x <= width - 10) {
@@ -393,7 +388,7 @@ std::string html_escaped(const std::string& text) {
 }
 
 std::string html_report(const run_record& r, const std::string& audio_href) {
-    const findings& f = r.found;
+    const findings& f = r.run.found;
     const std::string input = html_escaped(r.request.input_name);
     std::ostringstream h;
     h << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>yammo: " << input

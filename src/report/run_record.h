@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "findings.h"
 #include "run.h"
 
 // A finished run as the records describe it: the run's objects, what was asked, what the input file
@@ -12,7 +11,6 @@ struct run_record {
     const run_request& request;
     int file_sample_rate = 0; // the input file's own, before any resampling
     int file_channels = 0;
-    findings found;
 };
 
 // Writes every record the request names (JSON, label tracks, HTML report), each safely.
