@@ -19,8 +19,9 @@ std::string default_output_name(const std::string& input) {
 
 namespace {
 
-bool all_digits(const std::string& s) {
-    return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
+// Only digits, and at most `most` of them (so that the number fits before it is converted).
+bool all_digits(const std::string& s, std::size_t most = 9) {
+    return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
 CLI::Validator seconds_check() {
@@ -51,8 +52,7 @@ CLI::Validator seconds_check() {
 CLI::Validator seed_check() {
     return CLI::Validator(
         [](std::string& value) -> std::string {
-            if (!all_digits(value.size() == 10 ? value.substr(1) : value) || value.size() > 10 ||
-                std::stoull(value) > 4294967295ULL) {
+            if (!all_digits(value, 10) || std::stoull(value) > 4294967295ULL) {
                 return "not a whole number from 0 to 4294967295: " + value;
             }
             return "";
@@ -83,8 +83,7 @@ std::string read_threshold(const std::string& value, threshold_setting& setting)
         setting = {true, default_amplitude_bound};
         return "";
     }
-    if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(value) < 1 || std::stoi(value) > 32767) {
+    if (!all_digits(value, 5) || std::stoi(value) < 1 || std::stoi(value) > 32767) {
         return "a threshold is auto or a whole number from 1 to 32767, not " + value;
     }
     setting = {false, std::stoi(value)};
@@ -180,7 +179,7 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         ->default_str("5")
         ->check(CLI::Validator(
             [](std::string& value) -> std::string {
-                return all_digits(value) && value.size() <= 2 && std::stoi(value) <= 50
+                return all_digits(value, 2) && std::stoi(value) <= 50
                            ? ""
                            : "a fade is a whole number of milliseconds from 0 to 50, not " + value;
             },
