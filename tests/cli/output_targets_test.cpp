@@ -11,7 +11,6 @@
 #include <csignal>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -133,11 +132,12 @@ TEST(OutputTargets, EachKindOfPathGetsTheOutputOrIsRefusedBeforeAnyWork) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         r.prepare();
-        // Root may write anything: the locked file is tried as a user who may not.
+        // Root may write anything: the locked file is tried by a user who may not. Only the real user
+        // changes, which is the one the check for permission asks about; the program itself, wherever
+        // the build put it, still starts.
         const bool as_nobody = root && r.output == "locked.wav";
         const auto result = run(r.output, as_nobody ? std::function<void()>([] {
-                                    ::setgroups(0, nullptr);
-                                    if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+                                    if (::setreuid(nobody, 0) != 0) {
                                         _exit(125);
                                     }
                                 })
