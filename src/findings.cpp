@@ -85,10 +85,16 @@ void print_summary(const findings& f, std::ostream& out) {
     line << '\n';
     if (f.words > 0) {
         line << std::setprecision(1) << "class bounds:";
-        for (int k = 1; k <= 5; ++k) {
-            line << (k == 1 ? " " : ", ") << f.bands.bound(k);
+        if (f.bands.band_width <= 0) {
+            // The lone-outlier clip can leave the top below the bottom: then no band has a width.
+            line << " none, every word is F (bands from " << f.bands.min_freq << " to " << f.bands.max_freq
+                 << " Hz)\n";
+        } else {
+            for (int k = 1; k <= 5; ++k) {
+                line << (k == 1 ? " " : ", ") << f.bands.bound(k);
+            }
+            line << " Hz (bands from " << f.bands.min_freq << " to " << f.bands.max_freq << " Hz)\n";
         }
-        line << " Hz (bands from " << f.bands.min_freq << " to " << f.bands.max_freq << " Hz)\n";
     }
     out << line.str();
 }

@@ -407,7 +407,7 @@ std::string html_report(const run_record& r, const std::string& audio_href) {
     for (int k = 1; k <= 5; ++k) {
         bounds += (k == 1 ? "" : ", ") + number(f.bands.bound(k));
     }
-    figure(h, "class bounds", bounds + " Hz");
+    figure(h, "class bounds", f.bands.band_width > 0 ? bounds + " Hz" : "none, every word is F");
     const auto& pieces = r.run.log.pieces;
     const std::int64_t out_pairs = pieces.empty() ? 0 : pieces.back().output_start + pieces.back().length;
     figure(h, "output", html_escaped(r.request.output_name) + ", " + number(seconds(out_pairs), 2) + " s");
@@ -417,16 +417,21 @@ std::string html_report(const run_record& r, const std::string& audio_href) {
     h << "</section>\n";
 
     h << "<section>\n<h2>The recording, with its words by class and its pauses</h2>\n<div class=\"legend\">";
-    for (int c = 0; c < class_count; ++c) {
-        const double low = c == 0 ? f.bands.min_freq : f.bands.bound(c);
-        h << "<span><i style=\"background:" << class_colours[c] << "\"></i>" << static_cast<char>('A' + c)
-          << " ";
-        if (c < 5) {
-            h << number(low, 0) << "–" << number(f.bands.bound(c + 1), 0) << " Hz";
-        } else {
-            h << "from " << number(low, 0) << " Hz";
+    if (f.bands.band_width <= 0) {
+        h << "<span><i style=\"background:" << class_colours[5]
+          << "\"></i>F: every word (the bands have no width)</span>";
+    } else {
+        for (int c = 0; c < class_count; ++c) {
+            const double low = c == 0 ? f.bands.min_freq : f.bands.bound(c);
+            h << "<span><i style=\"background:" << class_colours[c] << "\"></i>" << static_cast<char>('A' + c)
+              << " ";
+            if (c < 5) {
+                h << number(low, 0) << "–" << number(f.bands.bound(c + 1), 0) << " Hz";
+            } else {
+                h << "from " << number(low, 0) << " Hz";
+            }
+            h << "</span>";
         }
-        h << "</span>";
     }
     h << "<span><i style=\"background:" << pause_colour << "\"></i>pause</span></div>\n";
     waveform(h, r);
