@@ -146,7 +146,7 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
     // Another rate is converted block by block as it is decoded, so no second whole recording is held.
     std::optional<rate_converter> converter;
     if (format.sample_rate != 44100) {
-        converter.emplace(format.sample_rate, 44100);
+        converter.emplace(format.sample_rate, 44100, format.channels);
     }
     destination.reserve(static_cast<std::size_t>(static_cast<double>(data_size / frame) * 44100.0 /
                                                  std::max(1U, format.sample_rate)) +

@@ -106,7 +106,7 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
     // Another rate is converted block by block, so no second whole recording is held.
     std::optional<rate_converter> converter;
     if (info.samplerate != 44100) {
-        converter.emplace(info.samplerate, 44100);
+        converter.emplace(info.samplerate, 44100, info.channels);
     }
     if (info.frames > 0 && info.frames < (sf_count_t{1} << 31)) {
         destination.reserve(static_cast<std::size_t>(static_cast<double>(info.frames) * 44100.0 /
@@ -114,7 +114,9 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
                             1024);
     }
     const auto channels = static_cast<std::size_t>(info.channels);
-    constexpr sf_count_t block = 1 << 14;
+    // With a rate to convert, blocks small enough that what they become stays small too.
+    const double growth = converter ? std::max(1.0, 44100.0 / std::max(1, info.samplerate)) : 1.0;
+    const auto block = std::max<sf_count_t>(64, static_cast<sf_count_t>((1 << 16) / growth));
     std::vector<short> values(static_cast<std::size_t>(block) * channels);
     sample decoded;
     sample& into = converter ? decoded : destination;

@@ -1,92 +1,153 @@
 #include "audio/resample.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <soxr.h>
 
 namespace {
 
-int to_16(float v) {
-    const float scaled = std::nearbyint(v);
-    return scaled > 32767.0F ? 32767 : scaled < -32768.0F ? -32768 : static_cast<int>(scaled);
+// Rounds to the nearest integer, ties to even, as nearbyint does in the default rounding mode, but
+// in plain float arithmetic that the compiler vectorises: adding 1.5 * 2^23 leaves no fraction bits.
+std::int32_t to_16(float v) {
+    constexpr float round_off = 12582912.0F;
+    const float clamped = std::clamp(v, -32768.0F, 32767.0F);
+    return static_cast<std::int32_t>((clamped + round_off) - round_off);
 }
 
-} // namespace
-
-struct rate_converter::state {
+struct channel {
     soxr_t soxr = nullptr;
     double ratio = 1;
     std::vector<float> in;
     std::vector<float> out;
+    soxr_error_t error = nullptr;
+
+    // Converts the first `frames` values of `in`, or drains the filter when `draining`, into `out`.
+    // The input goes in small slices: handed a large one, libsoxr grows its buffers to hold it all.
+    void step(std::size_t frames, bool draining) {
+        constexpr std::size_t slice = 8192;
+        out.clear();
+        out.reserve(static_cast<std::size_t>(std::ceil(static_cast<double>(frames) * ratio)) + 4096);
+        std::size_t used = 0;
+        while (error == nullptr && (draining || used < frames)) {
+            const std::size_t n = draining ? 0 : std::min(slice, frames - used);
+            const std::size_t room =
+                static_cast<std::size_t>(std::ceil(static_cast<double>(n) * ratio)) + 1024;
+            const std::size_t at = out.size();
+            out.resize(at + room);
+            std::size_t taken = 0;
+            std::size_t made = 0;
+            error = soxr_process(soxr, draining ? nullptr : in.data() + used, n, &taken, out.data() + at,
+                                 room, &made);
+            out.resize(at + made);
+            used += taken;
+            if (draining && made == 0) {
+                break;
+            }
+        }
+    }
 };
 
-rate_converter::rate_converter(double from_rate, double to_rate) : s(std::make_unique<state>()) {
+} // namespace
+
+struct rate_converter::state {
+    int count = 2;
+    std::array<channel, 2> channels;
+    bool draining = false;
+};
+
+rate_converter::rate_converter(double from_rate, double to_rate, int channels)
+    : s(std::make_unique<state>()) {
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     // A large step up has nothing above the source's band to keep: the low quality does that as well
     // as the high one, at a fraction of the cost.
     const soxr_quality_spec_t quality = soxr_quality_spec(to_rate >= 4 * from_rate ? SOXR_LQ : SOXR_HQ, 0);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-    soxr_error_t error = nullptr;
-    s->soxr = soxr_create(from_rate, to_rate, 2, &error, &io, &quality, &runtime);
-    if (error != nullptr) {
-        throw std::runtime_error(std::string("cannot convert the sample rate: ") + error);
-    }
-    s->ratio = to_rate / from_rate;
-}
-
-rate_converter::~rate_converter() {
-    soxr_delete(s->soxr);
-}
-
-void rate_converter::run(const float* in, std::size_t frames, sample& destination) {
-    std::size_t used_total = 0;
-    // With no input left (`in` null), the filter is drained until it gives no more.
-    for (;;) {
-        // Bounded whatever the ratio, so that a large step up never needs a large buffer.
-        const std::size_t room = std::min<std::size_t>(
-            65536, static_cast<std::size_t>(std::ceil((frames - used_total) * s->ratio)) + 1024);
-        s->out.resize(2 * room);
-        std::size_t used = 0;
-        std::size_t made = 0;
-        const soxr_error_t error = soxr_process(s->soxr, in == nullptr ? nullptr : in + 2 * used_total,
-                                                frames - used_total, &used, s->out.data(), room, &made);
+    s->count = channels == 1 ? 1 : 2;
+    for (int c = 0; c < s->count; ++c) {
+        s->channels[static_cast<std::size_t>(c)].ratio = to_rate / from_rate;
+        soxr_error_t error = nullptr;
+        s->channels[static_cast<std::size_t>(c)].soxr =
+            soxr_create(from_rate, to_rate, 1, &error, &io, &quality, &runtime);
         if (error != nullptr) {
             throw std::runtime_error(std::string("cannot convert the sample rate: ") + error);
         }
-        used_total += used;
-        const auto [left, right] = destination.grow(made);
-        for (std::size_t k = 0; k < made; ++k) {
-            left[k] = to_16(s->out[2 * k]);
-            right[k] = to_16(s->out[2 * k + 1]);
+    }
+}
+
+rate_converter::~rate_converter() {
+    for (channel& c : s->channels) {
+        if (c.soxr != nullptr) {
+            soxr_delete(c.soxr);
         }
-        if ((in != nullptr && used_total >= frames) || (in == nullptr && made == 0)) {
-            return;
+    }
+}
+
+void rate_converter::run(std::size_t frames, sample& destination) {
+    channel& left = s->channels[0];
+    channel& right = s->channels[1];
+    // A thread costs about as much as converting a few thousand values, so small blocks do without.
+    if (s->count == 2 && static_cast<double>(frames) * left.ratio >= 32768) {
+        // The right channel on a thread of its own; where none can be started, after the left.
+        std::thread beside;
+        try {
+            beside = std::thread([&] { right.step(frames, s->draining); });
+        } catch (const std::system_error&) {
+            right.step(frames, s->draining);
         }
+        left.step(frames, s->draining);
+        if (beside.joinable()) {
+            beside.join();
+        }
+    } else {
+        left.step(frames, s->draining);
+        if (s->count == 2) {
+            right.step(frames, s->draining);
+        }
+    }
+    for (const channel* c : {&left, &right}) {
+        if (c->error != nullptr) {
+            throw std::runtime_error(std::string("cannot convert the sample rate: ") + c->error);
+        }
+    }
+    // Both filters are alike and take the same input, so they make the same number of values.
+    const std::size_t made = left.out.size();
+    const auto [l, r] = destination.grow(made);
+    std::transform(left.out.begin(), left.out.end(), l, to_16);
+    if (s->count == 2) {
+        std::transform(right.out.begin(), right.out.begin() + static_cast<std::ptrdiff_t>(made), r, to_16);
+    } else {
+        std::copy(l, l + made, r);
     }
 }
 
 void rate_converter::convert(const sample& block, sample& destination) {
     const auto n = static_cast<std::size_t>(block.getLength());
-    s->in.resize(2 * n);
-    for (std::size_t k = 0; k < n; ++k) {
-        s->in[2 * k] = static_cast<float>(block.getLeft(static_cast<int>(k)));
-        s->in[2 * k + 1] = static_cast<float>(block.getRight(static_cast<int>(k)));
+    if (n == 0) {
+        return;
     }
-    if (n > 0) {
-        run(s->in.data(), n, destination);
+    const std::int32_t* values[2] = {block.left_values(), block.right_values()};
+    for (int c = 0; c < s->count; ++c) {
+        std::vector<float>& in = s->channels[static_cast<std::size_t>(c)].in;
+        in.resize(n);
+        std::copy(values[c], values[c] + n, in.begin());
     }
+    run(n, destination);
 }
 
 void rate_converter::finish(sample& destination) {
-    run(nullptr, 0, destination);
+    s->draining = true;
+    run(0, destination);
 }
 
 sample resample(const sample& source, double from_rate, double to_rate) {
-    rate_converter converter(from_rate, to_rate);
+    rate_converter converter(from_rate, to_rate, 2);
     sample result;
     result.reserve(static_cast<std::size_t>(std::ceil(source.getLength() * to_rate / from_rate)) + 64);
     converter.convert(source, result);
