@@ -1,5 +1,6 @@
-// Feeds arbitrary RIFF WAVE bytes to the WAV reader and decoder: they may refuse a file, never crash on
-// one, and the streaming reader must decode exactly what reading the whole record and exporting it gives.
+// Feeds arbitrary bytes to the reader the program uses, the RIFF WAVE one and libsndfile for every
+// other container: it may refuse a file, never crash or hang on one. For RIFF WAVE bytes the streaming
+// reader must also decode exactly what reading the whole record and exporting it gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,19 +41,17 @@ template <class Read> bool decode(const std::string& bytes, sample& pairs, Read 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    // Other containers go to libsndfile, which is fuzzed by its own project; this target is the
-    // hand-written RIFF WAVE reader.
+    sample streamed;
+    const bool streamed_ok = decode(bytes, streamed, [size](WavFileForIO& f, std::istream& in, sample& s) {
+        f.read_pairs_from(in, size, s);
+    });
     if (size >= 12 && (bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)) {
-        return 0;
+        return 0; // only the streaming reader takes other containers
     }
     sample whole;
     const bool whole_ok = decode(bytes, whole, [size](WavFileForIO& f, std::istream& in, sample& s) {
         f.read_from(in, size);
         f.export_sample(s);
-    });
-    sample streamed;
-    const bool streamed_ok = decode(bytes, streamed, [size](WavFileForIO& f, std::istream& in, sample& s) {
-        f.read_pairs_from(in, size, s);
     });
     if (whole_ok != streamed_ok || (whole_ok && !same(whole, streamed))) {
         std::abort(); // the two readers disagree

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "audio/longest_recording.h"
 #include "audio/other_formats.h"
 #include "audio/resample.h"
 #include "error.h"
@@ -303,11 +304,9 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
     if (const std::string reason = unsupported_reason(format); !reason.empty()) {
         throw yammo_error(path_, reason);
     }
-    // Every position in the analysis is a 32-bit count of pairs at 44100 a second.
     const double pairs = static_cast<double>(data_size / frame_bytes(format)) * 44100.0 / format.sample_rate;
-    if (pairs > static_cast<double>(std::numeric_limits<std::int32_t>::max() - 44100)) {
-        throw yammo_error(path_, "too long: " + std::to_string(static_cast<long long>(pairs / 44100 / 3600)) +
-                                     " hours of audio; yammo takes recordings of up to 13 hours");
+    if (pairs > longest_recording_pairs) {
+        throw yammo_error(path_, too_long_reason(pairs));
     }
 }
 

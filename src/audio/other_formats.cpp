@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include <sndfile.h>
 
+#include "audio/longest_recording.h"
 #include "audio/resample.h"
 #include "error.h"
 
@@ -89,11 +91,10 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
     SF_INFO info{};
     in.clear();
     in.seekg(0);
-    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &source);
+    const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> opened(sf_open_virtual(&io, SFM_READ, &info, &source),
+                                                             sf_close);
+    SNDFILE* file = opened.get();
     if (file == nullptr || info.channels < 1) {
-        if (file != nullptr) {
-            sf_close(file);
-        }
         const std::string seems = looks_like(in);
         throw yammo_error(name, "not a recording yammo can read" +
                                     (seems.empty()
@@ -108,21 +109,33 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
     if (info.samplerate != 44100) {
         converter.emplace(info.samplerate, 44100, info.channels);
     }
-    if (info.frames > 0 && info.frames < (sf_count_t{1} << 31)) {
-        destination.reserve(static_cast<std::size_t>(static_cast<double>(info.frames) * 44100.0 /
-                                                     std::max(1, info.samplerate)) +
-                            1024);
+    const double rate_ratio = 44100.0 / std::max(1, info.samplerate);
+    const double claimed = static_cast<double>(info.frames) * rate_ratio;
+    if (info.frames != SF_COUNT_MAX && claimed > longest_recording_pairs) {
+        throw yammo_error(name, too_long_reason(claimed));
+    }
+    // The header's length is only a claim: room is made ahead for no more than the file could
+    // plausibly hold, and the buffer grows beyond that if the audio really is longer.
+    const double plausible = (static_cast<double>(size) * 64 + 65536) * rate_ratio;
+    if (info.frames > 0) {
+        destination.reserve(static_cast<std::size_t>(std::min(claimed, plausible)) + 1024);
     }
     const auto channels = static_cast<std::size_t>(info.channels);
     // With a rate to convert, blocks small enough that what they become stays small too.
-    const double growth = converter ? std::max(1.0, 44100.0 / std::max(1, info.samplerate)) : 1.0;
-    const auto block = std::max<sf_count_t>(64, static_cast<sf_count_t>((1 << 16) / growth));
+    const double growth = converter ? std::max(1.0, rate_ratio) : 1.0;
+    const auto block = std::max<sf_count_t>(
+        64, static_cast<sf_count_t>(std::min((1 << 16) / growth, (1 << 20) / static_cast<double>(channels))));
     std::vector<short> values(static_cast<std::size_t>(block) * channels);
     sample decoded;
     sample& into = converter ? decoded : destination;
     sf_count_t read = 0;
     try {
         for (sf_count_t n; (n = sf_readf_short(file, values.data(), block)) > 0;) {
+            // Checked before the block is added, while the count still fits its 32 bits.
+            const double after = destination.getLength() + static_cast<double>(n) * growth + 2048;
+            if (after > longest_recording_pairs) {
+                throw yammo_error(name, too_long_reason(after));
+            }
             if (converter) {
                 decoded.clear();
             }
@@ -142,13 +155,13 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
         if (converter) {
             converter->finish(destination);
         }
-    } catch (const std::runtime_error& e) {
-        sf_close(file);
+    } catch (const yammo_error&) {
+        throw;
+    } catch (const std::runtime_error& e) { // the rate conversion's, which knows no file
         throw yammo_error(name, e.what());
     }
     const int error = sf_error(file);
     const std::string reason = error != SF_ERR_NO_ERROR ? sf_strerror(file) : "";
-    sf_close(file);
     if (!reason.empty()) {
         throw yammo_error(name, "cannot read: " + reason);
     }
