@@ -9,7 +9,7 @@ constexpr int min_length = 6;
 constexpr float frequency_limit = 8000.0F;
 
 // Steps between neighbours of strictly opposite sign; a 0 on either side never counts.
-int count_crossings(const std::int32_t* left, int n) {
+int count_crossings(const sample::value* left, int n) {
     // Signs differ and neither side is 0: written without branches so that it vectorises.
     std::uint32_t count = 0;
     for (int i = 1; i < n; ++i) {
@@ -37,7 +37,7 @@ class loudness {
     std::int32_t limit;
 };
 
-bool any_loud(const std::int32_t* left, const std::int32_t* right, int n, const loudness is_loud) {
+bool any_loud(const sample::value* left, const sample::value* right, int n, const loudness is_loud) {
     // In blocks, so that the common case (loud early on) stops soon and the rest vectorises.
     constexpr int block = 64;
     int i = 0;
@@ -68,10 +68,10 @@ float frequency(int crossings, int n) {
 }
 
 int view_crossings(const stretch_view& v) {
-    const std::int32_t* left = v.input.left_values() + v.start;
+    const sample::value* left = v.input.left_values() + v.start;
     int count = count_crossings(left, v.count);
     if (v.has_lead && v.count > 0) {
-        count += count_crossings(std::array<std::int32_t, 2>{v.lead_left, left[0]}.data(), 2);
+        count += count_crossings(std::array<sample::value, 2>{static_cast<sample::value>(v.lead_left), left[0]}.data(), 2);
     }
     return count;
 }

@@ -12,8 +12,8 @@ namespace {
 template <int sign> void filter(const sample& input, std::int16_t* out, std::size_t n) {
     constexpr int step = speech_band::step;
     constexpr int pole = 3; // the filters' feedback is 1 - 2^-pole
-    const std::int32_t* left = input.left_values();
-    const std::int32_t* right = input.right_values();
+    const sample::value* left = input.left_values();
+    const sample::value* right = input.right_values();
     const auto pairs = static_cast<std::size_t>(input.getLength());
     std::int32_t group_1 = 0; // the sums of the last two groups of pairs
     std::int32_t group_2 = 0;
@@ -31,8 +31,8 @@ template <int sign> void filter(const sample& input, std::int16_t* out, std::siz
     };
     const std::size_t whole = pairs / step;
     for (std::size_t j = 0; j < whole; ++j) {
-        const std::int32_t* l = left + j * step;
-        const std::int32_t* r = right + j * step;
+        const sample::value* l = left + j * step;
+        const sample::value* r = right + j * step;
         out[j] = next((l[0] + l[1] + l[2] + l[3]) + sign * (r[0] + r[1] + r[2] + r[3]));
     }
     if (whole < n) {

@@ -346,8 +346,8 @@ void WavFileForIO::import_sample(sample source) {
 }
 
 void WavFileForIO::encode_pending(std::size_t first, std::size_t count, std::uint8_t* to) const {
-    const std::int32_t* left = pending.left_values() + first;
-    const std::int32_t* right = pending.right_values() + first;
+    const sample::value* left = pending.left_values() + first;
+    const sample::value* right = pending.right_values() + first;
     for (std::size_t k = 0; k < count; ++k, to += 4) {
         put_u16(to, static_cast<std::uint16_t>(left[k]));
         put_u16(to + 2, static_cast<std::uint16_t>(right[k]));

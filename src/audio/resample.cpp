@@ -15,10 +15,10 @@ namespace {
 
 // Rounds to the nearest integer, ties to even, as nearbyint does in the default rounding mode, but
 // in plain float arithmetic that the compiler vectorises: adding 1.5 * 2^23 leaves no fraction bits.
-std::int32_t to_16(float v) {
+sample::value to_16(float v) {
     constexpr float round_off = 12582912.0F;
     const float clamped = std::clamp(v, -32768.0F, 32767.0F);
-    return static_cast<std::int32_t>((clamped + round_off) - round_off);
+    return static_cast<sample::value>((clamped + round_off) - round_off);
 }
 
 struct channel {
@@ -132,7 +132,7 @@ void rate_converter::convert(const sample& block, sample& destination) {
     if (n == 0) {
         return;
     }
-    const std::int32_t* values[2] = {block.left_values(), block.right_values()};
+    const sample::value* values[2] = {block.left_values(), block.right_values()};
     for (int c = 0; c < s->count; ++c) {
         std::vector<float>& in = s->channels[static_cast<std::size_t>(c)].in;
         in.resize(n);

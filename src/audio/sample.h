@@ -6,9 +6,12 @@
 
 #include "audio/big_buffer.h"
 
-// Stereo audio: one left and one right value per pair, both channels always equally long.
+// Stereo audio: one left and one right value per pair, both channels always equally long. Every value
+// is 16-bit, as everything decoded, converted or spliced is: an hour is held in the size of its file.
 class sample {
   public:
+    using value = std::int16_t;
+
     sample() = default;
     sample(const sample&) = default;
     sample(sample&&) = default;
@@ -18,8 +21,8 @@ class sample {
     int getLength() const { return static_cast<int>(left.size()); }
     int getLeft(int i) const { return left[static_cast<std::size_t>(i)]; }
     int getRight(int i) const { return right[static_cast<std::size_t>(i)]; }
-    const std::int32_t* left_values() const { return left.data(); }
-    const std::int32_t* right_values() const { return right.data(); }
+    const value* left_values() const { return left.data(); }
+    const value* right_values() const { return right.data(); }
 
     // Copies length + 1 pairs starting at position into destination (after its first pair, which
     // is kept) and moves position past them; a stretch past the end continues from the start.
@@ -36,19 +39,19 @@ class sample {
                      source.right.begin() + static_cast<std::ptrdiff_t>(to));
     }
 
-    void add_pair(std::int32_t l, std::int32_t r) {
-        left.push_back(l);
-        right.push_back(r);
+    void add_pair(int l, int r) {
+        left.push_back(static_cast<value>(l));
+        right.push_back(static_cast<value>(r));
     }
     // Adds n pairs and hands out where their values go.
-    std::pair<std::int32_t*, std::int32_t*> grow(std::size_t n) {
+    std::pair<value*, value*> grow(std::size_t n) {
         const std::size_t at = left.size();
         left.resize(at + n);
         right.resize(at + n);
         return {left.data() + at, right.data() + at};
     }
     // Where the last n pairs' values are, for a caller that reshapes what it has just added.
-    std::pair<std::int32_t*, std::int32_t*> last(std::size_t n) {
+    std::pair<value*, value*> last(std::size_t n) {
         return {left.data() + left.size() - n, right.data() + right.size() - n};
     }
     void clear() {
@@ -61,7 +64,7 @@ class sample {
     }
 
   private:
-    using channel = std::vector<std::int32_t, big_buffer_allocator<std::int32_t>>;
+    using channel = std::vector<value, big_buffer_allocator<value>>;
     channel left;
     channel right;
 };

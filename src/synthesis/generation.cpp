@@ -64,8 +64,8 @@ class splicer {
         for (std::size_t i = 0; i < f; ++i) {
             const double g =
                 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / static_cast<double>(f));
-            for (std::int32_t* v : {&left[i], &right[i], &left[n - 1 - i], &right[n - 1 - i]}) {
-                *v = static_cast<std::int32_t>(std::lround(*v * g));
+            for (sample::value* v : {&left[i], &right[i], &left[n - 1 - i], &right[n - 1 - i]}) {
+                *v = static_cast<sample::value>(std::lround(*v * g));
             }
         }
     }
@@ -149,7 +149,10 @@ void generate_sentences(const sample& input, sample& window, sample& output, con
     }
     if (plan.exact && output.getLength() < plan.target_pairs) {
         const std::int64_t at = output.getLength();
-        output.grow(static_cast<std::size_t>(plan.target_pairs - at)); // new pairs are 0: digital silence
+        const auto n = static_cast<std::size_t>(plan.target_pairs - at);
+        const auto [left, right] = output.grow(n); // grown, not cleared: the silence is written
+        std::fill(left, left + n, 0);
+        std::fill(right, right + n, 0);
         if (log != nullptr) {
             log->pieces.push_back({false, ' ', 0, 0, at, plan.target_pairs - at, true});
         }
