@@ -71,16 +71,33 @@ int view_crossings(const stretch_view& v) {
     const sample::value* left = v.input.left_values() + v.start;
     int count = count_crossings(left, v.count);
     if (v.has_lead && v.count > 0) {
-        count += count_crossings(std::array<sample::value, 2>{static_cast<sample::value>(v.lead_left), left[0]}.data(), 2);
+        count += count_crossings(
+            std::array<sample::value, 2>{static_cast<sample::value>(v.lead_left), left[0]}.data(), 2);
     }
     return count;
 }
 
 } // namespace
 
-// A whole buffer is the view of all its pairs with nothing in front.
+// A whole buffer as a view: all its pairs with nothing in front, or, for what a snip left (a kept
+// first pair and the stretch it shows of another buffer), that stretch with the pair in front.
+template <class Measure> auto measure_whole(const sample& buffer, Measure measure) {
+    const sample::layout w = buffer.where();
+    if (w.source == nullptr) {
+        return measure(stretch_view{buffer, false, 0, 0, 0, buffer.getLength()});
+    }
+    if (w.held <= 1) {
+        const bool lead = w.held == 1;
+        return measure(stretch_view{*w.source, lead, lead ? buffer.getLeft(0) : 0,
+                                    lead ? buffer.getRight(0) : 0, w.start, w.count});
+    }
+    sample owned;
+    owned.append(buffer);
+    return measure(stretch_view{owned, false, 0, 0, 0, owned.getLength()});
+}
+
 float calcFrequency(const sample& buffer) {
-    return calcFrequency(stretch_view{buffer, false, 0, 0, 0, buffer.getLength()});
+    return measure_whole(buffer, [](const stretch_view& v) { return calcFrequency(v); });
 }
 
 bool silent(const sample* buffer) {
@@ -88,7 +105,7 @@ bool silent(const sample* buffer) {
 }
 
 bool silent(const sample* buffer, const silence_rule& rule) {
-    return silent(stretch_view{*buffer, false, 0, 0, 0, buffer->getLength()}, rule);
+    return measure_whole(*buffer, [&rule](const stretch_view& v) { return silent(v, rule); });
 }
 
 float calcFrequency(const stretch_view& v) {

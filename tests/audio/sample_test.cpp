@@ -85,6 +85,51 @@ TEST(SampleSnip, OutsideItsContractNeverReadsOutsideTheSource) {
     EXPECT_EQ(destination.getLeft(882), 882 % 3);
 }
 
+std::vector<int> ramp_from(int first, int count) {
+    std::vector<int> v;
+    for (int k = first; k < first + count; ++k) {
+        v.push_back(k);
+    }
+    return v;
+}
+
+// A long snip shows the source's pairs instead of copying them; whatever is done to the window after
+// must see exactly what a copy would have held.
+TEST(SampleSnip, ALongStretchReadsAsACopyWouldThroughEveryLaterChange) {
+    const sample source = ramp(30000);
+    sample window;
+    int position = 5;
+    source.snip(window, position, 9999); // an empty window keeps nothing
+    EXPECT_EQ(position, 10005);
+    EXPECT_EQ(lefts(window), ramp_from(5, 10000));
+
+    source.snip(window, position, 19000); // pair 5 kept in front of 10005..29005
+    std::vector<int> expected = {5};
+    const std::vector<int> stretch = ramp_from(10005, 19001);
+    expected.insert(expected.end(), stretch.begin(), stretch.end());
+    EXPECT_EQ(lefts(window), expected);
+
+    sample copy = window;
+    copy.add_pair(7, -7); // the view is copied before anything is added behind it
+    expected.push_back(7);
+    EXPECT_EQ(lefts(copy), expected);
+
+    sample spliced;
+    spliced.append(window);
+    spliced.append_from(window, 1, 3);
+    expected.pop_back();
+    expected.insert(expected.end(), {10005, 10006, 10007});
+    EXPECT_EQ(lefts(spliced), expected);
+
+    position = 29990;
+    source.snip(window, position, 19); // past the end: wraps, and keeps pair 5 still
+    std::vector<int> wrapped = {5};
+    for (int k = 29990; k < 30010; ++k) {
+        wrapped.push_back(k % 30000);
+    }
+    EXPECT_EQ(lefts(window), wrapped);
+}
+
 TEST(SampleAppend, AddsACopyEvenOfItself) {
     sample s = ramp(2);
     s.append(sample());
