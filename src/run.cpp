@@ -11,6 +11,26 @@
 #include "platform/safe_file.h"
 #include "report/run_record.h"
 
+namespace {
+
+// Says how far the output got and which length fits: with the same draws, a length of S seconds ends
+// the output with the first sentence that reaches S, so the end of any sentence that fits will do.
+std::string too_long_output(const output_plan& output) {
+    std::int64_t fits = 0;
+    for (const std::int64_t end : output.ends) {
+        if (end <= wav_max_pairs) {
+            fits = end / 44100;
+        }
+    }
+    std::string text = "too much audio for one WAV file: the sentences reached " +
+                       std::to_string(output.length / 44100) + " s, and one holds " +
+                       std::to_string(wav_max_pairs / 44100) + " s";
+    return fits > 0 ? text + "; with the same seed, -s " + std::to_string(fits) + " fits, or use --exact"
+                    : text + "; use --exact";
+}
+
+} // namespace
+
 void analyse_recording(run_objects& run, const run_request& request, std::ostream& out) {
     silence_rule rule{request.threshold.bound};
     if (request.threshold.automatic) {
@@ -43,16 +63,19 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
     compile_word_lists(run.words, run.class_words, out);
     const generation_plan plan{request.target_pairs, request.use_pauses && run.enough_pauses,
                                request.fade_pairs, request.exact};
-    generate_sentences(run.input, run.window, run.output, run.classes, run.class_words, run.pauses, plan,
-                       run.sentence, request.draw, out, &run.log);
+    // A WAV file's sizes are 32-bit: planning stops once the output passes what one can hold.
+    const std::int64_t largest = request.format == output_format::wav ? wav_max_pairs : -1;
+    plan_sentences(run.input, run.window, run.output, run.classes, run.class_words, run.pauses, plan,
+                   run.sentence, request.draw, out, &run.log, largest);
+    if (run.output.passed_largest) {
+        throw yammo_error(request.output_name, too_long_output(run.output));
+    }
 }
 
 std::int64_t run_job(const run_request& request, std::ostream& out) {
     out << "reading in .wav file..." << std::flush;
     WavFileForIO in_file;
     in_file.setPath(request.input_name);
-    WavFileForIO out_file;
-    out_file.setPath(request.output_name);
     run_objects run;
     {
         live_counter counter(std::cerr, request.live_progress);
@@ -66,14 +89,16 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
     perform_phases(run, request, out, std::cerr);
 
     out << "Saving .wav file..." << std::flush;
-    const std::int64_t pairs = run.output.getLength();
+    const std::int64_t pairs = run.output.length;
     if (request.format == output_format::wav) {
-        out_file.import_sample(std::move(run.output)); // the last use of the output: no copy needed
         live_counter counter(std::cerr, request.live_progress);
-        out_file.save(counter.as_function());
+        wav_writer writer(request.output_name, pairs, counter.as_function());
+        render_output(run.input, run.output, writer);
+        writer.commit();
     } else {
-        write_file_safely(request.output_name,
-                          encode_compressed(run.output, request.format, request.output_name));
+        compressed_encoder encoder(request.format, request.output_name);
+        render_output(run.input, run.output, encoder);
+        write_file_safely(request.output_name, encoder.finish());
     }
     out << "done.\n" << std::flush;
     write_records({run, request, in_file.get_sample_rate(), in_file.get_num_channels()});

@@ -13,6 +13,7 @@
 #include "analysis/werd.h"
 #include "audio/output_format.h"
 #include "audio/sample.h"
+#include "audio/wav_writer.h"
 #include "findings.h"
 #include "synthesis/generation.h"
 #include "synthesis/grammar.h"
@@ -21,7 +22,7 @@
 struct run_objects {
     sample input;
     sample window;
-    sample output;
+    output_plan output; // made only as it is written
     int position = 0;
     std::vector<werd> words;
     std::vector<werd> pauses;
@@ -57,7 +58,7 @@ struct run_request {
 };
 
 // The longest output, in seconds, whose data still fits the 32-bit size fields of a WAV file.
-constexpr std::int64_t max_length_in_seconds = (UINT32_MAX - 36) / 4 / 44100;
+constexpr std::int64_t max_length_in_seconds = wav_max_pairs / 44100;
 
 // The analysis alone: words, pauses and classes, with the class sequence printed.
 void analyse_recording(run_objects& run, const run_request& request, std::ostream& out);

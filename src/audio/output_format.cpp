@@ -10,13 +10,13 @@
 
 #include "error.h"
 
-namespace {
-
 // A file in memory that libsndfile writes into as if it were on disk.
 struct memory_file {
     std::string bytes;
     sf_count_t at = 0;
 };
+
+namespace {
 
 sf_count_t memory_length(void* data) {
     return static_cast<sf_count_t>(static_cast<memory_file*>(data)->bytes.size());
@@ -80,45 +80,57 @@ output_format format_for(const std::string& path, std::optional<output_format> a
                                 : output_format::wav;
 }
 
-std::string encode_compressed(const sample& pairs, output_format format, const std::string& name) {
+compressed_encoder::compressed_encoder(output_format format, const std::string& name)
+    : format(format), name(name), memory(std::make_unique<memory_file>()) {
     SF_INFO info{};
     info.samplerate = 44100;
     info.channels = 2;
     info.format = format == output_format::flac  ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
                   : format == output_format::ogg ? SF_FORMAT_OGG | SF_FORMAT_VORBIS
                                                  : SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    memory_file memory;
-    SF_VIRTUAL_IO io{memory_length, memory_seek, memory_read, memory_write, memory_tell};
-    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
+    static SF_VIRTUAL_IO io{memory_length, memory_seek, memory_read, memory_write, memory_tell};
+    file = sf_open_virtual(&io, SFM_WRITE, &info, memory.get());
     if (file == nullptr) {
         throw yammo_error(name, std::string("cannot encode: ") + sf_strerror(nullptr));
     }
+}
+
+compressed_encoder::~compressed_encoder() {
+    if (file != nullptr) {
+        sf_close(file);
+    }
+}
+
+void compressed_encoder::take(const sample::value* left, const sample::value* right, std::size_t n) {
     // 16-bit values go in as they are, so that FLAC keeps every one exactly; MP3 is handed floats,
     // since libsndfile 1.2.0 distorts MP3 written from 16-bit values.
-    constexpr int block = 1 << 14;
-    std::vector<short> shorts(2 * block);
-    std::vector<float> floats(format == output_format::mp3 ? 2 * block : 0);
-    for (int first = 0; first < pairs.getLength(); first += block) {
-        const int n = std::min(block, pairs.getLength() - first);
-        for (int i = 0; i < n; ++i) {
-            const auto k = 2 * static_cast<std::size_t>(i);
-            shorts[k] = static_cast<short>(pairs.getLeft(first + i));
-            shorts[k + 1] = static_cast<short>(pairs.getRight(first + i));
-        }
+    constexpr std::size_t block = 1 << 14;
+    for (std::size_t first = 0; first < n; first += block) {
+        const std::size_t count = std::min(block, n - first);
         sf_count_t written = 0;
         if (format == output_format::mp3) {
-            std::transform(shorts.begin(), shorts.begin() + 2 * n, floats.begin(),
-                           [](short v) { return static_cast<float>(v) / 32768.0F; });
-            written = sf_writef_float(file, floats.data(), n);
+            floats.resize(2 * count);
+            for (std::size_t i = 0; i < count; ++i) {
+                floats[2 * i] = static_cast<float>(left[first + i]) / 32768.0F;
+                floats[2 * i + 1] = static_cast<float>(right[first + i]) / 32768.0F;
+            }
+            written = sf_writef_float(file, floats.data(), static_cast<sf_count_t>(count));
         } else {
-            written = sf_writef_short(file, shorts.data(), n);
+            shorts.resize(2 * count);
+            for (std::size_t i = 0; i < count; ++i) {
+                shorts[2 * i] = left[first + i];
+                shorts[2 * i + 1] = right[first + i];
+            }
+            written = sf_writef_short(file, shorts.data(), static_cast<sf_count_t>(count));
         }
-        if (written != n) {
-            const std::string reason = sf_strerror(file);
-            sf_close(file);
-            throw yammo_error(name, "cannot encode: " + reason);
+        if (written != static_cast<sf_count_t>(count)) {
+            throw yammo_error(name, std::string("cannot encode: ") + sf_strerror(file));
         }
     }
+}
+
+std::string compressed_encoder::finish() {
     sf_close(file);
-    return std::move(memory.bytes);
+    file = nullptr;
+    return std::move(memory->bytes);
 }

@@ -5,6 +5,8 @@
 #include <iomanip>
 #include <sstream>
 
+#include "audio/little_endian.h"
+
 namespace {
 
 std::string tag_text(std::uint16_t tag) {
@@ -70,11 +72,6 @@ std::int16_t mulaw(std::uint8_t u) {
     return static_cast<std::int16_t>((u & 0x80) ? (0x84 - t) : (t - 0x84));
 }
 
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-           std::uint32_t{p[3]} << 24;
-}
-
 std::int32_t sample_at(const wav_format& f, const std::uint8_t* p) {
     switch (f.format_tag) {
     case format_pcm:
@@ -91,11 +88,11 @@ std::int32_t sample_at(const wav_format& f, const std::uint8_t* p) {
     case format_float:
         if (f.bits_per_sample == 32) {
             float v = 0;
-            const std::uint32_t bits = le32(p);
+            const std::uint32_t bits = get_u32(p);
             std::memcpy(&v, &bits, 4);
             return clip16(v);
         } else {
-            const std::uint64_t bits = std::uint64_t{le32(p + 4)} << 32 | le32(p);
+            const std::uint64_t bits = std::uint64_t{get_u32(p + 4)} << 32 | get_u32(p);
             double v = 0;
             std::memcpy(&v, &bits, 8);
             return clip16(v);

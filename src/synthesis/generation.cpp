@@ -8,20 +8,19 @@
 
 namespace {
 
-// Appends what a snip of the stretch into the window and an append of the window would: the window's
-// kept first pair, then pairs start through end of the input. It copies straight into the output and
-// leaves only the last stretch in the window, which is all the window would keep.
+// Plans what a snip of the stretch into the window and an append of the window would add: the
+// window's kept first pair, then pairs start through end of the input. The window itself is left
+// holding only the last stretch, which is all it would keep.
 class splicer {
   public:
-    splicer(const sample& input, sample& window, sample& output, generation_log* log, int fade_pairs,
-            std::int64_t limit)
-        : input(input), window(window), output(output), log(log), fade_pairs(fade_pairs), limit(limit) {}
+    splicer(const sample& input, sample& window, output_plan& output, generation_log* log, std::int64_t limit)
+        : input(input), window(window), output(output), log(log), limit(limit) {}
     splicer(const splicer&) = delete;
     splicer& operator=(const splicer&) = delete;
     ~splicer() { settle(); }
 
     void add(const werd& stretch, bool is_word) {
-        const std::int64_t at = output.getLength();
+        const std::int64_t at = output.length;
         const std::int64_t length =
             stretch.get_end() - stretch.get_start() + (window.getLength() == 0 ? 1 : 2);
         if (full || (limit >= 0 && at + length > limit)) {
@@ -29,10 +28,9 @@ class splicer {
             return;
         }
         append(stretch);
-        soften_edges(output.getLength() - at);
         if (log != nullptr) {
             log->pieces.push_back({is_word, stretch.get_word_class(), stretch.get_start(), stretch.get_end(),
-                                   at, output.getLength() - at});
+                                   at, output.length - at});
         }
     }
 
@@ -45,29 +43,31 @@ class splicer {
         const int length = stretch.get_end() - start;
         if (window.getLength() == 0 || start < 0 || length < 0 || stretch.get_end() >= input.getLength()) {
             settle();
+            // What the snip below leaves in the window: its kept first pair, if it had one, and the
+            // stretch, continued from pair 0 past the end; nothing of an impossible one.
+            output_plan::splice piece;
+            if (window.getLength() > 0) {
+                piece.kept = true;
+                piece.kept_left = static_cast<sample::value>(window.getLeft(0));
+                piece.kept_right = static_cast<sample::value>(window.getRight(0));
+            }
+            if (input.getLength() > 0 && start >= 0 && length >= 0) {
+                piece.from = start % input.getLength();
+                piece.count = std::int64_t{length} + 1;
+            }
             int position = start;
             input.snip(window, position, length);
-            output.append(window);
+            push(piece);
             return;
         }
-        output.add_pair(window.getLeft(0), window.getRight(0));
-        output.append_from(input, start, length + 1);
+        push({true, static_cast<sample::value>(window.getLeft(0)),
+              static_cast<sample::value>(window.getRight(0)), start, std::int64_t{length} + 1, false});
         last = stretch;
     }
 
-    // Fades the piece just added in and out with the rising half of a raised cosine, from exactly 0
-    // (the fall is the same read backwards); a piece shorter than two fades gets half its length each.
-    void soften_edges(std::int64_t length) {
-        const auto n = static_cast<std::size_t>(length);
-        const std::size_t f = std::min(static_cast<std::size_t>(fade_pairs), n / 2);
-        const auto [left, right] = output.last(n);
-        for (std::size_t i = 0; i < f; ++i) {
-            const double g =
-                0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / static_cast<double>(f));
-            for (sample::value* v : {&left[i], &right[i], &left[n - 1 - i], &right[n - 1 - i]}) {
-                *v = static_cast<sample::value>(std::lround(*v * g));
-            }
-        }
+    void push(const output_plan::splice& piece) {
+        output.splices.push_back(piece);
+        output.length += piece.length();
     }
 
     void settle() {
@@ -80,12 +80,89 @@ class splicer {
 
     const sample& input;
     sample& window;
-    sample& output;
+    output_plan& output;
     generation_log* log;
-    int fade_pairs;
     std::int64_t limit; // no piece passes it; -1: none
     bool full = false;
     std::optional<werd> last;
+};
+
+// Gathers pairs into blocks for the sink, fading each piece in and out with the rising half of a
+// raised cosine, from exactly 0 (the fall is the same read backwards); a piece shorter than two fades
+// gets half its length each.
+class renderer {
+  public:
+    renderer(pair_sink& sink, int fade_pairs)
+        : sink(sink), fade_pairs(fade_pairs), left(block), right(block) {}
+    renderer(const renderer&) = delete;
+    renderer& operator=(const renderer&) = delete;
+
+    void begin_piece(std::int64_t length) {
+        piece_length = length;
+        fade = std::min<std::int64_t>(fade_pairs, length / 2);
+        at = 0;
+    }
+    // Adds `n` pairs: from `l` and `r`, or silence when they are null.
+    void add(const sample::value* l, const sample::value* r, std::size_t n) {
+        while (n > 0) {
+            const std::size_t take = std::min(n, block - used);
+            if (l != nullptr) {
+                std::copy(l, l + take, left.begin() + static_cast<std::ptrdiff_t>(used));
+                std::copy(r, r + take, right.begin() + static_cast<std::ptrdiff_t>(used));
+                l += take;
+                r += take;
+            } else {
+                std::fill_n(left.begin() + static_cast<std::ptrdiff_t>(used), take, 0);
+                std::fill_n(right.begin() + static_cast<std::ptrdiff_t>(used), take, 0);
+            }
+            soften(used, take);
+            used += take;
+            at += static_cast<std::int64_t>(take);
+            n -= take;
+            if (used == block) {
+                flush();
+            }
+        }
+    }
+    void flush() {
+        if (used > 0) {
+            sink.take(left.data(), right.data(), used);
+            used = 0;
+        }
+    }
+
+  private:
+    static constexpr std::size_t block = 1 << 16;
+
+    // Fades the pairs of the piece at `at` on that have just gone into the block at `first`.
+    void soften(std::size_t first, std::size_t n) {
+        if (fade == 0) {
+            return;
+        }
+        const std::int64_t end = at + static_cast<std::int64_t>(n);
+        const auto scale = [&](std::int64_t p, std::int64_t i) {
+            const double g =
+                0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / static_cast<double>(fade));
+            const auto k = first + static_cast<std::size_t>(p - at);
+            left[k] = static_cast<sample::value>(std::lround(left[k] * g));
+            right[k] = static_cast<sample::value>(std::lround(right[k] * g));
+        };
+        for (std::int64_t p = at; p < std::min(end, fade); ++p) {
+            scale(p, p);
+        }
+        for (std::int64_t p = std::max(at, piece_length - fade); p < end; ++p) {
+            scale(p, piece_length - 1 - p);
+        }
+    }
+
+    pair_sink& sink;
+    int fade_pairs;
+    std::vector<sample::value> left;
+    std::vector<sample::value> right;
+    std::size_t used = 0;
+    std::int64_t piece_length = 0;
+    std::int64_t fade = 0;
+    std::int64_t at = 0; // within the piece
 };
 
 int pick(const draw_fn& draw, std::size_t count) {
@@ -113,20 +190,17 @@ void compile_word_lists(const std::vector<werd>& words, class_lists& class_words
     out << "done.\n";
 }
 
-void generate_sentences(const sample& input, sample& window, sample& output, const grammar& g,
-                        const class_lists& class_words, const std::vector<werd>& pauses,
-                        const generation_plan& plan, std::vector<char>& sentence, const draw_fn& draw,
-                        std::ostream& out, generation_log* log) {
+void plan_sentences(const sample& input, sample& window, output_plan& output, const grammar& g,
+                    const class_lists& class_words, const std::vector<werd>& pauses,
+                    const generation_plan& plan, std::vector<char>& sentence, const draw_fn& draw,
+                    std::ostream& out, generation_log* log, std::int64_t largest) {
     out << "starting new sentence generation...\n";
-    // Room for the target and a long last sentence, so that a long output is not copied as it grows.
-    if (plan.target_pairs > 0) {
-        output.reserve(static_cast<std::size_t>(plan.target_pairs + plan.target_pairs / 8 + 30 * 44100));
-    }
+    output.fade_pairs = plan.fade_pairs;
     const std::size_t short_pauses = pauses.size() / 3;
     // Sentence ends take from the longer pauses: the third from 66 % of the list on.
     const auto long_pauses_from = static_cast<std::size_t>(static_cast<double>(pauses.size()) * 0.66);
-    splicer splice(input, window, output, log, plan.fade_pairs, plan.exact ? plan.target_pairs : -1);
-    for (int number = 1; output.getLength() < plan.target_pairs && !splice.is_full(); ++number) {
+    splicer splice(input, window, output, log, plan.exact ? plan.target_pairs : -1);
+    for (int number = 1; output.length < plan.target_pairs && !splice.is_full(); ++number) {
         walk(g, sentence, draw);
         out << "Sentence #" << number << ": ";
         for (char letter : sentence) {
@@ -146,15 +220,53 @@ void generate_sentences(const sample& input, sample& window, sample& output, con
         if (plan.pauses_in_use) {
             splice.add(pauses[static_cast<std::size_t>(pick(draw, short_pauses)) + long_pauses_from], false);
         }
+        output.ends.push_back(output.length);
+        if (largest >= 0 && output.length > largest) {
+            output.passed_largest = true; // nothing is made of what cannot be written
+            return;
+        }
     }
-    if (plan.exact && output.getLength() < plan.target_pairs) {
-        const std::int64_t at = output.getLength();
-        const auto n = static_cast<std::size_t>(plan.target_pairs - at);
-        const auto [left, right] = output.grow(n); // grown, not cleared: the silence is written
-        std::fill(left, left + n, 0);
-        std::fill(right, right + n, 0);
+    if (plan.exact && output.length < plan.target_pairs) {
+        const std::int64_t at = output.length;
+        output.splices.push_back({false, 0, 0, 0, plan.target_pairs - at, true});
+        output.length = plan.target_pairs;
         if (log != nullptr) {
             log->pieces.push_back({false, ' ', 0, 0, at, plan.target_pairs - at, true});
         }
     }
+}
+
+void render_output(const sample& input, const output_plan& output, pair_sink& sink) {
+    renderer r(sink, output.fade_pairs);
+    const auto size = static_cast<std::int64_t>(input.getLength());
+    for (const output_plan::splice& piece : output.splices) {
+        r.begin_piece(piece.length());
+        if (piece.kept) {
+            r.add(&piece.kept_left, &piece.kept_right, 1);
+        }
+        if (piece.silence) {
+            r.add(nullptr, nullptr, static_cast<std::size_t>(piece.count));
+            continue;
+        }
+        // The stretch, continued from pair 0 each time it reaches the end.
+        std::int64_t from = piece.from;
+        for (std::int64_t remaining = piece.count; remaining > 0;) {
+            const std::int64_t n = std::min(remaining, size - from);
+            r.add(input.left_values() + from, input.right_values() + from, static_cast<std::size_t>(n));
+            remaining -= n;
+            from = 0;
+        }
+    }
+    r.flush();
+}
+
+void generate_sentences(const sample& input, sample& window, sample& output, const grammar& g,
+                        const class_lists& class_words, const std::vector<werd>& pauses,
+                        const generation_plan& plan, std::vector<char>& sentence, const draw_fn& draw,
+                        std::ostream& out, generation_log* log) {
+    output_plan planned;
+    plan_sentences(input, window, planned, g, class_words, pauses, plan, sentence, draw, out, log);
+    output.reserve(static_cast<std::size_t>(output.getLength() + planned.length));
+    sample_sink sink(output);
+    render_output(input, planned, sink);
 }

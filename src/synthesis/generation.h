@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/werd.h"
+#include "audio/pair_sink.h"
 #include "audio/sample.h"
 #include "synthesis/grammar.h"
 
@@ -44,8 +45,39 @@ struct generation_log {
     std::vector<output_piece> pieces;
 };
 
-// Walks the grammar sentence by sentence and splices the chosen words (and pauses) into `output`
-// until it holds at least the target; a sentence once begun is always finished.
+// How the output is made, piece by piece, worked out before any of it is: so its length is known before
+// a byte is written, and no phase holds the output itself.
+struct output_plan {
+    // One piece: the window's kept first pair (when the window held one), then `count` pairs of the
+    // input from `from` on, continuing from pair 0 past the end; or `count` pairs of digital silence.
+    struct splice {
+        bool kept = false;
+        sample::value kept_left = 0;
+        sample::value kept_right = 0;
+        int from = 0;
+        std::int64_t count = 0;
+        bool silence = false;
+        std::int64_t length() const { return count + (kept ? 1 : 0); }
+    };
+    std::vector<splice> splices;
+    std::int64_t length = 0;        // the pairs of all pieces
+    int fade_pairs = 0;             // as in the generation_plan
+    std::vector<std::int64_t> ends; // the length after each sentence
+    bool passed_largest = false;    // stopped when the output grew past the largest it may be
+};
+
+// Walks the grammar sentence by sentence and plans the splicing of the chosen words (and pauses) until
+// the output holds at least the target; a sentence once begun is always finished. With `largest` at 0
+// or more, it stops as soon as the output passes that many pairs, and says so in `output`.
+void plan_sentences(const sample& input, sample& window, output_plan& output, const grammar& g,
+                    const class_lists& class_words, const std::vector<werd>& pauses,
+                    const generation_plan& plan, std::vector<char>& sentence, const draw_fn& draw,
+                    std::ostream& out, generation_log* log = nullptr, std::int64_t largest = -1);
+
+// Makes the planned pieces from the input, faded as planned, and hands them to `sink` block by block.
+void render_output(const sample& input, const output_plan& output, pair_sink& sink);
+
+// plan_sentences and render_output in one, into `output`.
 void generate_sentences(const sample& input, sample& window, sample& output, const grammar& g,
                         const class_lists& class_words, const std::vector<werd>& pauses,
                         const generation_plan& plan, std::vector<char>& sentence, const draw_fn& draw,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include <fcntl.h>
@@ -185,6 +187,26 @@ TEST_F(Batch, ExactGivesExactlyTheLengthAskedForFromTheSameSentences) {
         }
         EXPECT_EQ(b.find_first_not_of('\0', same), std::string::npos);
     }
+}
+
+// The largest length asked for may still overshoot with its last sentence: that is found before a byte
+// is written, and the message says which length fits.
+TEST_F(Batch, AnOutputTooBigForAWavFileStopsBeforeAnyIsWrittenAndSaysWhatFits) {
+    std::ofstream(dir.file("big.wav")) << "an earlier output";
+    const auto r =
+        run_yammo(dir.path(), "", {"-q", "-p", "-s", "24347", "--seed", "3", "-o", "big.wav", "tones.wav"});
+    EXPECT_EQ(r.status, 1);
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_match(r.err, m,
+                         std::regex("yammo: big\\.wav: too much audio for one WAV file: the sentences "
+                                    "reached 2434[78] s, and one holds 24347 s; with the same seed, "
+                                    "-s ([0-9]+) fits, or use --exact\n")))
+        << r.err;
+    EXPECT_GE(std::stoi(m[1]), 24300);
+    EXPECT_LE(std::stoi(m[1]), 24347);
+    EXPECT_EQ(read_bytes(dir.file("big.wav")), "an earlier output");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "a file left behind";
 }
 
 TEST_F(Batch, ADegenerateAnalysisIsWarnedOfWithWhatToTry) {

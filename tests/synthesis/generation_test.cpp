@@ -124,6 +124,33 @@ TEST(Generation, LengthIsTestedBeforeEverySentenceOnly) {
     }
 }
 
+// Planning past the largest output stops there, and a target at the end of any sentence that fitted
+// gives an output that fits, from the same draws: what the error's suggestion rests on.
+TEST(Generation, PlanningStopsOnceTheOutputPassesTheLargestAndASentenceEndThatFittedFits) {
+    setup s;
+    s.g.first_class = 'B'; // B -> A or C; sentences of 2 or more words, 32, 22 and 42.. pairs long
+    const std::deque<int> script = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0,
+                                    0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    scripted_draws draws{script};
+    output_plan planned;
+    plan_sentences(s.input, s.window, planned, s.g, s.class_words, s.pauses, {1'000'000, false}, s.sentence,
+                   draws.fn(), s.out, nullptr, 300);
+    EXPECT_TRUE(planned.passed_largest);
+    ASSERT_GE(planned.ends.size(), 2U);
+    EXPECT_GT(planned.length, 300);
+    EXPECT_LE(planned.length - 300, planned.ends.back() - planned.ends[planned.ends.size() - 2]);
+    const std::int64_t fits = planned.ends[planned.ends.size() - 2];
+    ASSERT_LE(fits, 300);
+
+    setup again;
+    scripted_draws same{script};
+    output_plan shorter;
+    plan_sentences(again.input, again.window, shorter, again.g, again.class_words, again.pauses,
+                   {fits, false}, again.sentence, same.fn(), again.out, nullptr, 300);
+    EXPECT_FALSE(shorter.passed_largest);
+    EXPECT_EQ(shorter.length, fits);
+}
+
 TEST(Generation, PausesComeFromTheShortThirdBetweenWordsAndFromTwoThirdsOnAtTheEnd) {
     struct {
         int pause_count;

@@ -1,0 +1,57 @@
+#include "audio/wav_writer.h"
+
+#include <cstring>
+
+#include "audio/little_endian.h"
+#include "error.h"
+
+std::array<std::uint8_t, 44> canonical_wav_header(std::int64_t pairs) {
+    const auto data_size = static_cast<std::uint32_t>(4 * pairs);
+    std::array<std::uint8_t, 44> h{};
+    std::memcpy(&h[0], "RIFF", 4);
+    put_u32(&h[4], data_size + 36);
+    std::memcpy(&h[8], "WAVE", 4);
+    std::memcpy(&h[12], "fmt ", 4);
+    put_u32(&h[16], 16);
+    put_u16(&h[20], 1); // PCM
+    put_u16(&h[22], 2);
+    put_u32(&h[24], 44100);
+    put_u32(&h[28], 44100 * 4);
+    put_u16(&h[32], 4);
+    put_u16(&h[34], 16);
+    std::memcpy(&h[36], "data", 4);
+    put_u32(&h[40], data_size);
+    return h;
+}
+
+wav_writer::wav_writer(const std::string& path, std::int64_t pairs, std::function<void(double)> progress)
+    : path(path), file(path), promised(pairs), progress(std::move(progress)) {
+    if (pairs < 0 || pairs > wav_max_pairs) {
+        throw yammo_error(path, "too much audio for one WAV file (" + std::to_string(pairs) + " pairs)");
+    }
+    const auto header = canonical_wav_header(pairs);
+    file.write(header.data(), header.size());
+}
+
+void wav_writer::take(const sample::value* left, const sample::value* right, std::size_t n) {
+    bytes.resize(4 * n);
+    std::uint8_t* to = bytes.data();
+    for (std::size_t k = 0; k < n; ++k, to += 4) {
+        put_u16(to, static_cast<std::uint16_t>(left[k]));
+        put_u16(to + 2, static_cast<std::uint16_t>(right[k]));
+    }
+    file.write(bytes.data(), bytes.size());
+    written += static_cast<std::int64_t>(n);
+    if (progress && promised > 0) {
+        progress(static_cast<double>(written) / static_cast<double>(promised));
+    }
+}
+
+void wav_writer::commit() {
+    if (written != promised) {
+        // The header promised another length: never leave a file that says what it is not.
+        throw yammo_error(path, "the output came to " + std::to_string(written) + " pairs, not the " +
+                                    std::to_string(promised) + " its header gives");
+    }
+    file.commit();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "audio/pair_sink.h"
+#include "platform/safe_file.h"
+
+// The most pairs a canonical 16-bit stereo WAV file holds: its sizes are 32-bit.
+constexpr std::int64_t wav_max_pairs = (std::int64_t{UINT32_MAX} - 36) / 4;
+
+// The 44-byte header of a 16-bit stereo 44.1 kHz WAV file with `pairs` pairs of data.
+std::array<std::uint8_t, 44> canonical_wav_header(std::int64_t pairs);
+
+// Writes a canonical WAV file as its pairs are made, with no buffer for the whole: the header goes
+// first, since the length is known in advance, so a pipe or standard output takes it as well. The
+// file is a safe_file: it replaces what stood at the path only once commit() has found every pair.
+//
+//     wav_writer out(path, pairs);
+//     out.take(left, right, n);   // as the pairs are made
+//     out.commit();
+class wav_writer : public pair_sink {
+  public:
+    wav_writer(const std::string& path, std::int64_t pairs, std::function<void(double)> progress = {});
+    void take(const sample::value* left, const sample::value* right, std::size_t n) override;
+    void commit();
+
+  private:
+    std::string path;
+    safe_file file;
+    std::int64_t promised;
+    std::int64_t written = 0;
+    std::vector<std::uint8_t> bytes;
+    std::function<void(double)> progress;
+};
