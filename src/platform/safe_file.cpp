@@ -149,13 +149,20 @@ void safe_file::write(const void* bytes, std::size_t count) {
         }
         p += w;
         count -= static_cast<std::size_t>(w);
+        written += static_cast<std::uint64_t>(w);
+    }
+    // The disk starts on what has been written while more is made, so that the final fsync has
+    // little left to wait for. Only a hint: where it is not supported, fsync does it all.
+    if (!temp.empty() && written - handed_to_disk >= hand_over_every) {
+        ::sync_file_range(fd, static_cast<off_t>(handed_to_disk),
+                          static_cast<off_t>(written - handed_to_disk), SYNC_FILE_RANGE_WRITE);
+        handed_to_disk = written;
     }
 }
 
 void safe_file::commit() {
     // A pipe or a terminal cannot be synced; what it was handed is all there is to do.
-    if (::fsync(fd) != 0 &&
-        !(target.direct && (errno == EINVAL || errno == EROFS || errno == ENOTSUP))) {
+    if (::fsync(fd) != 0 && !(target.direct && (errno == EINVAL || errno == EROFS || errno == ENOTSUP))) {
         fail("cannot write");
     }
     const int closing = fd;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,9 @@ class safe_file {
     output_target target;
     std::string temp; // empty when written straight to the target
     int fd = -1;
+    static constexpr std::uint64_t hand_over_every = std::uint64_t{8} << 20;
+    std::uint64_t written = 0;
+    std::uint64_t handed_to_disk = 0;
     std::unique_ptr<remove_on_interrupt> cleanup;
 };
 
