@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
+#include <vector>
 
+#include "audio/big_buffer.h"
 #include "audio/sample.h"
 
 // What the adaptive analysis listens to: the two channels summed, filtered to the speech band (about
@@ -18,7 +19,7 @@ class speech_band {
     static constexpr int step = 4; // input pairs per value (the filter sums them as four)
 
     // Value j is made of the pairs step * j - step through step * j + step - 1.
-    const std::int16_t* values() const { return values_.get(); }
+    const std::int16_t* values() const { return values_.data(); }
     int size() const { return size_; }
     // The values made only of pairs from first through last (both inside the input): [from, to).
     int from(int first) const { return (first + 2 * step - 1) / step; }
@@ -29,13 +30,14 @@ class speech_band {
 
     // Hands out room for n values, replacing what was there; every one is to be written.
     std::int16_t* fill(std::size_t n) {
-        values_ = std::make_unique_for_overwrite<std::int16_t[]>(n);
+        values_.clear();
+        values_.resize(n); // not cleared first: the allocator leaves new values as they come
         size_ = static_cast<int>(n);
-        return values_.get();
+        return values_.data();
     }
 
   private:
-    std::unique_ptr<std::int16_t[]> values_;
+    std::vector<std::int16_t, big_buffer_allocator<std::int16_t>> values_; // in huge pages, as the input
     int size_ = 0;
 };
 
