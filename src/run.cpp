@@ -9,6 +9,7 @@
 #include "findings.h"
 #include "platform/progress.h"
 #include "platform/safe_file.h"
+#include "report/cuts.h"
 #include "report/run_record.h"
 
 namespace {
@@ -17,9 +18,9 @@ namespace {
 // the output with the first sentence that reaches S, so the end of any sentence that fits will do.
 std::string too_long_output(const output_plan& output) {
     std::int64_t fits = 0;
-    for (const std::int64_t end : output.ends) {
-        if (end <= wav_max_pairs) {
-            fits = end / 44100;
+    for (std::size_t k = 0; k < output.ends.size(); ++k) {
+        if (output.ends[k] <= wav_max_pairs) {
+            fits = output.counted_ends[k] / 44100; // the length test counts the pieces unwidened
         }
     }
     std::string text = "too much audio for one WAV file: the sentences reached " +
@@ -57,12 +58,23 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
         throw yammo_error(request.input_name, no_word_reason(run.found));
     }
 
+    if (request.edges.any()) {
+        edge_setting how = request.edges;
+        if (how.follow_sibilants) {
+            // The recording's own floor, which hiss and hum reach too: the speech band's, measured for
+            // the adaptive threshold, leaves them out and would take a hiss for a sibilant.
+            how.noise_floor = std::max(raw_noise_floor(run.input), run.measured_levels.noise_floor);
+        }
+        find_word_edges(run.input, run.words, how, run.edges);
+    }
+
     build_grammar(run.words, run.classes, out);
     print_grammar(run.classes, out);
 
     compile_word_lists(run.words, run.class_words, out);
     const generation_plan plan{request.target_pairs, request.use_pauses && run.enough_pauses,
-                               request.fade_pairs, request.exact};
+                               request.fade_pairs,   request.exact,
+                               &run.words,           &run.edges};
     // A WAV file's sizes are 32-bit: planning stops once the output passes what one can hold.
     const std::int64_t largest = request.format == output_format::wav ? wav_max_pairs : -1;
     plan_sentences(run.input, run.window, run.output, run.classes, run.class_words, run.pauses, plan,
@@ -101,6 +113,10 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
         write_file_safely(request.output_name, encoder.finish());
     }
     out << "done.\n" << std::flush;
-    write_records({run, request, in_file.get_sample_rate(), in_file.get_num_channels()});
+    const run_record record{run, request, in_file.get_sample_rate(), in_file.get_num_channels()};
+    if (!request.split_dir.empty()) {
+        write_cuts(record);
+    }
+    write_records(record);
     return pairs;
 }

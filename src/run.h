@@ -11,6 +11,7 @@
 #include "analysis/measures.h"
 #include "analysis/speech_band.h"
 #include "analysis/werd.h"
+#include "analysis/word_edges.h"
 #include "audio/output_format.h"
 #include "audio/sample.h"
 #include "audio/wav_writer.h"
@@ -26,6 +27,7 @@ struct run_objects {
     int position = 0;
     std::vector<werd> words;
     std::vector<werd> pauses;
+    std::vector<word_edge> edges; // where each word is cut, when widened; empty: at its record
     bool enough_pauses = false;
     grammar classes;
     class_lists class_words;
@@ -49,6 +51,8 @@ struct run_request {
     int fade_pairs = 0;   // the fade at both edges of every spliced piece
     bool exact = false;   // the output exactly target_pairs long
     output_format format = output_format::wav;
+    edge_setting edges;           // how the words are widened where they are cut; the floor is measured
+    std::string split_dir;        // every word and pause as a file of its own there; empty: not wanted
     std::optional<unsigned> seed; // the seed the draws come from, when known, for the records
     // Files that describe the run, written after the output; empty: not wanted.
     std::string json_name;

@@ -69,6 +69,19 @@ std::optional<output_format> format_named(const std::string& name) {
     return std::nullopt;
 }
 
+std::string format_name(output_format format) {
+    switch (format) {
+    case output_format::flac:
+        return "flac";
+    case output_format::ogg:
+        return "ogg";
+    case output_format::mp3:
+        return "mp3";
+    default:
+        return "wav";
+    }
+}
+
 output_format format_for(const std::string& path, std::optional<output_format> asked) {
     if (asked) {
         return *asked;

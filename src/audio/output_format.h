@@ -16,6 +16,9 @@ enum class output_format { wav, flac, ogg, mp3 };
 // "wav", "flac", "ogg" or "mp3"; nothing for any other name.
 std::optional<output_format> format_named(const std::string& name);
 
+// The name format_named takes, which is also the format's file extension.
+std::string format_name(output_format format);
+
 // The format asked for, or else the one the path's extension names, or else WAV.
 output_format format_for(const std::string& path, std::optional<output_format> asked);
 

@@ -49,6 +49,9 @@ int run_batch(int argc, const char* const* argv) {
             throw yammo_error(output, "is the input file; the output must go elsewhere (see -o)");
         }
         examine_output(output); // found out now, not after a long analysis
+        if (!o.split.empty() && std::filesystem::exists(o.split) && !std::filesystem::is_directory(o.split)) {
+            throw yammo_error(o.split, "is not a folder; --split needs one, or a name for a new one");
+        }
         // Every record goes to a file of its own, and none over the input or the output.
         const std::pair<const char*, const std::string*> records[] = {{"--json", &o.json},
                                                                       {"--labels", &o.labels},
@@ -88,6 +91,9 @@ int run_batch(int argc, const char* const* argv) {
         request.exact = o.exact;
         request.format = format_for(output, format_named(o.format));
         request.fade_pairs = o.fade_ms * SAMPLE_RATE / 1000; // whole pairs, within the milliseconds asked
+        request.split_dir = o.split;
+        request.edges.pad_pairs = o.pad_ms * SAMPLE_RATE / 1000;
+        request.edges.follow_sibilants = o.edges;
         request.json_name = o.json;
         request.labels_name = o.labels;
         request.output_labels_name = o.output_labels;

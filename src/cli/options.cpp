@@ -184,6 +184,26 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                            : "a fade is a whole number of milliseconds from 0 to 50, not " + value;
             },
             ""));
+    app.add_option("--split", o.split,
+                   "write every word and pause as a file of its own in DIR (made if missing), named like "
+                   "0001-C-12.345.wav, with an index.csv; the format follows --format")
+        ->type_name("DIR");
+    app.add_option(
+           "--pad", o.pad_ms,
+           "widen each word by up to MS milliseconds on each side where it is spliced or split, never "
+           "into the next word (0 to 200); the sentences stay the same")
+        ->type_name("MS")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                return all_digits(value, 3) && std::stoi(value) <= 200
+                           ? ""
+                           : "a pad is a whole number of milliseconds from 0 to 200, not " + value;
+            },
+            ""));
+    app.add_flag(
+        "--edges", o.edges,
+        "let each word's end (and start) follow on, up to 150 ms, while a sibilant (s, sh, f) goes on "
+        "above the noise floor");
     app.add_option("--json", o.json, "write the whole analysis and the output's pieces as JSON to FILE")
         ->type_name("FILE");
     app.add_option("--labels", o.labels, "write the words and pauses as an Audacity label track to FILE")
@@ -201,7 +221,8 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         "Examples:\n"
         "  yammo -s 60 -p --seed 7 talk.wav   # a minute of new talk with pauses, in talk_out.wav\n"
         "  yammo -t auto -p noisy-show.wav    # a quiet, noisy or hummy recording\n"
-        "  yammo --report talk.html --labels talk.txt talk.wav   # see the cuts, load them in Audacity");
+        "  yammo --report talk.html --labels talk.txt talk.wav   # see the cuts, load them in Audacity\n"
+        "  yammo --split cuts/ -s 0 --threshold auto talk.mp3    # every word as a file, for a sampler");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -48,6 +48,13 @@ std::string analysis_json(const run_record& record) {
         {"exact", request.exact},
         {"fade_ms", static_cast<double>(request.fade_pairs) * 1000 / SAMPLE_RATE},
         {"seed", request.seed ? json(*request.seed) : json(nullptr)}};
+    // Only when asked for, so that a run without them writes the record it always did.
+    if (request.edges.pad_pairs > 0) {
+        doc["settings"]["pad_ms"] = static_cast<double>(request.edges.pad_pairs) * 1000 / SAMPLE_RATE;
+    }
+    if (request.edges.follow_sibilants) {
+        doc["settings"]["edges"] = true;
+    }
     json summary = {{"words", found.words},     {"mean_word_s", found.mean_word_seconds},
                     {"pauses", found.pauses},   {"mean_pause_s", found.mean_pause_seconds},
                     {"threshold", found.bound}, {"pauses_used", request.use_pauses && run.enough_pauses}};
@@ -58,8 +65,10 @@ std::string analysis_json(const run_record& record) {
     doc["summary"] = summary;
 
     json words = json::array();
-    for (const werd& w : run.words) {
-        json entry = stretch(w);
+    for (std::size_t k = 0; k < run.words.size(); ++k) {
+        const werd& w = run.words[k];
+        const word_edge e = cut_of(run.words, run.edges, k); // where it is cut: widened, if asked
+        json entry = stretch(werd(e.start, e.end, 0.0F));
         entry["frequency"] = w.get_freq();
         entry["class"] = letter(w.get_word_class());
         words.push_back(entry);

@@ -23,8 +23,10 @@ std::string word_label(char word_class, float frequency) {
 
 std::string input_labels(const run_record& record) {
     std::vector<std::tuple<int, int, std::string>> stretches;
-    for (const werd& w : record.run.words) {
-        stretches.emplace_back(w.get_start(), w.get_end(), word_label(w.get_word_class(), w.get_freq()));
+    const auto& words = record.run.words;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const word_edge e = cut_of(words, record.run.edges, k); // where it is cut: widened, if asked
+        stretches.emplace_back(e.start, e.end, word_label(words[k].get_word_class(), words[k].get_freq()));
     }
     for (const werd& p : record.run.pauses) {
         stretches.emplace_back(p.get_start(), p.get_end(), "pause");

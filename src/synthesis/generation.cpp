@@ -13,24 +13,28 @@ namespace {
 // holding only the last stretch, which is all it would keep.
 class splicer {
   public:
-    splicer(const sample& input, sample& window, output_plan& output, generation_log* log, std::int64_t limit)
-        : input(input), window(window), output(output), log(log), limit(limit) {}
+    splicer(const sample& input, sample& window, output_plan& output, generation_log* log, std::int64_t limit,
+            const generation_plan& plan)
+        : input(input), window(window), output(output), log(log), limit(limit), plan(plan) {}
     splicer(const splicer&) = delete;
     splicer& operator=(const splicer&) = delete;
     ~splicer() { settle(); }
 
     void add(const werd& stretch, bool is_word) {
+        const werd cut = is_word ? widened(stretch) : stretch;
         const std::int64_t at = output.length;
-        const std::int64_t length =
-            stretch.get_end() - stretch.get_start() + (window.getLength() == 0 ? 1 : 2);
+        const std::int64_t length = cut.get_end() - cut.get_start() + (window.getLength() == 0 ? 1 : 2);
         if (full || (limit >= 0 && at + length > limit)) {
             full = true; // this piece and every later one would pass the limit
             return;
         }
-        append(stretch);
+        append(cut);
+        const std::int64_t widening =
+            (cut.get_end() - cut.get_start()) - (stretch.get_end() - stretch.get_start());
+        output.counted += output.length - at - widening;
         if (log != nullptr) {
-            log->pieces.push_back({is_word, stretch.get_word_class(), stretch.get_start(), stretch.get_end(),
-                                   at, output.length - at});
+            log->pieces.push_back(
+                {is_word, cut.get_word_class(), cut.get_start(), cut.get_end(), at, output.length - at});
         }
     }
 
@@ -65,6 +69,24 @@ class splicer {
         last = stretch;
     }
 
+    // The word as it is cut: its edge, found by its start among the words in input order.
+    werd widened(const werd& w) const {
+        if (plan.words == nullptr || plan.edges == nullptr || plan.edges->empty()) {
+            return w;
+        }
+        const auto found = std::lower_bound(plan.words->begin(), plan.words->end(), w.get_start(),
+                                            [](const werd& a, int start) { return a.get_start() < start; });
+        if (found == plan.words->end() || found->get_start() != w.get_start()) {
+            return w;
+        }
+        const word_edge& e = (*plan.edges)[static_cast<std::size_t>(found - plan.words->begin())];
+        werd cut = w;
+        cut.set_start(e.start);
+        cut.set_end(e.end);
+        cut.set_length(e.end - e.start);
+        return cut;
+    }
+
     void push(const output_plan::splice& piece) {
         output.splices.push_back(piece);
         output.length += piece.length();
@@ -83,6 +105,7 @@ class splicer {
     output_plan& output;
     generation_log* log;
     std::int64_t limit; // no piece passes it; -1: none
+    const generation_plan& plan;
     bool full = false;
     std::optional<werd> last;
 };
@@ -199,8 +222,8 @@ void plan_sentences(const sample& input, sample& window, output_plan& output, co
     const std::size_t short_pauses = pauses.size() / 3;
     // Sentence ends take from the longer pauses: the third from 66 % of the list on.
     const auto long_pauses_from = static_cast<std::size_t>(static_cast<double>(pauses.size()) * 0.66);
-    splicer splice(input, window, output, log, plan.exact ? plan.target_pairs : -1);
-    for (int number = 1; output.length < plan.target_pairs && !splice.is_full(); ++number) {
+    splicer splice(input, window, output, log, plan.exact ? plan.target_pairs : -1, plan);
+    for (int number = 1; output.counted < plan.target_pairs && !splice.is_full(); ++number) {
         walk(g, sentence, draw);
         out << "Sentence #" << number << ": ";
         for (char letter : sentence) {
@@ -221,6 +244,7 @@ void plan_sentences(const sample& input, sample& window, output_plan& output, co
             splice.add(pauses[static_cast<std::size_t>(pick(draw, short_pauses)) + long_pauses_from], false);
         }
         output.ends.push_back(output.length);
+        output.counted_ends.push_back(output.counted);
         if (largest >= 0 && output.length > largest) {
             output.passed_largest = true; // nothing is made of what cannot be written
             return;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/werd.h"
+#include "analysis/word_edges.h"
 #include "audio/pair_sink.h"
 #include "audio/sample.h"
 #include "synthesis/grammar.h"
@@ -26,6 +27,10 @@ struct generation_plan {
     int fade_pairs = 0;         // a raised-cosine fade this long at both edges of every piece; 0: none
     bool exact = false;         // exactly the target: the last sentence cut after its last whole piece that
                                 // fits, the rest digital silence
+    // Where each word is cut, when widened: edges[i] for words[i], both in input order. The length test
+    // still counts every piece as it would be unwidened, so the same draws give the same sentences.
+    const std::vector<werd>* words = nullptr;
+    const std::vector<word_edge>* edges = nullptr;
 };
 
 // One spliced stretch of the output, and where in the input it came from.
@@ -60,10 +65,12 @@ struct output_plan {
         std::int64_t length() const { return count + (kept ? 1 : 0); }
     };
     std::vector<splice> splices;
-    std::int64_t length = 0;        // the pairs of all pieces
-    int fade_pairs = 0;             // as in the generation_plan
-    std::vector<std::int64_t> ends; // the length after each sentence
-    bool passed_largest = false;    // stopped when the output grew past the largest it may be
+    std::int64_t length = 0;                // the pairs of all pieces
+    int fade_pairs = 0;                     // as in the generation_plan
+    std::int64_t counted = 0;               // the length as the length test counts it: the pieces unwidened
+    std::vector<std::int64_t> ends;         // the length after each sentence
+    std::vector<std::int64_t> counted_ends; // and as counted
+    bool passed_largest = false;            // stopped when the output grew past the largest it may be
 };
 
 // Walks the grammar sentence by sentence and plans the splicing of the chosen words (and pauses) until

@@ -209,6 +209,28 @@ TEST_F(Batch, AnOutputTooBigForAWavFileStopsBeforeAnyIsWrittenAndSaysWhatFits) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "a file left behind";
 }
 
+// Widening the words changes where they are cut, never which are drawn: the same sentences, and an
+// output longer by the margins.
+TEST_F(Batch, PadAndEdgesKeepTheSentencesOfASeed) {
+    const auto run = [&](std::vector<std::string> extra, const char* output) {
+        std::vector<std::string> args{"-s", "8", "-p", "--seed", "5", "-o", output};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back("tones.wav");
+        const auto r = run_yammo(dir.path(), "", args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return std::make_pair(r.out.substr(0, r.out.find("Saving")), read_bytes(dir.file(output)).size());
+    };
+    const auto plain = run({}, "plain.wav");
+    const auto padded = run({"--pad", "40"}, "padded.wav");
+    const auto edged = run({"--edges", "--pad", "0"}, "edged.wav");
+    EXPECT_EQ(padded.first, plain.first);
+    EXPECT_EQ(edged.first, plain.first);
+    EXPECT_GT(padded.second, plain.second);
+    EXPECT_GE(edged.second, plain.second);
+    const auto exact = run({"--pad", "40", "--exact"}, "exact.wav");
+    EXPECT_EQ(exact.second, 44 + 8 * 44100 * 4U);
+}
+
 TEST_F(Batch, ADegenerateAnalysisIsWarnedOfWithWhatToTry) {
     // A square wave at 551 Hz from `from` seconds on, for `seconds`, in a recording of `total` seconds.
     const auto tone = [](double from, double seconds, double total) {

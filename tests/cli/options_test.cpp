@@ -56,6 +56,10 @@ TEST(Options, BadUsageExitsWithTwoAndNamesTheProblem) {
          "--fade: a fade is a whole number of milliseconds from 0 to 50, not 51"},
         {{"--format", "aac", "talk.wav"}, "--format: the formats are wav, flac, ogg and mp3, not aac"},
         {{"--fade", "-1", "talk.wav"}, "--fade"},
+        {{"--pad", "201", "talk.wav"},
+         "--pad: a pad is a whole number of milliseconds from 0 to 200, not 201"},
+        {{"--pad", "5ms", "talk.wav"}, "not 5ms"},
+        {{"--split"}, "--split"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -1,0 +1,82 @@
+#include "analysis/word_edges.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "analysis/measures.h"
+
+namespace {
+
+constexpr int step = 220;              // 5 ms: the stretch each decision is made on
+constexpr int sibilant_crossings = 22; // two a period: above 2200 Hz over the 5 ms
+
+int mid(const sample& input, int i) {
+    return input.getLeft(i) + input.getRight(i);
+}
+
+// A sibilant continues over pairs [first, first + step): loud above the floor, and crossing zero (beyond
+// the floor on both sides, so that the floor's own hiss does not count) as only a hiss or a fricative
+// does, far faster than any voiced sound.
+bool sibilant(const sample& input, int first, int floor) {
+    const int loud = std::max(2 * floor, 64);
+    int peak = 0;
+    int crossings = 0;
+    int side = 0; // the side last seen beyond the floor
+    for (int i = first; i < first + step; ++i) {
+        const int v = mid(input, i);
+        peak = std::max(peak, std::abs(v));
+        const int now = v > floor ? 1 : v < -floor ? -1 : 0;
+        if (now != 0) {
+            crossings += static_cast<int>(side != 0 && now != side);
+            side = now;
+        }
+    }
+    return peak > loud && crossings >= sibilant_crossings;
+}
+
+} // namespace
+
+int raw_noise_floor(const sample& input) {
+    constexpr int chunk = 883;
+    std::vector<int> peaks;
+    for (int first = 0; first + chunk <= input.getLength(); first += chunk) {
+        int peak = 0;
+        for (int i = first; i < first + chunk; ++i) {
+            peak = std::max(peak, std::abs(mid(input, i)));
+        }
+        peaks.push_back(peak);
+    }
+    if (peaks.empty()) {
+        return 0;
+    }
+    const auto tenth = peaks.begin() + static_cast<std::ptrdiff_t>(peaks.size() / 10);
+    std::nth_element(peaks.begin(), tenth, peaks.end());
+    return *tenth;
+}
+
+void find_word_edges(const sample& input, const std::vector<werd>& words, const edge_setting& setting,
+                     std::vector<word_edge>& edges) {
+    edges.clear();
+    const int last_pair = input.getLength() - 1;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const werd& w = words[k];
+        // The neighbours' records bound the widening, and so do the recording's ends.
+        const int lowest = k > 0 ? std::max(0, words[k - 1].get_end() + 1) : 0;
+        const int highest =
+            k + 1 < words.size() ? std::min(last_pair, words[k + 1].get_start() - 1) : last_pair;
+        word_edge e{w.get_start(), w.get_end()};
+        if (setting.follow_sibilants) {
+            const int end_limit = std::min(highest, w.get_end() + longest_sibilant_pairs);
+            while (e.end + step <= end_limit && sibilant(input, e.end + 1, setting.noise_floor)) {
+                e.end += step;
+            }
+            const int start_limit = std::max(lowest, w.get_start() - longest_sibilant_pairs);
+            while (e.start - step >= start_limit && sibilant(input, e.start - step, setting.noise_floor)) {
+                e.start -= step;
+            }
+        }
+        e.start = std::min(w.get_start(), std::max(e.start - setting.pad_pairs, lowest));
+        e.end = std::max(w.get_end(), std::min(e.end + setting.pad_pairs, highest));
+        edges.push_back(e);
+    }
+}

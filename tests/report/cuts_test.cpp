@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "audio/WavFileForIO.h"
+#include "support/recordings.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+sample read_pairs(const std::string& path) {
+    WavFileForIO file;
+    file.setPath(path);
+    sample pairs;
+    file.read_pairs(pairs);
+    return pairs;
+}
+
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::istringstream fields_in(line);
+        for (std::string field; std::getline(fields_in, field, ',');) {
+            fields.push_back(field);
+        }
+        if (line.ends_with(',')) {
+            fields.emplace_back();
+        }
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+std::vector<std::string> files_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Cuts : public testing::Test {
+  protected:
+    void SetUp() override { write_wav(dir.file("tones.wav"), tone_recording()); }
+    scratch_dir dir;
+};
+
+// Every word and pause as its own file, in input order, holding exactly the record's pairs, and an
+// index that says what the JSON says.
+TEST_F(Cuts, EachWordAndPauseIsAFileOfTheRecordsPairsAndTheIndexMatchesTheJson) {
+    for (const char* pad : {"0", "30"}) {
+        SCOPED_TRACE(std::string("--pad ") + pad);
+        std::filesystem::remove_all(dir.file("cuts"));
+        const auto r = run_yammo(
+            dir.path(), "",
+            {"-q", "-s", "0", "--pad", pad, "--split", "cuts/new", "--json", "a.json", "tones.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const json doc = json::parse(read_bytes(dir.file("a.json")));
+        struct expected_cut {
+            double start_s;
+            int start;
+            int end;
+            std::string kind;
+            const json* entry;
+        };
+        std::vector<expected_cut> expected;
+        for (const json& w : doc["words"]) {
+            expected.push_back({w["start_s"], w["start"], w["end"], w["class"], &w});
+        }
+        for (const json& p : doc["pauses"]) {
+            expected.push_back({p["start_s"], p["start"], p["end"], "pause", &p});
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.start < b.start; });
+        ASSERT_GT(doc["words"].size(), 10U);
+        ASSERT_GT(doc["pauses"].size(), 10U);
+
+        const auto names = files_in(dir.file("cuts/new"));
+        ASSERT_EQ(names.size(), expected.size() + 1) << "one file per word and pause, and the index";
+        const auto rows = csv_rows(read_bytes(dir.file("cuts/new/index.csv")));
+        ASSERT_EQ(rows.size(), expected.size() + 1);
+        EXPECT_EQ(rows[0],
+                  (std::vector<std::string>{"file", "kind", "class", "start_s", "end_s", "frequency_hz"}));
+        const sample input = read_pairs(dir.file("tones.wav"));
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            const expected_cut& c = expected[k];
+            const auto& row = rows[k + 1];
+            SCOPED_TRACE(row[0]);
+            ASSERT_EQ(row.size(), 6U);
+            char name[64];
+            std::snprintf(name, sizeof name, "%04zu-%s-%.3f.wav", k + 1, c.kind.c_str(), c.start_s);
+            EXPECT_EQ(row[0], name);
+            EXPECT_EQ(names[k], name);
+            EXPECT_EQ(row[1], c.kind == "pause" ? "pause" : "word");
+            EXPECT_EQ(row[2], c.kind == "pause" ? "" : c.kind);
+            EXPECT_EQ(row[3], (*c.entry)["start_s"].dump());
+            EXPECT_EQ(row[4], (*c.entry)["end_s"].dump());
+            EXPECT_EQ(row[5], c.kind == "pause" ? "" : (*c.entry)["frequency"].dump());
+
+            const sample cut = read_pairs(dir.file("cuts/new/" + row[0]));
+            ASSERT_EQ(cut.getLength(), c.end - c.start + 1);
+            for (int i = 0; i < cut.getLength(); ++i) {
+                ASSERT_EQ(cut.getLeft(i), input.getLeft(c.start + i)) << i;
+                ASSERT_EQ(cut.getRight(i), input.getRight(c.start + i)) << i;
+            }
+        }
+    }
+}
+
+// A cut that does not fit is an error naming it; what was written before it stays, and the index lists
+// exactly that.
+TEST_F(Cuts, AFileThatDoesNotFitStopsTheRunAndTheIndexSaysHowFarItGot) {
+    const auto r = run_yammo(dir.path(), "", {"-q", "-s", "0", "--split", "cuts", "tones.wav"}, [] {
+        const rlimit limit{80000, 80000}; // the shorter words fit, the longer ones do not
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(r.status, 1);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r.err, m,
+                                 std::regex("yammo: cuts/([0-9]{4}-[A-F]-[0-9.]+\\.wav): cannot write: "
+                                            "File too large\n")))
+        << r.err;
+    const auto names = files_in(dir.file("cuts"));
+    const auto rows = csv_rows(read_bytes(dir.file("cuts/index.csv")));
+    ASSERT_GT(rows.size(), 2U) << "some cuts fitted";
+    std::vector<std::string> listed;
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        listed.push_back(rows[k][0]);
+    }
+    listed.push_back("index.csv");
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(names, listed) << "the index lists exactly the files written, and nothing half-written is left";
+    EXPECT_LT(rows.back()[0], m[1].str()) << "the cuts before the failing one";
+}
+
+} // namespace
