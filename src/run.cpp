@@ -100,19 +100,21 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
 
     perform_phases(run, request, out, std::cerr);
 
-    out << "Saving .wav file..." << std::flush;
     const std::int64_t pairs = run.output.length;
-    if (request.format == output_format::wav) {
-        live_counter counter(std::cerr, request.live_progress);
-        wav_writer writer(request.output_name, pairs, counter.as_function());
-        render_output(run.input, run.output, writer);
-        writer.commit();
-    } else {
-        compressed_encoder encoder(request.format, request.output_name);
-        render_output(run.input, run.output, encoder);
-        write_file_safely(request.output_name, encoder.finish());
+    if (!request.output_name.empty()) { // none when only the cuts are wanted
+        out << "Saving .wav file..." << std::flush;
+        if (request.format == output_format::wav) {
+            live_counter counter(std::cerr, request.live_progress);
+            wav_writer writer(request.output_name, pairs, counter.as_function());
+            render_output(run.input, run.output, writer);
+            writer.commit();
+        } else {
+            compressed_encoder encoder(request.format, request.output_name);
+            render_output(run.input, run.output, encoder);
+            write_file_safely(request.output_name, encoder.finish());
+        }
+        out << "done.\n" << std::flush;
     }
-    out << "done.\n" << std::flush;
     const run_record record{run, request, in_file.get_sample_rate(), in_file.get_num_channels()};
     if (!request.split_dir.empty()) {
         write_cuts(record);

@@ -41,7 +41,7 @@ struct run_objects {
 // What the user asked for.
 struct run_request {
     std::string input_name;
-    std::string output_name;
+    std::string output_name; // empty: no output, only the cuts
     std::int64_t target_pairs = 0;
     bool use_pauses = false;
     draw_fn draw;

@@ -33,22 +33,26 @@ int run_batch(int argc, const char* const* argv) {
         return *status;
     }
     const auto& o = std::get<batch_options>(parsed);
-    const std::string output = o.output.empty() ? default_output_name(o.input) : o.output;
+    // Cutting alone (--split with -s 0 and no -o) leaves no empty output file beside the input.
+    const bool cuts_only = !o.split.empty() && o.seconds == 0 && o.output.empty();
+    const std::string output = cuts_only ? "" : o.output.empty() ? default_output_name(o.input) : o.output;
     // With the audio or a record on standard output, the transcript goes to standard error.
     const bool to_standard_output =
         output == "-" || o.json == "-" || o.labels == "-" || o.output_labels == "-" || o.report == "-";
     std::ostream silent_stream(nullptr);
     std::ostream& out = o.quiet ? silent_stream : to_standard_output ? std::cerr : std::cout;
     try {
-        if (o.input == "-" && o.output.empty()) {
+        if (o.input == "-" && o.output.empty() && !cuts_only) {
             throw yammo_error("",
                               "reading standard input, the output needs a name: give -o FILE, or -o - for "
                               "standard output");
         }
-        if (o.input != "-" && output != "-" && same_file(o.input, output)) {
+        if (o.input != "-" && output != "-" && !cuts_only && same_file(o.input, output)) {
             throw yammo_error(output, "is the input file; the output must go elsewhere (see -o)");
         }
-        examine_output(output); // found out now, not after a long analysis
+        if (!cuts_only) {
+            examine_output(output); // found out now, not after a long analysis
+        }
         if (!o.split.empty() && std::filesystem::exists(o.split) && !std::filesystem::is_directory(o.split)) {
             throw yammo_error(o.split, "is not a folder; --split needs one, or a name for a new one");
         }
@@ -66,7 +70,7 @@ int run_batch(int argc, const char* const* argv) {
                 throw yammo_error(name, std::string("is the output already; ") + records[i].first +
                                             " must name another");
             }
-            if ((o.input != "-" && same_file(o.input, name)) || same_file(output, name)) {
+            if ((o.input != "-" && same_file(o.input, name)) || (!cuts_only && same_file(output, name))) {
                 throw yammo_error(name, std::string("is the input or the output file; ") + records[i].first +
                                             " must name another");
             }
@@ -103,9 +107,13 @@ int run_batch(int argc, const char* const* argv) {
             request.summary = true;
         }
         const std::int64_t pairs = run_job(request, out);
-        out << "wrote " << output << ": " << std::fixed << std::setprecision(2)
-            << static_cast<double>(pairs) / SAMPLE_RATE << " s, seed " << seed << '\n'
-            << std::flush;
+        if (cuts_only) {
+            out << "wrote the cuts and their index.csv to " << o.split << '\n' << std::flush;
+        } else {
+            out << "wrote " << output << ": " << std::fixed << std::setprecision(2)
+                << static_cast<double>(pairs) / SAMPLE_RATE << " s, seed " << seed << '\n'
+                << std::flush;
+        }
     } catch (const std::exception& e) {
         report_failure(e);
         return 1;

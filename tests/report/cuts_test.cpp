@@ -71,6 +71,7 @@ TEST_F(Cuts, EachWordAndPauseIsAFileOfTheRecordsPairsAndTheIndexMatchesTheJson) 
             dir.path(), "",
             {"-q", "-s", "0", "--pad", pad, "--split", "cuts/new", "--json", "a.json", "tones.wav"});
         ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("tones_out.wav"))) << "-s 0 with --split: cuts alone";
         const json doc = json::parse(read_bytes(dir.file("a.json")));
         struct expected_cut {
             double start_s;
