@@ -20,12 +20,10 @@ std::string too_long_output(const output_plan& output) {
     std::int64_t fits = 0;
     for (std::size_t k = 0; k < output.ends.size(); ++k) {
         if (output.ends[k] <= wav_max_pairs) {
-            fits = output.counted_ends[k] / 44100; // the length test counts the pieces unwidened
+            fits = output.counted_ends[k] / SAMPLE_RATE; // the length test counts the pieces unwidened
         }
     }
-    std::string text = "too much audio for one WAV file: the sentences reached " +
-                       std::to_string(output.length / 44100) + " s, and one holds " +
-                       std::to_string(wav_max_pairs / 44100) + " s";
+    const std::string text = too_much_for_a_wav(output.length);
     return fits > 0 ? text + "; with the same seed, -s " + std::to_string(fits) + " fits, or use --exact"
                     : text + "; use --exact";
 }

@@ -14,6 +14,7 @@
 #include "analysis/word_edges.h"
 #include "audio/output_format.h"
 #include "audio/sample.h"
+#include "audio/sample_rate.h"
 #include "audio/wav_writer.h"
 #include "findings.h"
 #include "synthesis/generation.h"
@@ -62,7 +63,7 @@ struct run_request {
 };
 
 // The longest output, in seconds, whose data still fits the 32-bit size fields of a WAV file.
-constexpr std::int64_t max_length_in_seconds = wav_max_pairs / 44100;
+constexpr std::int64_t max_length_in_seconds = wav_max_pairs / SAMPLE_RATE;
 
 // The analysis alone: words, pauses and classes, with the class sequence printed.
 void analyse_recording(run_objects& run, const run_request& request, std::ostream& out);

@@ -4,8 +4,8 @@
 
 #include "analysis/speech_band.h"
 #include "audio/sample.h"
+#include "audio/sample_rate.h"
 
-constexpr int SAMPLE_RATE = 44100;
 
 // A value beyond this, in either channel, makes a buffer loud.
 constexpr int default_amplitude_bound = 1500;

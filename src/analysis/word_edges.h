@@ -4,6 +4,7 @@
 
 #include "analysis/werd.h"
 #include "audio/sample.h"
+#include "audio/sample_rate.h"
 
 // Where each word is cut out of the recording, for splicing and for --split: its record's bounds, or
 // those widened by a fixed margin and by following a trailing or leading sibilant. The records
@@ -24,7 +25,7 @@ struct edge_setting {
 };
 
 // The longest a sibilant is followed past a word's loud chunks.
-constexpr int longest_sibilant_pairs = 150 * 44100 / 1000;
+constexpr int longest_sibilant_pairs = 150 * SAMPLE_RATE / 1000;
 
 // One edge per word, in the words' order (input order). A word is never widened into its neighbours'
 // records nor past either end of the recording.

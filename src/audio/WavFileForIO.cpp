@@ -19,6 +19,7 @@
 #include "audio/longest_recording.h"
 #include "audio/other_formats.h"
 #include "audio/resample.h"
+#include "audio/wav_writer.h"
 #include "error.h"
 #include "platform/safe_file.h"
 
@@ -130,16 +131,17 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
     const std::size_t frame = frame_bytes(format);
     // Another rate is converted block by block as it is decoded, so no second whole recording is held.
     std::optional<rate_converter> converter;
-    if (format.sample_rate != 44100) {
-        converter.emplace(format.sample_rate, 44100, format.channels);
+    if (format.sample_rate != SAMPLE_RATE) {
+        converter.emplace(format.sample_rate, SAMPLE_RATE, format.channels);
     }
-    destination.reserve(static_cast<std::size_t>(static_cast<double>(data_size / frame) * 44100.0 /
-                                                 std::max(1U, format.sample_rate)) +
+    destination.reserve(static_cast<std::size_t>(static_cast<double>(data_size / frame) *
+                                                 double{SAMPLE_RATE} / std::max(1U, format.sample_rate)) +
                         1024);
     sample decoded;
     // Whole frames at a time, so that no frame is split between two blocks.
     // With a rate to convert, blocks small enough that what they become stays small too.
-    const double growth = converter ? std::max(1.0, 44100.0 / std::max(1U, format.sample_rate)) : 1.0;
+    const double growth =
+        converter ? std::max(1.0, double{SAMPLE_RATE} / std::max(1U, format.sample_rate)) : 1.0;
     const std::size_t frames_per_block = std::clamp<std::size_t>(
         data_size / frame + 1, 1,
         std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>((1 << 20) / frame) / growth)));
@@ -171,9 +173,9 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
 }
 
 void WavFileForIO::to_output_rate(sample& pairs) const {
-    if (format.sample_rate != 44100) {
+    if (format.sample_rate != SAMPLE_RATE) {
         try {
-            pairs = resample(pairs, format.sample_rate, 44100);
+            pairs = resample(pairs, format.sample_rate, SAMPLE_RATE);
         } catch (const std::exception& e) {
             throw yammo_error(path_, e.what());
         }
@@ -288,7 +290,8 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
     if (const std::string reason = unsupported_reason(format); !reason.empty()) {
         throw yammo_error(path_, reason);
     }
-    const double pairs = static_cast<double>(data_size / frame_bytes(format)) * 44100.0 / format.sample_rate;
+    const double pairs =
+        static_cast<double>(data_size / frame_bytes(format)) * double{SAMPLE_RATE} / format.sample_rate;
     if (pairs > longest_recording_pairs) {
         throw yammo_error(path_, too_long_reason(pairs));
     }
@@ -311,12 +314,12 @@ void WavFileForIO::import_sample(sample source) {
     subchunk1_size = 16;
     audio_format = 1;
     num_channels = 2;
-    sample_rate = 44100;
+    sample_rate = SAMPLE_RATE;
     bits_per_sample = 16;
-    format = {format_pcm, 2, 44100, 16};
+    format = {format_pcm, 2, SAMPLE_RATE, 16};
     const std::uint64_t bytes = n * static_cast<std::uint64_t>(num_channels) * bits_per_sample / 8;
-    if (bytes + 36 > std::numeric_limits<std::uint32_t>::max()) {
-        throw yammo_error(path_, "too much audio for one WAV file (" + std::to_string(n) + " pairs)");
+    if (static_cast<std::int64_t>(n) > wav_max_pairs) {
+        throw yammo_error(path_, too_much_for_a_wav(static_cast<std::int64_t>(n)));
     }
     data_size = static_cast<std::uint32_t>(bytes);
     byte_rate = num_channels * sample_rate * bits_per_sample / 8;

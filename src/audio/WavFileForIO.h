@@ -8,6 +8,7 @@
 
 #include "audio/big_buffer.h"
 #include "audio/sample.h"
+#include "audio/sample_rate.h"
 #include "audio/wav_format.h"
 
 // One WAV file in memory: its path, its header fields and its data bytes exactly as they stand.
@@ -71,6 +72,6 @@ class WavFileForIO {
     sample pending; // imported pairs, encoded into data bytes only as they are saved
     bool has_pending = false;
     std::uint64_t data_offset = 0;
-    wav_format format{format_pcm, 2, 44100, 16};
+    wav_format format{format_pcm, 2, SAMPLE_RATE, 16};
     std::vector<std::string> warnings;
 };

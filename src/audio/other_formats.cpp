@@ -12,6 +12,7 @@
 
 #include "audio/longest_recording.h"
 #include "audio/resample.h"
+#include "audio/sample_rate.h"
 #include "error.h"
 
 namespace {
@@ -106,10 +107,10 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
     destination.clear();
     // Another rate is converted block by block, so no second whole recording is held.
     std::optional<rate_converter> converter;
-    if (info.samplerate != 44100) {
-        converter.emplace(info.samplerate, 44100, info.channels);
+    if (info.samplerate != SAMPLE_RATE) {
+        converter.emplace(info.samplerate, SAMPLE_RATE, info.channels);
     }
-    const double rate_ratio = 44100.0 / std::max(1, info.samplerate);
+    const double rate_ratio = double{SAMPLE_RATE} / std::max(1, info.samplerate);
     const double claimed = static_cast<double>(info.frames) * rate_ratio;
     if (info.frames != SF_COUNT_MAX && claimed > longest_recording_pairs) {
         throw yammo_error(name, too_long_reason(claimed));

@@ -1,5 +1,6 @@
 #include "audio/output_format.h"
 
+#include "audio/sample_rate.h"
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -96,7 +97,7 @@ output_format format_for(const std::string& path, std::optional<output_format> a
 compressed_encoder::compressed_encoder(output_format format, const std::string& name)
     : format(format), name(name), memory(std::make_unique<memory_file>()) {
     SF_INFO info{};
-    info.samplerate = 44100;
+    info.samplerate = SAMPLE_RATE;
     info.channels = 2;
     info.format = format == output_format::flac  ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
                   : format == output_format::ogg ? SF_FORMAT_OGG | SF_FORMAT_VORBIS

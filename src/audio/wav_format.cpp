@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "audio/little_endian.h"
+#include "audio/sample_rate.h"
 
 namespace {
 
@@ -114,8 +115,9 @@ std::string unsupported_reason(const wav_format& f) {
         return "a sample rate of 0";
     }
     // The resampler converts by a factor of at most 256 either way.
-    if (f.sample_rate < 44100 / 256 + 1 || f.sample_rate > 44100U * 256) {
-        return "a sample rate of " + std::to_string(f.sample_rate) + " Hz, too far from 44100 Hz to convert";
+    if (f.sample_rate < SAMPLE_RATE / 256 + 1 || f.sample_rate > SAMPLE_RATE * 256U) {
+        return "a sample rate of " + std::to_string(f.sample_rate) + " Hz, too far from " +
+               std::to_string(SAMPLE_RATE) + " Hz to convert";
     }
     const auto bits = f.bits_per_sample;
     switch (f.format_tag) {

@@ -3,7 +3,13 @@
 #include <cstring>
 
 #include "audio/little_endian.h"
+#include "audio/sample_rate.h"
 #include "error.h"
+
+std::string too_much_for_a_wav(std::int64_t pairs) {
+    return "too much audio for one WAV file: " + std::to_string(pairs / SAMPLE_RATE) + " s, and one holds " +
+           std::to_string(wav_max_pairs / SAMPLE_RATE) + " s";
+}
 
 std::array<std::uint8_t, 44> canonical_wav_header(std::int64_t pairs) {
     const auto data_size = static_cast<std::uint32_t>(4 * pairs);
@@ -15,8 +21,8 @@ std::array<std::uint8_t, 44> canonical_wav_header(std::int64_t pairs) {
     put_u32(&h[16], 16);
     put_u16(&h[20], 1); // PCM
     put_u16(&h[22], 2);
-    put_u32(&h[24], 44100);
-    put_u32(&h[28], 44100 * 4);
+    put_u32(&h[24], SAMPLE_RATE);
+    put_u32(&h[28], SAMPLE_RATE * 4);
     put_u16(&h[32], 4);
     put_u16(&h[34], 16);
     std::memcpy(&h[36], "data", 4);
@@ -27,7 +33,7 @@ std::array<std::uint8_t, 44> canonical_wav_header(std::int64_t pairs) {
 wav_writer::wav_writer(const std::string& path, std::int64_t pairs, std::function<void(double)> progress)
     : path(path), file(path), promised(pairs), progress(std::move(progress)) {
     if (pairs < 0 || pairs > wav_max_pairs) {
-        throw yammo_error(path, "too much audio for one WAV file (" + std::to_string(pairs) + " pairs)");
+        throw yammo_error(path, too_much_for_a_wav(pairs));
     }
     const auto header = canonical_wav_header(pairs);
     file.write(header.data(), header.size());

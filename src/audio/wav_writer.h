@@ -12,6 +12,9 @@
 // The most pairs a canonical 16-bit stereo WAV file holds: its sizes are 32-bit.
 constexpr std::int64_t wav_max_pairs = (std::int64_t{UINT32_MAX} - 36) / 4;
 
+// Why `pairs` pairs do not go into one WAV file, for a message: how long they last and how long fits.
+std::string too_much_for_a_wav(std::int64_t pairs);
+
 // The 44-byte header of a 16-bit stereo 44.1 kHz WAV file with `pairs` pairs of data.
 std::array<std::uint8_t, 44> canonical_wav_header(std::int64_t pairs);
 

@@ -197,11 +197,10 @@ TEST_F(Batch, AnOutputTooBigForAWavFileStopsBeforeAnyIsWrittenAndSaysWhatFits) {
         run_yammo(dir.path(), "", {"-q", "-p", "-s", "24347", "--seed", "3", "-o", "big.wav", "tones.wav"});
     EXPECT_EQ(r.status, 1);
     std::smatch m;
-    ASSERT_TRUE(
-        std::regex_match(r.err, m,
-                         std::regex("yammo: big\\.wav: too much audio for one WAV file: the sentences "
-                                    "reached 2434[78] s, and one holds 24347 s; with the same seed, "
-                                    "-s ([0-9]+) fits, or use --exact\n")))
+    ASSERT_TRUE(std::regex_match(r.err, m,
+                                 std::regex("yammo: big\\.wav: too much audio for one WAV file: "
+                                            "2434[78] s, and one holds 24347 s; with the same seed, "
+                                            "-s ([0-9]+) fits, or use --exact\n")))
         << r.err;
     EXPECT_GE(std::stoi(m[1]), 24300);
     EXPECT_LE(std::stoi(m[1]), 24347);
