@@ -11,15 +11,9 @@
 
 #include <soxr.h>
 
-namespace {
+#include "audio/clamp16.h"
 
-// Rounds to the nearest integer, ties to even, as nearbyint does in the default rounding mode, but
-// in plain float arithmetic that the compiler vectorises: adding 1.5 * 2^23 leaves no fraction bits.
-sample::value to_16(float v) {
-    constexpr float round_off = 12582912.0F;
-    const float clamped = std::clamp(v, -32768.0F, 32767.0F);
-    return static_cast<sample::value>((clamped + round_off) - round_off);
-}
+namespace {
 
 struct channel {
     soxr_t soxr = nullptr;
@@ -119,9 +113,10 @@ void rate_converter::run(std::size_t frames, sample& destination) {
     // Both filters are alike and take the same input, so they make the same number of values.
     const std::size_t made = left.out.size();
     const auto [l, r] = destination.grow(made);
-    std::transform(left.out.begin(), left.out.end(), l, to_16);
+    std::transform(left.out.begin(), left.out.end(), l, clamp16<float>);
     if (s->count == 2) {
-        std::transform(right.out.begin(), right.out.begin() + static_cast<std::ptrdiff_t>(made), r, to_16);
+        std::transform(right.out.begin(), right.out.begin() + static_cast<std::ptrdiff_t>(made), r,
+                       clamp16<float>);
     } else {
         std::copy(l, l + made, r);
     }

@@ -5,6 +5,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "audio/clamp16.h"
 #include "audio/little_endian.h"
 #include "audio/sample_rate.h"
 
@@ -37,20 +38,6 @@ std::string tag_text(std::uint16_t tag) {
 
 std::size_t sample_bytes(const wav_format& f) {
     return f.bits_per_sample / 8U;
-}
-
-std::int16_t clip16(double v) {
-    if (!(v == v)) {
-        return 0; // NaN
-    }
-    const double scaled = std::nearbyint(v * 32768.0);
-    if (scaled >= 32767.0) {
-        return 32767;
-    }
-    if (scaled <= -32768.0) {
-        return -32768;
-    }
-    return static_cast<std::int16_t>(scaled);
 }
 
 // ITU-T G.711 expansions.
@@ -91,12 +78,12 @@ std::int32_t sample_at(const wav_format& f, const std::uint8_t* p) {
             float v = 0;
             const std::uint32_t bits = get_u32(p);
             std::memcpy(&v, &bits, 4);
-            return clip16(v);
+            return clamp16(v * 32768.0);
         } else {
             const std::uint64_t bits = std::uint64_t{get_u32(p + 4)} << 32 | get_u32(p);
             double v = 0;
             std::memcpy(&v, &bits, 8);
-            return clip16(v);
+            return clamp16(v * 32768.0);
         }
     case format_alaw:
         return alaw(p[0]);
