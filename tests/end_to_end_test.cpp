@@ -9,6 +9,7 @@
 #include "analysis/segmentation.h"
 #include "audio/WavFileForIO.h"
 #include "support/recordings.h"
+#include "support/reference_segmentation.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 

@@ -7,40 +7,12 @@
 #include <stdexcept>
 
 #include "analysis/measures.h"
+#include "analysis/segmentation_passes.h"
 #include "platform/progress.h"
 
 namespace {
 
-constexpr double min_word_seconds = 0.33;
-constexpr double min_pause_seconds = 0.07;
-constexpr double max_pause_seconds = 2.0;
-constexpr float max_pause_frequency = 300.0F;
-constexpr std::size_t enough_pause_count = 10;
-constexpr int chunk = WINDOW + 1;
-
-double seconds(int pairs) {
-    return pairs / static_cast<double>(SAMPLE_RATE);
-}
-
-// Whether another whole chunk lies ahead of position.
-bool at_end(const sample& input, int position) {
-    return position + WINDOW >= input.getLength();
-}
-
-// The analysis window as the passes see it: every snip copied into the real buffer.
-class copying_window {
-  public:
-    copying_window(const sample& input, sample& window, int amplitude_bound)
-        : input(input), window(window), rule{amplitude_bound} {}
-    bool silent() const { return ::silent(&window, rule); }
-    float frequency() const { return calcFrequency(window); }
-    void snip(int& position, int length) { input.snip(window, position, length); }
-
-  private:
-    const sample& input;
-    sample& window;
-    silence_rule rule;
-};
+using namespace segmentation_passes;
 
 // The same window, but only remembered as the stretch of the input it holds, behind the first pair
 // of the input that every snip keeps in front. The silence of each chunk is measured once and shared
@@ -121,86 +93,7 @@ class viewing_window {
     unsigned snips = 0;
 };
 
-// Snips chunk after chunk while the window's silence equals `while_silent`, up to the end.
-template <class Window>
-void advance_while(const sample& input, Window& window, int& position, bool while_silent) {
-    while (window.silent() == while_silent) {
-        if (at_end(input, position)) {
-            break;
-        }
-        window.snip(position, WINDOW);
-    }
-}
-
-template <class Window>
-void word_pass(const sample& input, Window& window, int& position, std::vector<werd>& words) {
-    while (!at_end(input, position)) {
-        advance_while(input, window, position, true);
-        const int stretch_start = position - WINDOW;
-        advance_while(input, window, position, false);
-        const int stretch_end = position - WINDOW;
-        const int stretch_length = stretch_end - stretch_start;
-        if (seconds(stretch_length) > min_word_seconds) {
-            words.emplace_back(stretch_start, stretch_end, 0.0F);
-        }
-    }
-}
-
-template <class Window>
-void pause_pass(const sample& input, Window& window, int& position, std::vector<werd>& pauses) {
-    position = 0;
-    // An input shorter than one chunk holds no pause; its first snip would reach past the end.
-    if (input.getLength() > WINDOW) {
-        window.snip(position, WINDOW);
-    }
-    while (!at_end(input, position)) {
-        advance_while(input, window, position, false);
-        int stretch_start = position - WINDOW;
-        advance_while(input, window, position, true);
-        const int stretch_end = position - WINDOW;
-        const int stretch_length = stretch_end - stretch_start;
-        const werd candidate(stretch_start, stretch_end, 0.0F);
-        // The stretch stays in the window, so the next cycle's first silence test is made on it.
-        window.snip(stretch_start, stretch_length);
-        if (window.frequency() < max_pause_frequency && seconds(stretch_length) > min_pause_seconds &&
-            seconds(stretch_length) < max_pause_seconds) {
-            pauses.push_back(candidate);
-        }
-    }
-}
-
-void exchange_stretches(werd& a, werd& b) {
-    const int start = a.get_start();
-    const int end = a.get_end();
-    const int length = a.get_length();
-    a.set_start(b.get_start());
-    a.set_end(b.get_end());
-    a.set_length(b.get_length());
-    b.set_start(start);
-    b.set_end(end);
-    b.set_length(length);
-}
-
-const char* const words_text = "parsing sample, locating words...";
-const char* const pauses_text = "parsing sample, locating pauses between words...";
-
 } // namespace
-
-void locate_words(const sample& input, sample& window, int& position, std::vector<werd>& words,
-                  std::ostream& out, int amplitude_bound) {
-    out << words_text << std::flush;
-    copying_window w(input, window, amplitude_bound);
-    word_pass(input, w, position, words);
-    out << "done.\n";
-}
-
-void locate_pauses(const sample& input, sample& window, int& position, std::vector<werd>& pauses,
-                   std::ostream& out, int amplitude_bound) {
-    out << pauses_text << std::flush;
-    copying_window w(input, window, amplitude_bound);
-    pause_pass(input, w, position, pauses);
-    out << "done.\n";
-}
 
 void locate_words_and_pauses(const sample& input, sample& window, int& position, std::vector<werd>& words,
                              std::vector<werd>& pauses, std::ostream& out, bool live,
@@ -221,17 +114,6 @@ void locate_words_and_pauses(const sample& input, sample& window, int& position,
     }
     w.store();
     out << "done.\n";
-}
-
-void sort(std::vector<werd>& records) {
-    const std::size_t n = records.size();
-    for (std::size_t i = 1; i < n; ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-            if (records[i].get_length() < records[j].get_length()) {
-                exchange_stretches(records[i], records[j]);
-            }
-        }
-    }
 }
 
 void sort_fast(std::vector<werd>& records) {

@@ -1,4 +1,5 @@
 #include "analysis/segmentation.h"
+#include "support/reference_segmentation.h"
 
 #include "analysis/levels.h"
 #include "analysis/measures.h"
