@@ -29,14 +29,6 @@ std::string errno_text() {
     return std::strerror(errno);
 }
 
-} // namespace
-
-WavFileForIO::WavFileForIO(const std::string& path) : path_(path) {
-    read();
-}
-
-namespace {
-
 std::ifstream open_for_reading(const std::string& path, std::uint64_t& size) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
@@ -54,6 +46,10 @@ std::ifstream open_for_reading(const std::string& path, std::uint64_t& size) {
 }
 
 } // namespace
+
+WavFileForIO::WavFileForIO(const std::string& path) : path_(path) {
+    read();
+}
 
 void WavFileForIO::read() {
     std::uint64_t size = 0;

@@ -161,10 +161,6 @@ TEST(PauseSort, EqualLengthsKeepTheExchangeSortsOrder) {
     EXPECT_EQ(bounds_of(one), (bounds{{1, 5}}));
 }
 
-} // namespace
-
-namespace {
-
 // Speech-like material at random: quiet stretches, tones, loud noise, at lengths off the chunk grid.
 sample random_recording(std::mt19937& rng) {
     sample s;
@@ -294,10 +290,6 @@ TEST(Segmentation, TheFastPathFindsExactlyWhatThePlainPathFinds) {
         ASSERT_EQ(contents(fast_window), contents(plain_window));
     }
 }
-
-} // namespace
-
-namespace {
 
 TEST(PauseSort, TheFastSortGivesExactlyTheExchangeSortsOrder) {
     std::mt19937 rng(7);

@@ -226,10 +226,6 @@ TEST(WavDecode, OtherRatesComeOutAt44100WithTheirDuration) {
     }
 }
 
-} // namespace
-
-namespace {
-
 TEST(WavDecode, ARecordingTooLongToCountIsRefusedBeforeItIsRead) {
     wav_bytes w;
     w.format_tag = 1;

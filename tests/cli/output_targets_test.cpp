@@ -178,10 +178,6 @@ TEST(OutputTargets, AFifoOrADeviceIsWrittenStraightToAndStaysWhatItWas) {
     EXPECT_TRUE(S_ISCHR(mode_of(dir.file("null.wav"))));
 }
 
-} // namespace
-
-namespace {
-
 TEST(OutputSignals, AFileSizeLimitIsAWriteErrorThatLeavesTheEarlierOutput) {
     scratch_dir dir;
     write_wav(dir.file("tones.wav"), tone_recording());

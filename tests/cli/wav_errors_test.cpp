@@ -129,10 +129,6 @@ TEST(WavErrors, AnOutputThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("taken.wav")));
 }
 
-} // namespace
-
-namespace {
-
 TEST(WavErrors, AnInterruptedSaveLeavesNeitherAHalfFileNorLosesTheEarlierOutput) {
     scratch_dir dir;
     write_wav(dir.file("tones.wav"), tone_recording());
