@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "support/recordings.h"
+#include "support/run_program.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -32,11 +33,7 @@ class pty_session {
             dup2(slave, 1);
             dup2(slave, 2);
             close(master);
-            if (chdir(dir.c_str()) != 0) {
-                _exit(126);
-            }
-            execl(YAMMO_BINARY, YAMMO_BINARY, static_cast<char*>(nullptr));
-            _exit(127);
+            exec_yammo(dir, {});
         }
     }
     ~pty_session() {
