@@ -3,26 +3,25 @@
 #include <ostream>
 
 #include "analysis/measures.h"
+#include "audio/kept_pair.h"
 
 void measure_words(const sample& input, sample& window, std::vector<werd>& words, std::ostream& out,
                    const silence_rule& rule) {
     out << "calculating frequencies of words..." << std::flush;
     // Each word is measured where it lies, as the window would hold it behind its kept first pair;
     // only the last one is cut into the window, which is all that the window keeps.
-    const bool lead = window.getLength() > 0;
-    const int lead_left = lead ? window.getLeft(0) : 0;
-    const int lead_right = lead ? window.getRight(0) : 0;
+    const kept_pair lead = kept_pair::of(window);
     for (werd& w : words) {
         const int length = w.get_end() - w.get_start();
-        const bool inside = w.get_start() >= 0 && length >= 0 && w.get_end() < input.getLength();
+        const bool inside = lies_inside(input, w.get_start(), w.get_end());
         if (&w == &words.back() || !inside) {
             int position = w.get_start();
             input.snip(window, position, length);
         }
-        w.set_freq(
-            inside ? calcFrequency(
-                         stretch_view{input, lead, lead_left, lead_right, w.get_start(), length + 1}, rule)
-                   : calcFrequency(window));
+        w.set_freq(inside ? calcFrequency(stretch_view{input, lead.present, lead.left, lead.right,
+                                                       w.get_start(), length + 1},
+                                          rule)
+                          : calcFrequency(window));
     }
     out << "done.\n";
 }

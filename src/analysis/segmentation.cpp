@@ -84,7 +84,7 @@ class viewing_window {
     sample& window;
     silence_rule rule;
     bool empty = true;
-    bool lead = false;  // the kept first pair stands in front of the stretch
+    bool lead = false;  // the kept first pair (see kept_pair) stands in front of the stretch
     int lead_index = 0; // where in the input that pair comes from
     int start = 0;
     int count = 0;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <ostream>
 
+#include "audio/kept_pair.h"
+
 namespace {
 
 // Plans what a snip of the stretch into the window and an append of the window would add: the
@@ -45,16 +47,15 @@ class splicer {
     void append(const werd& stretch) {
         const int start = stretch.get_start();
         const int length = stretch.get_end() - start;
-        if (window.getLength() == 0 || start < 0 || length < 0 || stretch.get_end() >= input.getLength()) {
+        if (window.getLength() == 0 || !lies_inside(input, start, stretch.get_end())) {
             settle();
             // What the snip below leaves in the window: its kept first pair, if it had one, and the
             // stretch, continued from pair 0 past the end; nothing of an impossible one.
             output_plan::splice piece;
-            if (window.getLength() > 0) {
-                piece.kept = true;
-                piece.kept_left = static_cast<sample::value>(window.getLeft(0));
-                piece.kept_right = static_cast<sample::value>(window.getRight(0));
-            }
+            const kept_pair lead = kept_pair::of(window);
+            piece.kept = lead.present;
+            piece.kept_left = static_cast<sample::value>(lead.left);
+            piece.kept_right = static_cast<sample::value>(lead.right);
             if (input.getLength() > 0 && start >= 0 && length >= 0) {
                 piece.from = start % input.getLength();
                 piece.count = std::int64_t{length} + 1;
@@ -64,8 +65,9 @@ class splicer {
             push(piece);
             return;
         }
-        push({true, static_cast<sample::value>(window.getLeft(0)),
-              static_cast<sample::value>(window.getRight(0)), start, std::int64_t{length} + 1, false});
+        const kept_pair lead = kept_pair::of(window);
+        push({true, static_cast<sample::value>(lead.left), static_cast<sample::value>(lead.right), start,
+              std::int64_t{length} + 1, false});
         last = stretch;
     }
 
