@@ -24,6 +24,18 @@ bool all_digits(const std::string& s, std::size_t most = 9) {
     return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// A whole number of milliseconds from 0 to `most`, or the reason it is not, naming `what` it is.
+CLI::Validator milliseconds_check(const std::string& what, int most) {
+    return CLI::Validator(
+        [what, most](std::string& value) -> std::string {
+            return all_digits(value, std::to_string(most).size()) && std::stoi(value) <= most
+                       ? ""
+                       : what + " is a whole number of milliseconds from 0 to " + std::to_string(most) +
+                             ", not " + value;
+        },
+        "");
+}
+
 CLI::Validator seconds_check() {
     return CLI::Validator(
         [](std::string& value) -> std::string {
@@ -177,13 +189,7 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         ->type_name("[MS]")
         ->expected(0, 1)
         ->default_str("5")
-        ->check(CLI::Validator(
-            [](std::string& value) -> std::string {
-                return all_digits(value, 2) && std::stoi(value) <= 50
-                           ? ""
-                           : "a fade is a whole number of milliseconds from 0 to 50, not " + value;
-            },
-            ""));
+        ->check(milliseconds_check("a fade", 50));
     app.add_option("--split", o.split,
                    "write every word and pause as a file of its own in DIR (made if missing), named like "
                    "0001-C-12.345.wav, with an index.csv; the format follows --format")
@@ -193,13 +199,7 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
            "widen each word by up to MS milliseconds on each side where it is spliced or split, never "
            "into the next word (0 to 200); the sentences stay the same")
         ->type_name("MS")
-        ->check(CLI::Validator(
-            [](std::string& value) -> std::string {
-                return all_digits(value, 3) && std::stoi(value) <= 200
-                           ? ""
-                           : "a pad is a whole number of milliseconds from 0 to 200, not " + value;
-            },
-            ""));
+        ->check(milliseconds_check("a pad", 200));
     app.add_flag(
         "--edges", o.edges,
         "let each word's end (and start) follow on, up to 150 ms, while a sibilant (s, sh, f) goes on "

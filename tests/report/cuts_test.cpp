@@ -21,14 +21,6 @@ namespace {
 
 using json = nlohmann::json;
 
-sample read_pairs(const std::string& path) {
-    WavFileForIO file;
-    file.setPath(path);
-    sample pairs;
-    file.read_pairs(pairs);
-    return pairs;
-}
-
 std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
     std::vector<std::vector<std::string>> rows;
     std::istringstream in(text);
@@ -98,7 +90,7 @@ TEST_F(Cuts, EachWordAndPauseIsAFileOfTheRecordsPairsAndTheIndexMatchesTheJson) 
         ASSERT_EQ(rows.size(), expected.size() + 1);
         EXPECT_EQ(rows[0],
                   (std::vector<std::string>{"file", "kind", "class", "start_s", "end_s", "frequency_hz"}));
-        const sample input = read_pairs(dir.file("tones.wav"));
+        const sample input = read_recording(dir.file("tones.wav"));
         for (std::size_t k = 0; k < expected.size(); ++k) {
             const expected_cut& c = expected[k];
             const auto& row = rows[k + 1];
@@ -114,7 +106,7 @@ TEST_F(Cuts, EachWordAndPauseIsAFileOfTheRecordsPairsAndTheIndexMatchesTheJson) 
             EXPECT_EQ(row[4], (*c.entry)["end_s"].dump());
             EXPECT_EQ(row[5], c.kind == "pause" ? "" : (*c.entry)["frequency"].dump());
 
-            const sample cut = read_pairs(dir.file("cuts/new/" + row[0]));
+            const sample cut = read_recording(dir.file("cuts/new/" + row[0]));
             ASSERT_EQ(cut.getLength(), c.end - c.start + 1);
             for (int i = 0; i < cut.getLength(); ++i) {
                 ASSERT_EQ(cut.getLeft(i), input.getLeft(c.start + i)) << i;

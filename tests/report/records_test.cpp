@@ -16,14 +16,6 @@ namespace {
 
 using json = nlohmann::json;
 
-sample read_pairs(const std::string& path) {
-    WavFileForIO file;
-    file.setPath(path);
-    sample pairs;
-    file.read_pairs(pairs);
-    return pairs;
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -100,7 +92,7 @@ TEST_F(Records, ThePiecesRebuildTheOutputFromTheInput) {
     const auto r = run({});
     ASSERT_EQ(r.status, 0) << r.err;
     const json doc = document();
-    const sample input = read_pairs(dir.file("tones.wav"));
+    const sample input = read_recording(dir.file("tones.wav"));
     sample rebuilt;
     std::int64_t at = 0;
     bool pauses = false;

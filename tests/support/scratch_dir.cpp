@@ -55,3 +55,11 @@ bool save_under_way(const std::filesystem::path& dir) {
     }
     return false;
 }
+
+sample read_recording(const std::string& path) {
+    WavFileForIO file;
+    file.setPath(path);
+    sample pairs;
+    file.read_pairs(pairs);
+    return pairs;
+}

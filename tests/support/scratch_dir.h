@@ -28,4 +28,6 @@ bool save_under_way(const std::filesystem::path& dir);
 // Whether a save's temporary file is left in `dir`.
 bool temporary_file_left(const std::filesystem::path& dir);
 std::string read_bytes(const std::string& path);
+// The pairs of the recording at `path`, as the program reads them.
+sample read_recording(const std::string& path);
 void write_bytes(const std::string& path, const std::string& bytes);
