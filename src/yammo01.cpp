@@ -130,23 +130,22 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         return run_batch(argc, argv);
     }
-    try {
+    const int status = reporting_failure([] {
         print_banner();
         init_stuff();
-        std::srand(static_cast<unsigned>(std::time(nullptr)));
         examine_output(filename_out_wav); // before the input is read, not after a long analysis
         run_request request;
         request.input_name = filename_in_wav;
         request.output_name = filename_out_wav;
         request.target_pairs = std::int64_t{length_in_seconds} * SAMPLE_RATE;
         request.use_pauses = use_pauses == 'y';
-        request.draw = [] { return std::rand(); };
+        request.draw = seeded_draws(static_cast<unsigned>(std::time(nullptr)));
         request.live_progress = watched_at_a_terminal();
         run_job(request, std::cout);
-    } catch (const std::exception& e) {
-        report_failure(e);
+    });
+    if (status != 0) {
         wait_for_key(std::cout); // a window that closes when the program ends still shows the error
-        return 1;
+        return status;
     }
     if (!standard_output_written()) {
         return 1;

@@ -41,7 +41,7 @@ int run_batch(int argc, const char* const* argv) {
         output == "-" || o.json == "-" || o.labels == "-" || o.output_labels == "-" || o.report == "-";
     std::ostream silent_stream(nullptr);
     std::ostream& out = o.quiet ? silent_stream : to_standard_output ? std::cerr : std::cout;
-    try {
+    const int status = reporting_failure([&] {
         if (o.input == "-" && o.output.empty() && !cuts_only) {
             throw yammo_error("",
                               "reading standard input, the output needs a name: give -o FILE, or -o - for "
@@ -83,13 +83,12 @@ int run_batch(int argc, const char* const* argv) {
             }
         }
         const unsigned seed = o.seed.value_or(static_cast<unsigned>(std::time(nullptr)));
-        std::srand(seed);
         run_request request;
         request.input_name = o.input;
         request.output_name = output;
         request.target_pairs = std::llround(o.seconds * SAMPLE_RATE);
         request.use_pauses = o.pauses;
-        request.draw = [] { return std::rand(); };
+        request.draw = seeded_draws(seed);
         request.live_progress = !o.quiet && watched_at_a_terminal();
         request.seed = seed;
         request.exact = o.exact;
@@ -114,9 +113,9 @@ int run_batch(int argc, const char* const* argv) {
                 << static_cast<double>(pairs) / SAMPLE_RATE << " s, seed " << seed << '\n'
                 << std::flush;
         }
-    } catch (const std::exception& e) {
-        report_failure(e);
-        return 1;
+    });
+    if (status != 0) {
+        return status;
     }
     return standard_output_written() ? 0 : 1;
 }

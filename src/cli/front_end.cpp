@@ -1,6 +1,7 @@
 #include "cli/front_end.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -39,4 +40,19 @@ bool standard_output_written() {
     std::cerr << "yammo: standard output: cannot write"
               << (known ? std::string(": ") + std::strerror(error) : "") << '\n';
     return false;
+}
+
+draw_fn seeded_draws(unsigned seed) {
+    std::srand(seed);
+    return [] { return std::rand(); };
+}
+
+int reporting_failure(const std::function<void()>& job) {
+    try {
+        job();
+        return 0;
+    } catch (const std::exception& e) {
+        report_failure(e);
+        return 1;
+    }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <exception>
+#include <functional>
+
+#include "synthesis/generation.h"
 
 // What the dialogue and batch mode share at their ends: standard output watched for an unfinished
 // line, one way to report a failure, and a check that the transcript really was written.
@@ -15,3 +18,10 @@ void report_failure(const std::exception& e);
 // Flushes standard output; false, with a message on standard error, when any of it could not be
 // written (a transcript sent to a full disk).
 bool standard_output_written();
+
+// The draws of a run: the C library's generator, seeded once, as both the dialogue and batch mode use it.
+draw_fn seeded_draws(unsigned seed);
+
+// Runs `job`; a failure in it becomes one line on standard error (see report_failure). Returns the exit
+// status: 0, or 1 after a failure.
+int reporting_failure(const std::function<void()>& job);
