@@ -11,7 +11,17 @@
 #include "audio/sample_rate.h"
 #include "audio/wav_format.h"
 
-// One WAV file in memory: its path, its header fields and its data bytes exactly as they stand.
+// The reader of a recording, and the record of a WAV file. A RIFF WAVE file is read here, every size
+// checked against the file and a cut-off data chunk read as far as it goes, with a warning; every other
+// container goes through libsndfile; another rate is converted to 44100 as it is decoded.
+//
+//     WavFileForIO in;
+//     in.setPath(path);                  // "-" is standard input
+//     in.read_pairs(pairs, progress);    // the program's one reading path
+//     in.get_warnings();                 // what was repaired, one line each
+//
+// The whole record (read, export_sample, import_sample, save) keeps a WAV file's header fields and data
+// bytes as they stand, for the tests and for the fuzzer's check that both ways of reading agree.
 class WavFileForIO {
   public:
     WavFileForIO() = default;

@@ -53,8 +53,14 @@ int run_batch(int argc, const char* const* argv) {
         if (!cuts_only) {
             examine_output(output); // found out now, not after a long analysis
         }
-        if (!o.split.empty() && std::filesystem::exists(o.split) && !std::filesystem::is_directory(o.split)) {
-            throw yammo_error(o.split, "is not a folder; --split needs one, or a name for a new one");
+        if (!o.split.empty()) { // made now, so that a folder that cannot be is found before the analysis
+            std::error_code ec;
+            if (std::filesystem::exists(o.split, ec) && !std::filesystem::is_directory(o.split, ec)) {
+                throw yammo_error(o.split, "is not a folder; --split needs one, or a name for a new one");
+            }
+            if (!std::filesystem::create_directories(o.split, ec) && ec) {
+                throw yammo_error(o.split, "cannot make the folder: " + ec.message());
+            }
         }
         // Every record goes to a file of its own, and none over the input or the output.
         const std::pair<const char*, const std::string*> records[] = {{"--json", &o.json},

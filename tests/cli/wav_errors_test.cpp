@@ -46,6 +46,12 @@ TEST(WavErrors, MalformedFilesAreRefusedWithTheirReasonAndNothingIsWritten) {
          "fmt chunk too short (8 bytes, at least 16)"},
         {"fmt past the end", good.substr(0, 16) + le32(1000) + good.substr(20, 16),
          "fmt chunk runs past the end of the file"},
+        {"extensible fmt chunk too short",
+         "RIFF" + le32(42) + "WAVE" +
+             riff_chunk("fmt ",
+                        le16(0xFFFE) + le16(2) + le32(44100) + le32(176400) + le16(4) + le16(16) + le16(0)) +
+             riff_chunk("data", "abcd"),
+         "extensible fmt chunk too short (18 bytes, at least 40)"},
         {"ADPCM", with([](wav_bytes& w) { w.format_tag = 2; }),
          "unsupported encoding: format tag 0x0002, ADPCM"},
         {"MP3", with([](wav_bytes& w) { w.format_tag = 0x55; }),

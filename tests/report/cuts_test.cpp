@@ -142,4 +142,23 @@ TEST_F(Cuts, AFileThatDoesNotFitStopsTheRunAndTheIndexSaysHowFarItGot) {
     EXPECT_LT(rows.back()[0], m[1].str()) << "the cuts before the failing one";
 }
 
+// A --split that names a file, or a folder under one, is refused before any work, with nothing written.
+TEST_F(Cuts, AFolderThatCannotBeIsRefusedBeforeTheAnalysis) {
+    struct {
+        const char* split;
+        const char* message;
+    } const cases[] = {
+        {"tones.wav", "yammo: tones.wav: is not a folder; --split needs one, or a name for a new one\n"},
+        {"tones.wav/cuts", "yammo: tones.wav/cuts: cannot make the folder: Not a directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.split);
+        const auto r = run_yammo(dir.path(), "", {"-s", "0", "--split", c.split, "tones.wav"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"tones.wav"});
+    }
+}
+
 } // namespace
