@@ -10,6 +10,8 @@
 #include "audio/WavFileForIO.h"
 #include "error.h"
 
+using namespace yammo;
+
 namespace {
 
 bool same(const sample& a, const sample& b) {

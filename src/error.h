@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace yammo {
+
 // A file's name as a message shows it: as it is, or in double quotes with its control characters
 // escaped when it holds a blank, a quote or one of them, so that the message stays one clear line.
 inline std::string quoted_name(const std::string& name) {
@@ -56,3 +58,5 @@ inline std::string failure_text(const std::exception& e) {
     }
     return e.what();
 }
+
+} // namespace yammo

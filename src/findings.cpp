@@ -9,6 +9,8 @@
 #include "error.h"
 #include "run.h"
 
+namespace yammo {
+
 namespace {
 
 constexpr double handful_per_minute = 5;
@@ -144,3 +146,5 @@ void warn_of_degenerate_analysis(const findings& f, const std::string& input_nam
              what_to_try(f));
     }
 }
+
+} // namespace yammo

@@ -7,6 +7,8 @@
 #include "analysis/levels.h"
 #include "analysis/pitch_classes.h"
 
+namespace yammo {
+
 struct run_objects;
 struct run_request;
 
@@ -38,3 +40,5 @@ std::string no_word_reason(const findings& f);
 
 // One line on `err` for each way the analysis has likely gone wrong, each saying what to try.
 void warn_of_degenerate_analysis(const findings& f, const std::string& input_name, std::ostream& err);
+
+} // namespace yammo

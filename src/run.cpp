@@ -12,6 +12,8 @@
 #include "report/cuts.h"
 #include "report/run_record.h"
 
+namespace yammo {
+
 namespace {
 
 // Says how far the output got and which length fits: with the same draws, a length of S seconds ends
@@ -120,3 +122,5 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
     write_records(record);
     return pairs;
 }
+
+} // namespace yammo

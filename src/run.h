@@ -20,6 +20,8 @@
 #include "synthesis/generation.h"
 #include "synthesis/grammar.h"
 
+namespace yammo {
+
 // Everything one run works on, created once and handed from phase to phase.
 struct run_objects {
     sample input;
@@ -73,3 +75,5 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
 
 // The whole job: reads the input, performs the phases and saves the output. Returns the pairs written.
 std::int64_t run_job(const run_request& request, std::ostream& out);
+
+} // namespace yammo

@@ -23,6 +23,8 @@
 #include "platform/safe_file.h"
 #include "run.h"
 
+using namespace yammo;
+
 // The run settings: filled by the dialogue, only read afterwards.
 std::string filename;
 std::string filename_in_wav;

@@ -6,6 +6,8 @@
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
+using namespace yammo;
+
 namespace {
 
 const std::string banner = "'yammo' takes a .wav file, and analyzes the relative frequencies of the \n"

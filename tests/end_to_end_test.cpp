@@ -13,6 +13,8 @@
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
+using namespace yammo;
+
 namespace {
 
 sample decode(const std::string& path) {

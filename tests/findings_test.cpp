@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+using namespace yammo;
+
 namespace {
 
 TEST(Summary, ShowsTheClassBoundsOrSaysThatTheBandsHaveNoWidth) {

@@ -7,6 +7,8 @@
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
+using namespace yammo;
+
 namespace {
 
 const char* chatter = "Good morning, and welcome back to the show. Today we are talking about the weather, "

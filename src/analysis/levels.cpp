@@ -6,6 +6,8 @@
 
 #include "analysis/segmentation.h"
 
+namespace yammo {
+
 namespace {
 
 constexpr int chunk = WINDOW + 1;
@@ -50,3 +52,5 @@ levels estimate_levels(const speech_band& band, int pairs) {
     l.hysteresis = l.noise_floor;
     return l;
 }
+
+} // namespace yammo

@@ -3,6 +3,8 @@
 #include "analysis/measures.h"
 #include "analysis/speech_band.h"
 
+namespace yammo {
+
 // How loud a chunk must be to count as sound: a fixed bound, or one read off the recording.
 struct threshold_setting {
     bool automatic = false;
@@ -20,3 +22,5 @@ struct levels {
 // The bound sits 24 dB below the speech, as the fixed bound does for speech near full scale, but at least
 // 3 dB above the noise floor, and midway (in dB) between the two when they are closer than 6 dB.
 levels estimate_levels(const speech_band& band, int pairs);
+
+} // namespace yammo

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace yammo {
+
 namespace {
 
 constexpr int min_length = 6;
@@ -147,3 +149,5 @@ float calcFrequency(const stretch_view& v, const silence_rule& rule) {
     return frequency(crossings_beyond(band.values(), band.from(v.start), band.to(last), rule.hysteresis),
                      v.count);
 }
+
+} // namespace yammo

@@ -6,6 +6,7 @@
 #include "audio/sample.h"
 #include "audio/sample_rate.h"
 
+namespace yammo {
 
 // A value beyond this, in either channel, makes a buffer loud.
 constexpr int default_amplitude_bound = 1500;
@@ -41,3 +42,5 @@ struct silence_rule {
 bool silent(const sample* buffer, const silence_rule& rule);
 bool silent(const stretch_view& view, const silence_rule& rule);
 float calcFrequency(const stretch_view& view, const silence_rule& rule);
+
+} // namespace yammo

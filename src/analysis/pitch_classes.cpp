@@ -5,6 +5,8 @@
 #include "analysis/measures.h"
 #include "audio/kept_pair.h"
 
+namespace yammo {
+
 void measure_words(const sample& input, sample& window, std::vector<werd>& words, std::ostream& out,
                    const silence_rule& rule) {
     out << "calculating frequencies of words..." << std::flush;
@@ -75,3 +77,5 @@ void print_class_sequence(const std::vector<werd>& words, std::ostream& out) {
     }
     out << "[end]\n";
 }
+
+} // namespace yammo

@@ -7,6 +7,8 @@
 #include "analysis/werd.h"
 #include "audio/sample.h"
 
+namespace yammo {
+
 // Sets every word's frequency from its audio (or, by the adaptive rule, from its speech band).
 void measure_words(const sample& input, sample& window, std::vector<werd>& words, std::ostream& out,
                    const silence_rule& rule = {});
@@ -28,3 +30,5 @@ pitch_bands find_bands(const std::vector<werd>& words);
 void assign_classes(std::vector<werd>& words);
 
 void print_class_sequence(const std::vector<werd>& words, std::ostream& out);
+
+} // namespace yammo

@@ -10,6 +10,8 @@
 #include "analysis/segmentation_passes.h"
 #include "platform/progress.h"
 
+namespace yammo {
+
 namespace {
 
 using namespace segmentation_passes;
@@ -33,11 +35,11 @@ class viewing_window {
         }
         const bool whole_chunk = lead && count == chunk && start % chunk == 0;
         if (!whole_chunk) {
-            return ::silent(view(), rule);
+            return yammo::silent(view(), rule);
         }
         auto& known = chunk_silence[static_cast<std::size_t>(start / chunk)];
         if (known == unknown) {
-            known = ::silent(view(), rule) ? 1 : 0;
+            known = yammo::silent(view(), rule) ? 1 : 0;
         }
         return known == 1;
     }
@@ -179,3 +181,5 @@ void sort_pauses(std::vector<werd>& pauses, bool& enough_pauses, std::ostream& o
     enough_pauses = pauses.size() > enough_pause_count;
     out << "done.\n";
 }
+
+} // namespace yammo

@@ -8,6 +8,8 @@
 #include "analysis/werd.h"
 #include "audio/sample.h"
 
+namespace yammo {
+
 using segmentation_passes::WINDOW;
 
 // Runs of non-silent chunks longer than 0.33 s (words), then runs of silent chunks from 0.07 s to 2 s
@@ -26,3 +28,5 @@ void sort_fast(std::vector<werd>& records);
 
 // Sorts the pauses and says whether there are enough of them to use (more than 10).
 void sort_pauses(std::vector<werd>& pauses, bool& enough_pauses, std::ostream& out);
+
+} // namespace yammo

@@ -6,6 +6,8 @@
 #include "analysis/werd.h"
 #include "audio/sample.h"
 
+namespace yammo {
+
 // The two segmentation passes, written once over any window that can test its silence, measure its
 // frequency and snip the next stretch: the program's window, which views the input in place, and the
 // tests' reference, which copies every snip as the plain passes do.
@@ -82,3 +84,5 @@ void pause_pass(const sample& input, Window& window, int& position, std::vector<
 }
 
 } // namespace segmentation_passes
+
+} // namespace yammo

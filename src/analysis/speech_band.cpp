@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace yammo {
+
 namespace {
 
 // Each value is the mean of eight pairs (a box filter, about 2.8 kHz at -3 dB, that also keeps what
@@ -97,3 +99,5 @@ int crossings_beyond(const std::int16_t* values, int from, int to, int hysteresi
     }
     return count;
 }
+
+} // namespace yammo

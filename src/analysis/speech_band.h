@@ -7,6 +7,8 @@
 #include "audio/big_buffer.h"
 #include "audio/sample.h"
 
+namespace yammo {
+
 // What the adaptive analysis listens to: the two channels summed, filtered to the speech band (about
 // 300 to 2800 Hz at -3 dB) and kept at a quarter of the rate. Hum, rumble and most hiss stay out of it. It is
 // made once from the whole input and only ever decides; the spliced audio always comes from the input.
@@ -48,3 +50,5 @@ void listen_to_speech_band(const sample& input, speech_band& band);
 // Crossings that swing through the whole band from -hysteresis to +hysteresis (or back), among the
 // values from `from` to `to`: a signal that stays within the band never crosses.
 int crossings_beyond(const std::int16_t* values, int from, int to, int hysteresis);
+
+} // namespace yammo

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace yammo {
+
 // A located stretch of the input: a word (sound) or a pause (silence).
 class werd {
   public:
@@ -26,3 +28,5 @@ class werd {
     float freq;
     char word_class;
 };
+
+} // namespace yammo

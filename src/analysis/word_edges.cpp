@@ -5,6 +5,8 @@
 
 #include "analysis/measures.h"
 
+namespace yammo {
+
 namespace {
 
 constexpr int step = 220;              // 5 ms: the stretch each decision is made on
@@ -80,3 +82,5 @@ void find_word_edges(const sample& input, const std::vector<werd>& words, const 
         edges.push_back(e);
     }
 }
+
+} // namespace yammo

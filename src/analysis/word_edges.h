@@ -6,6 +6,8 @@
 #include "audio/sample.h"
 #include "audio/sample_rate.h"
 
+namespace yammo {
+
 // Where each word is cut out of the recording, for splicing and for --split: its record's bounds, or
 // those widened by a fixed margin and by following a trailing or leading sibilant. The records
 // themselves, and so every choice made from them, stay as the analysis found them.
@@ -40,3 +42,5 @@ int raw_noise_floor(const sample& input);
 inline word_edge cut_of(const std::vector<werd>& words, const std::vector<word_edge>& edges, std::size_t k) {
     return edges.empty() ? word_edge{words[k].get_start(), words[k].get_end()} : edges[k];
 }
+
+} // namespace yammo

@@ -23,6 +23,8 @@
 #include "error.h"
 #include "platform/safe_file.h"
 
+namespace yammo {
+
 namespace {
 
 std::string errno_text() {
@@ -371,3 +373,5 @@ void WavFileForIO::save(const std::function<void(double)>& progress) const {
     }
     file.commit();
 }
+
+} // namespace yammo

@@ -11,6 +11,8 @@
 #include "audio/sample_rate.h"
 #include "audio/wav_format.h"
 
+namespace yammo {
+
 // The reader of a recording, and the record of a WAV file. A RIFF WAVE file is read here, every size
 // checked against the file and a cut-off data chunk read as far as it goes, with a warning; every other
 // container goes through libsndfile; another rate is converted to 44100 as it is decoded.
@@ -85,3 +87,5 @@ class WavFileForIO {
     wav_format format{format_pcm, 2, SAMPLE_RATE, 16};
     std::vector<std::string> warnings;
 };
+
+} // namespace yammo

@@ -4,6 +4,8 @@
 
 #include <sys/mman.h>
 
+namespace yammo {
+
 namespace {
 
 constexpr std::size_t huge_page = std::size_t{2} << 20;
@@ -38,3 +40,5 @@ void* big_buffer_map(std::size_t bytes) {
 void big_buffer_unmap(void* p, std::size_t bytes) noexcept {
     munmap(p, round_up(bytes));
 }
+
+} // namespace yammo

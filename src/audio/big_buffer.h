@@ -4,6 +4,8 @@
 #include <memory>
 #include <new>
 
+namespace yammo {
+
 // An allocator for channel buffers that may hold an hour of audio. Large blocks come straight from
 // the kernel, aligned for transparent huge pages, so that filling them takes a page fault per 2 MiB
 // rather than per 4 KiB. Elements are default-initialised: a buffer that is grown and then written
@@ -55,3 +57,5 @@ template <class T> void* big_buffer_allocator<T>::map(std::size_t bytes) {
 template <class T> void big_buffer_allocator<T>::unmap(void* p, std::size_t bytes) noexcept {
     big_buffer_unmap(p, bytes);
 }
+
+} // namespace yammo

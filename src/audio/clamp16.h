@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace yammo {
+
 // The nearest 16-bit value to `v` (ties to even, as rounding in the default mode does), the extreme
 // one beyond either end, and 0 for NaN. Plain arithmetic, so that a loop over it vectorises: adding
 // 1.5 * 2^(mantissa bits) leaves no fraction bits to round.
@@ -13,3 +15,5 @@ template <class Real> std::int16_t clamp16(Real v) {
                                              : Real(0);
     return static_cast<std::int16_t>((clamped + round_off) - round_off);
 }
+
+} // namespace yammo

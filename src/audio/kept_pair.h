@@ -2,6 +2,8 @@
 
 #include "audio/sample.h"
 
+namespace yammo {
+
 // Input pair 0 stays in front of every chunk and every spliced piece: each snip into the window keeps
 // the window's first pair, and the first snip of the analysis gives it the input's first. The steps
 // that read a stretch where it lies, instead of snipping it into the window, put this pair in front
@@ -24,3 +26,5 @@ struct kept_pair {
 inline bool lies_inside(const sample& input, int start, int end) {
     return start >= 0 && end >= start && end < input.getLength();
 }
+
+} // namespace yammo

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace yammo {
+
 // The byte order of every field in a RIFF file.
 inline std::uint32_t get_u32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
@@ -19,3 +21,5 @@ inline void put_u16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
+
+} // namespace yammo

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "audio/sample_rate.h"
+
+namespace yammo {
 // Every position in the analysis is a 32-bit count of pairs at 44100 a second: about 13 hours.
 constexpr double longest_recording_pairs = std::numeric_limits<std::int32_t>::max() - double{SAMPLE_RATE};
 
@@ -13,3 +15,5 @@ inline std::string too_long_reason(double pairs) {
     return "too long: " + std::to_string(static_cast<long long>(pairs / SAMPLE_RATE / 3600)) +
            " hours of audio; yammo takes recordings of up to 13 hours";
 }
+
+} // namespace yammo

@@ -15,6 +15,8 @@
 #include "audio/sample_rate.h"
 #include "error.h"
 
+namespace yammo {
+
 namespace {
 
 struct stream_source {
@@ -168,3 +170,5 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
     }
     return {info.samplerate, info.channels};
 }
+
+} // namespace yammo

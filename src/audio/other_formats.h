@@ -7,6 +7,8 @@
 
 #include "audio/sample.h"
 
+namespace yammo {
+
 // Recordings in the containers that libsndfile reads besides RIFF WAVE (which has a reader of its
 // own): RF64, W64, AIFF and AIFC, CAF, FLAC, Ogg Vorbis and Opus, MP3 and more. Decoded to 16-bit
 // pairs at 44100 per second (another rate converted as it is decoded): a mono file on both channels,
@@ -21,3 +23,5 @@ struct other_format {
 // `progress`, when given, hears how far the reading has got, from 0 to 1.
 other_format read_other_format(std::istream& in, std::uint64_t size, const std::string& name,
                                sample& destination, const std::function<void(double)>& progress = {});
+
+} // namespace yammo

@@ -11,6 +11,8 @@
 
 #include "error.h"
 
+namespace yammo {
+
 // A file in memory that libsndfile writes into as if it were on disk.
 struct memory_file {
     std::string bytes;
@@ -148,3 +150,5 @@ std::string compressed_encoder::finish() {
     file = nullptr;
     return std::move(memory->bytes);
 }
+
+} // namespace yammo

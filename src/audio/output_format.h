@@ -9,6 +9,8 @@
 
 #include "audio/pair_sink.h"
 
+namespace yammo {
+
 // The kinds of file the output can be: the canonical 16-bit stereo 44.1 kHz WAV, or, through
 // libsndfile, FLAC (16-bit), Ogg Vorbis or MP3.
 enum class output_format { wav, flac, ogg, mp3 };
@@ -47,3 +49,5 @@ class compressed_encoder : public pair_sink {
     std::vector<short> shorts;
     std::vector<float> floats;
 };
+
+} // namespace yammo

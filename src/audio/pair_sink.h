@@ -4,6 +4,8 @@
 
 #include "audio/sample.h"
 
+namespace yammo {
+
 // Whatever takes the output's pairs block by block as they are made: a file, an encoder, a sample.
 class pair_sink {
   public:
@@ -24,3 +26,5 @@ class sample_sink : public pair_sink {
   private:
     sample& pairs;
 };
+
+} // namespace yammo

@@ -13,6 +13,8 @@
 
 #include "audio/clamp16.h"
 
+namespace yammo {
+
 namespace {
 
 struct channel {
@@ -149,3 +151,5 @@ sample resample(const sample& source, double from_rate, double to_rate) {
     converter.finish(result);
     return result;
 }
+
+} // namespace yammo

@@ -4,6 +4,8 @@
 
 #include "audio/sample.h"
 
+namespace yammo {
+
 // Converts pairs recorded at one rate to another, block by block as they are decoded, so that no
 // second whole recording is held: libsoxr at its high quality (20-bit), where no listener hears a
 // difference. Each channel has a converter of its own, so that the two run side by side on two
@@ -32,3 +34,5 @@ class rate_converter {
 
 // The whole of `source` converted at once.
 sample resample(const sample& source, double from_rate, double to_rate);
+
+} // namespace yammo

@@ -1,5 +1,7 @@
 #include "audio/sample.h"
 
+namespace yammo {
+
 void sample::own_all() {
     if (viewed == nullptr) {
         return;
@@ -74,3 +76,5 @@ void sample::append_from(const sample& source, int start, int count) {
         right.push_back(static_cast<value>(source.getRight(k)));
     }
 }
+
+} // namespace yammo

@@ -6,6 +6,8 @@
 
 #include "audio/big_buffer.h"
 
+namespace yammo {
+
 // Stereo audio: one left and one right value per pair, both channels always equally long. Every value
 // is 16-bit, as everything decoded, converted or spliced is: an hour is held in the size of its file.
 //
@@ -98,3 +100,5 @@ class sample {
     int view_start = 0;
     int view_count = 0;
 };
+
+} // namespace yammo

@@ -9,6 +9,8 @@
 #include "audio/little_endian.h"
 #include "audio/sample_rate.h"
 
+namespace yammo {
+
 namespace {
 
 std::string tag_text(std::uint16_t tag) {
@@ -155,3 +157,5 @@ void decode_frames(const wav_format& f, std::span<const std::uint8_t> data, samp
         destination.add_pair(sample_at(f, p), sample_at(f, p + second));
     }
 }
+
+} // namespace yammo

@@ -6,6 +6,8 @@
 
 #include "audio/sample.h"
 
+namespace yammo {
+
 // How the data bytes of a WAV file encode their samples, as its fmt chunk says.
 struct wav_format {
     std::uint16_t format_tag = 0; // after resolving WAVE_FORMAT_EXTENSIBLE to its subformat
@@ -29,3 +31,5 @@ std::size_t frame_bytes(const wav_format& format);
 // Decodes whole frames into 16-bit pairs: one channel goes to both sides, beyond two only the first two
 // count. Float is scaled to 16 bits and clipped. The format must be supported.
 void decode_frames(const wav_format& format, std::span<const std::uint8_t> data, sample& destination);
+
+} // namespace yammo

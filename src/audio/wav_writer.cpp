@@ -6,6 +6,8 @@
 #include "audio/sample_rate.h"
 #include "error.h"
 
+namespace yammo {
+
 std::string too_much_for_a_wav(std::int64_t pairs) {
     return "too much audio for one WAV file: " + std::to_string(pairs / SAMPLE_RATE) + " s, and one holds " +
            std::to_string(wav_max_pairs / SAMPLE_RATE) + " s";
@@ -61,3 +63,5 @@ void wav_writer::commit() {
     }
     file.commit();
 }
+
+} // namespace yammo

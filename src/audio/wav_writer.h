@@ -9,6 +9,8 @@
 #include "audio/pair_sink.h"
 #include "platform/safe_file.h"
 
+namespace yammo {
+
 // The most pairs a canonical 16-bit stereo WAV file holds: its sizes are 32-bit.
 constexpr std::int64_t wav_max_pairs = (std::int64_t{UINT32_MAX} - 36) / 4;
 
@@ -39,3 +41,5 @@ class wav_writer : public pair_sink {
     std::vector<std::uint8_t> bytes;
     std::function<void(double)> progress;
 };
+
+} // namespace yammo

@@ -15,6 +15,8 @@
 #include "platform/safe_file.h"
 #include "run.h"
 
+namespace yammo {
+
 namespace {
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -125,3 +127,5 @@ int run_batch(int argc, const char* const* argv) {
     }
     return standard_output_written() ? 0 : 1;
 }
+
+} // namespace yammo

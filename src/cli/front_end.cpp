@@ -8,6 +8,8 @@
 #include "error.h"
 #include "platform/line_tracker.h"
 
+namespace yammo {
+
 namespace {
 
 line_tracker* watch = nullptr; // made once and kept to the very end, when standard output is flushed
@@ -56,3 +58,5 @@ int reporting_failure(const std::function<void()>& job) {
         return 1;
     }
 }
+
+} // namespace yammo

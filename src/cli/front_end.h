@@ -5,6 +5,8 @@
 
 #include "synthesis/generation.h"
 
+namespace yammo {
+
 // What the dialogue and batch mode share at their ends: standard output watched for an unfinished
 // line, one way to report a failure, and a check that the transcript really was written.
 
@@ -25,3 +27,5 @@ draw_fn seeded_draws(unsigned seed);
 // Runs `job`; a failure in it becomes one line on standard error (see report_failure). Returns the exit
 // status: 0, or 1 after a failure.
 int reporting_failure(const std::function<void()>& job);
+
+} // namespace yammo

@@ -9,6 +9,8 @@
 
 #include "run.h"
 
+namespace yammo {
+
 std::string default_output_name(const std::string& input) {
     const std::string ending = ".wav";
     if (input.size() > ending.size() && input.ends_with(ending)) {
@@ -237,3 +239,5 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
     }
     return o;
 }
+
+} // namespace yammo

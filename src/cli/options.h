@@ -7,6 +7,8 @@
 
 #include "run.h"
 
+namespace yammo {
+
 struct batch_options {
     std::string input;
     double seconds = 30;
@@ -38,3 +40,5 @@ std::optional<double> seconds_from(const std::string& text);
 
 // INPUT's name with "_out.wav" in place of ".wav" (or added, without one), in INPUT's folder.
 std::string default_output_name(const std::string& input);
+
+} // namespace yammo

@@ -11,6 +11,8 @@
 
 #include "platform/signal_handlers.h"
 
+namespace yammo {
+
 namespace {
 
 // What a signal handler needs to put the terminal back the way the user had it.
@@ -102,3 +104,5 @@ void wait_for_key(std::ostream& out) {
     tty.raw_key(out, "Press any key to continue . . . ");
     out << '\n' << std::flush;
 }
+
+} // namespace yammo

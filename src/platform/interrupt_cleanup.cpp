@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+namespace yammo {
+
 namespace {
 
 // Fixed storage, because a signal handler may not allocate.
@@ -35,3 +37,5 @@ remove_on_interrupt::~remove_on_interrupt() {
     handlers.reset();
     armed = 0;
 }
+
+} // namespace yammo

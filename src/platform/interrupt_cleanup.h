@@ -5,6 +5,8 @@
 
 #include "platform/signal_handlers.h"
 
+namespace yammo {
+
 // While it lives, an interrupt (SIGINT, SIGTERM, SIGHUP) removes the file at `path` before the
 // process ends as the signal would end it: an unfinished file never outlives an interrupted run.
 class remove_on_interrupt {
@@ -17,3 +19,5 @@ class remove_on_interrupt {
   private:
     std::unique_ptr<signal_handlers> handlers;
 };
+
+} // namespace yammo

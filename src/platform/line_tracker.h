@@ -2,6 +2,8 @@
 
 #include <streambuf>
 
+namespace yammo {
+
 // Passes everything on to another stream buffer and remembers whether the last character was a line
 // end, so that an error can start on a line of its own after an unfinished progress message.
 class line_tracker : public std::streambuf {
@@ -29,3 +31,5 @@ class line_tracker : public std::streambuf {
     std::streambuf* target;
     char last = 0;
 };
+
+} // namespace yammo

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+namespace yammo {
+
 live_counter::live_counter(std::ostream& out, bool live, std::chrono::milliseconds delay)
     : out(out), live(live), started(std::chrono::steady_clock::now()), last_shown(started), delay(delay) {}
 
@@ -41,3 +43,5 @@ void live_counter::erase() {
 bool watched_at_a_terminal() {
     return isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
 }
+
+} // namespace yammo

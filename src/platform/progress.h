@@ -4,6 +4,8 @@
 #include <functional>
 #include <iosfwd>
 
+namespace yammo {
+
 // How far a long step has got, from 0 to 1.
 using progress_fn = std::function<void(double)>;
 
@@ -37,3 +39,5 @@ class live_counter {
 // counters go to standard error, behind the progress text on standard output, so that what standard
 // output holds never depends on how long a step took.
 bool watched_at_a_terminal();
+
+} // namespace yammo

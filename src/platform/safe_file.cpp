@@ -12,6 +12,8 @@
 
 #include "error.h"
 
+namespace yammo {
+
 namespace {
 
 std::string errno_text() {
@@ -195,3 +197,5 @@ void write_file_safely(const std::string& path, const std::string& content) {
     file.write(content.data(), content.size());
     file.commit();
 }
+
+} // namespace yammo

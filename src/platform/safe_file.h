@@ -9,6 +9,8 @@
 
 #include "platform/interrupt_cleanup.h"
 
+namespace yammo {
+
 // What stands at an output's path, and so how the output is written there.
 struct output_target {
     std::string path;    // as the user named it
@@ -56,3 +58,5 @@ class safe_file {
 
 // The whole of `content` as the file at `path`, by way of a safe_file.
 void write_file_safely(const std::string& path, const std::string& content);
+
+} // namespace yammo

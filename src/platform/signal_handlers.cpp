@@ -1,5 +1,7 @@
 #include "platform/signal_handlers.h"
 
+namespace yammo {
+
 signal_handlers::signal_handlers(std::initializer_list<int> signals, void (*handler)(int)) {
     for (const int sig : signals) {
         saved before{sig, {}};
@@ -20,3 +22,5 @@ signal_handlers::~signal_handlers() {
         ::sigaction(s.signal, &s.action, nullptr);
     }
 }
+
+} // namespace yammo

@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace yammo {
+
 // While it lives, `handler` handles each of the signals that the parent has not set to be ignored
 // (a run under nohup, or in a background job, keeps ignoring them); the handlers there before come
 // back when it ends.
@@ -21,3 +23,5 @@ class signal_handlers {
     };
     std::vector<saved> replaced;
 };
+
+} // namespace yammo

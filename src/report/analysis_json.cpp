@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace yammo {
+
 namespace {
 
 using json = nlohmann::ordered_json;
@@ -130,3 +132,5 @@ std::string analysis_json(const run_record& record) {
     doc["output"] = {{"file", request.output_name}, {"pairs", pairs}, {"pieces", pieces}};
     return doc.dump(2) + "\n";
 }
+
+} // namespace yammo

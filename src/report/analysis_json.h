@@ -4,9 +4,13 @@
 
 #include "report/run_record.h"
 
+namespace yammo {
+
 // One JSON document of the whole run: input, settings, words, pauses, bands, grammar (with how often
 // each pair of classes follows), sentences and the output's pieces.
 std::string analysis_json(const run_record& record);
 
 // How often each class follows each in the recording's words: counts[from][to].
 std::array<std::array<int, class_count>, class_count> follow_counts(const std::vector<werd>& words);
+
+} // namespace yammo

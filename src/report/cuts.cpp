@@ -13,6 +13,8 @@
 #include "error.h"
 #include "platform/safe_file.h"
 
+namespace yammo {
+
 namespace {
 
 struct cut {
@@ -97,3 +99,5 @@ void write_cuts(const run_record& record) {
     }
     write_file_safely(index_path, index);
 }
+
+} // namespace yammo

@@ -2,6 +2,8 @@
 
 #include "report/run_record.h"
 
+namespace yammo {
+
 // Writes every word and every pause of the input as a file of its own in the request's split folder
 // (made if missing), in input order, with an index.csv that lists them. Each file holds the record's own
 // pairs, widened as the words are cut. A file that cannot be written is an error naming it; the files
@@ -11,3 +13,5 @@
 //     0002-pause-12.900.wav
 //     index.csv            file,kind,class,start_s,end_s,frequency_hz
 void write_cuts(const run_record& record);
+
+} // namespace yammo

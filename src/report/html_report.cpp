@@ -9,6 +9,8 @@
 
 #include "report/analysis_json.h"
 
+namespace yammo {
+
 namespace {
 
 // Cool to warm, from the lowest class to the highest.
@@ -476,3 +478,5 @@ std::string html_report(const run_record& r, const std::string& audio_href) {
          "</script>\n</body>\n</html>\n";
     return h.str();
 }
+
+} // namespace yammo

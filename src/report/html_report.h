@@ -4,6 +4,8 @@
 
 #include "report/run_record.h"
 
+namespace yammo {
+
 // One self-contained HTML page about the run: the summary figures, the input's waveform with every word
 // and pause, the histogram of word frequencies with the class bounds, the grammar as a graph, the
 // sentences and the output as a strip of pieces. Inline SVG and a few lines of script; nothing is loaded
@@ -12,3 +14,5 @@ std::string html_report(const run_record& record, const std::string& audio_href)
 
 // `text` made safe inside HTML text and attribute values.
 std::string html_escaped(const std::string& text);
+
+} // namespace yammo

@@ -6,6 +6,8 @@
 #include <tuple>
 #include <vector>
 
+namespace yammo {
+
 namespace {
 
 std::string line(std::int64_t start, std::int64_t end, const std::string& label) {
@@ -56,3 +58,5 @@ std::string output_labels(const run_record& record) {
     }
     return text;
 }
+
+} // namespace yammo

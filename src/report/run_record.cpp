@@ -7,6 +7,8 @@
 #include "report/html_report.h"
 #include "report/labels.h"
 
+namespace yammo {
+
 namespace {
 
 // The input as the report's page reaches it: relative to the page's folder, each byte that is not
@@ -54,3 +56,5 @@ void write_records(const run_record& record) {
             html_report(record, playable ? audio_href(request.input_name, request.report_name) : ""));
     }
 }
+
+} // namespace yammo

@@ -4,6 +4,8 @@
 
 #include "run.h"
 
+namespace yammo {
+
 // A finished run as the records describe it: the run's objects, what was asked, what the input file
 // itself said, and what the analysis found.
 struct run_record {
@@ -15,3 +17,5 @@ struct run_record {
 
 // Writes every record the request names (JSON, label tracks, HTML report), each safely.
 void write_records(const run_record& record);
+
+} // namespace yammo

@@ -8,6 +8,8 @@
 
 #include "audio/kept_pair.h"
 
+namespace yammo {
+
 namespace {
 
 // Plans what a snip of the stretch into the window and an append of the window would add: the
@@ -296,3 +298,5 @@ void generate_sentences(const sample& input, sample& window, sample& output, con
     sample_sink sink(output);
     render_output(input, planned, sink);
 }
+
+} // namespace yammo

@@ -13,6 +13,8 @@
 #include "audio/sample.h"
 #include "synthesis/grammar.h"
 
+namespace yammo {
+
 // The next non-negative random number. Every random choice of a run is drawn from here, in a fixed order.
 using draw_fn = std::function<int()>;
 
@@ -89,3 +91,5 @@ void generate_sentences(const sample& input, sample& window, sample& output, con
                         const class_lists& class_words, const std::vector<werd>& pauses,
                         const generation_plan& plan, std::vector<char>& sentence, const draw_fn& draw,
                         std::ostream& out, generation_log* log = nullptr);
+
+} // namespace yammo

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+namespace yammo {
+
 void build_grammar(const std::vector<werd>& words, grammar& g, std::ostream& out) {
     out << "Calculating grammar..." << std::flush;
     g.first_class = words.front().get_word_class();
@@ -42,3 +44,5 @@ void print_grammar(const grammar& g, std::ostream& out) {
         out << '\n';
     }
 }
+
+} // namespace yammo

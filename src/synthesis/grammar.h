@@ -6,6 +6,8 @@
 
 #include "analysis/werd.h"
 
+namespace yammo {
+
 constexpr int class_count = 6;   // the pitch classes A to F
 constexpr char end_marker = 'X'; // "a sentence may end here"
 
@@ -24,3 +26,5 @@ struct grammar {
 // Needs at least one word.
 void build_grammar(const std::vector<werd>& words, grammar& g, std::ostream& out);
 void print_grammar(const grammar& g, std::ostream& out);
+
+} // namespace yammo

@@ -9,6 +9,8 @@
 #include "support/degrade.h"
 #include "support/scratch_dir.h"
 
+using namespace yammo;
+
 namespace {
 
 const char* script =

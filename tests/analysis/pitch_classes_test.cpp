@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace yammo;
+
 namespace {
 
 std::string classes_of(const std::vector<float>& frequencies) {

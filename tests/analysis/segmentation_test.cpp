@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+using namespace yammo;
+
 namespace {
 
 constexpr int chunk = WINDOW + 1;

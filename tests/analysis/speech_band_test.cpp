@@ -8,6 +8,8 @@
 #include <numbers>
 #include <vector>
 
+using namespace yammo;
+
 namespace {
 
 sample make(int n, const std::function<int(int)>& left, const std::function<int(int)>& right) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace yammo;
+
 TEST(Werd, IsBornUnclassifiedWithItsLengthAndSettersTouchOneFieldOnly) {
     werd w(100, 1100, 0.0F);
     EXPECT_EQ(w.get_length(), 1000);

@@ -12,6 +12,8 @@
 #include "run.h"
 #include "support/scratch_dir.h"
 
+using namespace yammo;
+
 namespace {
 
 sample silence(int n) {

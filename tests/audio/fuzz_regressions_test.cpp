@@ -6,6 +6,8 @@
 
 #include "error.h"
 
+using namespace yammo;
+
 // Inputs the fuzzer once found troublesome: each must be refused in a message that names it, or
 // decoded, never crash.
 TEST(FuzzRegressions, KeptInputsAreRefusedOrDecoded) {

@@ -10,6 +10,8 @@
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
+using namespace yammo;
+
 namespace {
 
 // Writes `pairs` in the container and encoding `format` at `rate`; false when this libsndfile cannot.

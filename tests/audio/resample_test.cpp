@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+using namespace yammo;
+
 namespace {
 
 int crossings(const sample& s, bool right) {

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+using namespace yammo;
+
 namespace {
 
 // Pair k of a ramp holds k on the left and -k on the right, so every copied pair says where it came from.

@@ -11,6 +11,8 @@
 #include "support/scratch_dir.h"
 #include "support/wav_bytes.h"
 
+using namespace yammo;
+
 namespace {
 
 // One short signal, as 16-bit values, in every encoding below.

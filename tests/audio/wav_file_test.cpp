@@ -7,6 +7,8 @@
 #include "error.h"
 #include "support/scratch_dir.h"
 
+using namespace yammo;
+
 namespace {
 
 sample pairs(std::initializer_list<std::pair<int, int>> values) {

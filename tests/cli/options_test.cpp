@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace yammo;
+
 namespace {
 
 struct parse_result {

@@ -21,6 +21,8 @@
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
+using namespace yammo;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -9,6 +9,8 @@
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
+using namespace yammo;
+
 namespace {
 
 class StandardStreams : public testing::Test {

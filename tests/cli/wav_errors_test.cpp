@@ -14,6 +14,8 @@
 #include "support/scratch_dir.h"
 #include "support/wav_bytes.h"
 
+using namespace yammo;
+
 namespace {
 
 std::string with(void (*change)(wav_bytes&)) {

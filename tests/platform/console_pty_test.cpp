@@ -14,6 +14,8 @@
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
+using namespace yammo;
+
 namespace {
 
 // The program on a pseudo-terminal, as a person at a keyboard would run it.

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+using namespace yammo;
+
 TEST(LiveCounter, ShowsAPercentageAndErasesItWithoutAFootprint) {
     std::ostringstream out;
     {

@@ -13,6 +13,8 @@
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
+using namespace yammo;
+
 namespace {
 
 // Chromium on the PATH, as Debian installs it; empty when there is none.

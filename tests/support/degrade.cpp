@@ -7,6 +7,8 @@
 #include <numbers>
 #include <random>
 
+namespace yammo {
+
 namespace {
 
 double rms(const sample& s) {
@@ -141,3 +143,5 @@ sample degrade(const sample& clean, const degraded& how) {
     }
     return clean;
 }
+
+} // namespace yammo

@@ -4,6 +4,8 @@
 
 #include "audio/sample.h"
 
+namespace yammo {
+
 // Degraded copies of a recording, as real ones come: quieter, under noise, hum or music. Every level is
 // in dB against the recording's own RMS level. Deterministic: the same call gives the same pairs.
 enum class degradation { none, gain, white_noise, pink_noise, hum_50, hum_60, dither, music_bed };
@@ -15,3 +17,5 @@ struct degraded {
 };
 
 sample degrade(const sample& clean, const degraded& how);
+
+} // namespace yammo

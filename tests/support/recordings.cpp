@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace yammo {
+
 sample tone_recording() {
     const double pitches[] = {150, 250, 400, 600, 900, 1300, 700, 200};
     sample s;
@@ -24,3 +26,5 @@ sample tone_recording() {
     }
     return s;
 }
+
+} // namespace yammo

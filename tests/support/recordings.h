@@ -2,7 +2,11 @@
 
 #include "audio/sample.h"
 
+namespace yammo {
+
 // Tones of eight pitches, 0.4 to 0.55 s each, every one followed by a silence of 0.1 to 0.26 s: 16 words
 // and more than ten pauses. The silences are a quiet ramp rather than zeros, so that every stretch of
 // the recording differs from every other and a spliced piece shows where it came from.
 sample tone_recording();
+
+} // namespace yammo

@@ -4,6 +4,8 @@
 
 #include "analysis/segmentation_passes.h"
 
+namespace yammo {
+
 namespace {
 
 using namespace segmentation_passes;
@@ -13,7 +15,7 @@ class copying_window {
   public:
     copying_window(const sample& input, sample& window, int amplitude_bound)
         : input(input), window(window), rule{amplitude_bound} {}
-    bool silent() const { return ::silent(&window, rule); }
+    bool silent() const { return yammo::silent(&window, rule); }
     float frequency() const { return calcFrequency(window); }
     void snip(int& position, int length) { input.snip(window, position, length); }
 
@@ -63,3 +65,5 @@ void sort(std::vector<werd>& records) {
         }
     }
 }
+
+} // namespace yammo

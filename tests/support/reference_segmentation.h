@@ -7,6 +7,8 @@
 #include "analysis/werd.h"
 #include "audio/sample.h"
 
+namespace yammo {
+
 // The plain segmentation passes, which copy every chunk into the window, kept as the reference the
 // program's fast path (locate_words_and_pauses) is tested against.
 
@@ -22,3 +24,5 @@ void locate_pauses(const sample& input, sample& window, int& position, std::vect
 // part of the result: an exchange sort that moves a record only past strictly longer ones. The
 // reference sort_fast is tested against.
 void sort(std::vector<werd>& records);
+
+} // namespace yammo

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace yammo {
+
 namespace {
 
 void must(bool ok, const char* what) {
@@ -119,3 +121,5 @@ program_result run_yammo(const std::string& dir, const std::string& input,
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
+
+} // namespace yammo

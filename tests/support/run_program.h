@@ -6,6 +6,8 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace yammo {
+
 struct program_result {
     int status = -1; // exit status, or -1 when killed by a signal
     std::string out;
@@ -24,3 +26,5 @@ pid_t start_yammo(const std::string& dir, const std::vector<std::string>& args);
 program_result run_yammo(const std::string& dir, const std::string& input,
                          const std::vector<std::string>& args = {},
                          const std::function<void()>& in_child = {});
+
+} // namespace yammo

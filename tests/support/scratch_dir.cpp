@@ -8,6 +8,8 @@
 
 #include "audio/WavFileForIO.h"
 
+namespace yammo {
+
 scratch_dir::scratch_dir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "yammo-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -63,3 +65,5 @@ sample read_recording(const std::string& path) {
     file.read_pairs(pairs);
     return pairs;
 }
+
+} // namespace yammo

@@ -5,6 +5,8 @@
 
 #include "audio/sample.h"
 
+namespace yammo {
+
 // A fresh folder for one test, removed with it.
 class scratch_dir {
   public:
@@ -31,3 +33,5 @@ std::string read_bytes(const std::string& path);
 // The pairs of the recording at `path`, as the program reads them.
 sample read_recording(const std::string& path);
 void write_bytes(const std::string& path, const std::string& bytes);
+
+} // namespace yammo

@@ -1,5 +1,7 @@
 #include "support/wav_bytes.h"
 
+namespace yammo {
+
 std::string le16(std::uint16_t v) {
     return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
 }
@@ -45,3 +47,5 @@ std::string wav_bytes::build() const {
     const std::string body = "WAVE" + riff_chunk("fmt ", fmt) + before_data + data_chunk;
     return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
 }
+
+} // namespace yammo

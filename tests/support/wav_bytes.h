@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace yammo {
+
 // A WAV file built byte by byte, for tests of what real recorders and editors write.
 struct wav_bytes {
     std::uint16_t format_tag = 1;
@@ -24,3 +26,5 @@ std::string riff_chunk(const std::string& id, const std::string& body); // padde
 
 // Samples as little-endian integers of `bytes` bytes each (the low bytes of the value).
 std::string pcm(const std::vector<std::int64_t>& values, int bytes);
+
+} // namespace yammo

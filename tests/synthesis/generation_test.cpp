@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace yammo;
+
 namespace {
 
 // Hands out the given draws in order and fails the test if more are taken.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace yammo;
+
 namespace {
 
 std::vector<werd> words_of(const std::string& classes) {
