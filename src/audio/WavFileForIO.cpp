@@ -117,8 +117,6 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
         const other_format f = read_other_format(in, size, path_, destination, progress);
         sample_rate = f.sample_rate;
         num_channels = static_cast<std::int16_t>(f.channels);
-        format.sample_rate = static_cast<std::uint32_t>(f.sample_rate);
-        format.channels = static_cast<std::uint16_t>(f.channels);
         data_size = 0;
         return;
     }
@@ -126,20 +124,20 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
     data.clear();
     data.shrink_to_fit();
     destination.clear();
-    const std::size_t frame = frame_bytes(format);
+    const std::size_t frame = frame_bytes(format());
     // Another rate is converted block by block as it is decoded, so no second whole recording is held.
     std::optional<rate_converter> converter;
-    if (format.sample_rate != SAMPLE_RATE) {
-        converter.emplace(format.sample_rate, SAMPLE_RATE, format.channels);
+    if (format().sample_rate != SAMPLE_RATE) {
+        converter.emplace(format().sample_rate, SAMPLE_RATE, format().channels);
     }
     destination.reserve(static_cast<std::size_t>(static_cast<double>(data_size / frame) *
-                                                 double{SAMPLE_RATE} / std::max(1U, format.sample_rate)) +
+                                                 double{SAMPLE_RATE} / std::max(1U, format().sample_rate)) +
                         1024);
     sample decoded;
     // Whole frames at a time, so that no frame is split between two blocks.
     // With a rate to convert, blocks small enough that what they become stays small too.
     const double growth =
-        converter ? std::max(1.0, double{SAMPLE_RATE} / std::max(1U, format.sample_rate)) : 1.0;
+        converter ? std::max(1.0, double{SAMPLE_RATE} / std::max(1U, format().sample_rate)) : 1.0;
     const std::size_t frames_per_block = std::clamp<std::size_t>(
         data_size / frame + 1, 1,
         std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>((1 << 20) / frame) / growth)));
@@ -150,10 +148,10 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
             read_at(in, data_offset + done, block.data(), n);
             if (converter) {
                 decoded.clear();
-                decode_frames(format, std::span(block.data(), n), decoded);
+                decode_frames(format(), std::span(block.data(), n), decoded);
                 converter->convert(decoded, destination);
             } else {
-                decode_frames(format, std::span(block.data(), n), destination);
+                decode_frames(format(), std::span(block.data(), n), destination);
             }
             done += n;
             if (progress) {
@@ -171,9 +169,9 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
 }
 
 void WavFileForIO::to_output_rate(sample& pairs) const {
-    if (format.sample_rate != SAMPLE_RATE) {
+    if (format().sample_rate != SAMPLE_RATE) {
         try {
-            pairs = resample(pairs, format.sample_rate, SAMPLE_RATE);
+            pairs = resample(pairs, format().sample_rate, SAMPLE_RATE);
         } catch (const std::exception& e) {
             throw yammo_error(path_, e.what());
         }
@@ -188,6 +186,42 @@ bool WavFileForIO::is_riff_wave(std::istream& in, std::uint64_t size) const {
     std::array<std::uint8_t, 12> riff{};
     read_at(in, 0, riff.data(), riff.size());
     return std::memcmp(riff.data(), "RIFF", 4) == 0 && std::memcmp(riff.data() + 8, "WAVE", 4) == 0;
+}
+
+void WavFileForIO::parse_format(const std::uint8_t* fmt, std::uint64_t claimed) {
+    subchunk1_size = static_cast<std::int32_t>(claimed);
+    audio_format = get_i16(&fmt[0]);
+    num_channels = get_i16(&fmt[2]);
+    sample_rate = static_cast<std::int32_t>(get_u32(&fmt[4]));
+    byte_rate = static_cast<std::int32_t>(get_u32(&fmt[8]));
+    block_align = get_i16(&fmt[12]);
+    bits_per_sample = get_i16(&fmt[14]);
+    encoding = static_cast<std::uint16_t>(audio_format);
+    if (encoding == format_extensible) {
+        if (claimed < 40) {
+            throw yammo_error(path_, "extensible fmt chunk too short (" + std::to_string(claimed) +
+                                         " bytes, at least 40)");
+        }
+        encoding = static_cast<std::uint16_t>(get_i16(&fmt[24]));
+        // The subformat is a GUID whose first two bytes are the tag; the rest must be the
+        // standard tail, or the tag means something else.
+        static constexpr std::uint8_t standard_tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                           0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        if (std::memcmp(&fmt[26], standard_tail, sizeof standard_tail) != 0) {
+            char guid[64];
+            std::snprintf(guid, sizeof guid,
+                          "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", fmt[27],
+                          fmt[26], fmt[25], fmt[24], fmt[29], fmt[28], fmt[31], fmt[30], fmt[32], fmt[33],
+                          fmt[34], fmt[35], fmt[36], fmt[37], fmt[38], fmt[39]);
+            throw yammo_error(path_, std::string("unsupported encoding: extensible subformat ") + guid +
+                                         " is not a standard one");
+        }
+        const auto valid_bits = static_cast<std::uint16_t>(get_i16(&fmt[18]));
+        if (valid_bits > static_cast<std::uint16_t>(bits_per_sample)) {
+            throw yammo_error(path_, std::to_string(valid_bits) + " valid bits in a " +
+                                         std::to_string(bits_per_sample) + "-bit container");
+        }
+    }
 }
 
 void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
@@ -228,42 +262,7 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
             std::array<std::uint8_t, 40> fmt{};
             read_at(in, body, fmt.data(),
                     static_cast<std::size_t>(std::min<std::uint64_t>(claimed, fmt.size())));
-            subchunk1_size = static_cast<std::int32_t>(claimed);
-            audio_format = get_i16(&fmt[0]);
-            num_channels = get_i16(&fmt[2]);
-            sample_rate = static_cast<std::int32_t>(get_u32(&fmt[4]));
-            byte_rate = static_cast<std::int32_t>(get_u32(&fmt[8]));
-            block_align = get_i16(&fmt[12]);
-            bits_per_sample = get_i16(&fmt[14]);
-            format.format_tag = static_cast<std::uint16_t>(audio_format);
-            if (format.format_tag == format_extensible) {
-                if (claimed < 40) {
-                    throw yammo_error(path_, "extensible fmt chunk too short (" + std::to_string(claimed) +
-                                                 " bytes, at least 40)");
-                }
-                format.format_tag = static_cast<std::uint16_t>(get_i16(&fmt[24]));
-                // The subformat is a GUID whose first two bytes are the tag; the rest must be the
-                // standard tail, or the tag means something else.
-                static constexpr std::uint8_t standard_tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                                                   0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-                if (std::memcmp(&fmt[26], standard_tail, sizeof standard_tail) != 0) {
-                    char guid[64];
-                    std::snprintf(guid, sizeof guid,
-                                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
-                                  fmt[27], fmt[26], fmt[25], fmt[24], fmt[29], fmt[28], fmt[31], fmt[30],
-                                  fmt[32], fmt[33], fmt[34], fmt[35], fmt[36], fmt[37], fmt[38], fmt[39]);
-                    throw yammo_error(path_, std::string("unsupported encoding: extensible subformat ") +
-                                                 guid + " is not a standard one");
-                }
-                const auto valid_bits = static_cast<std::uint16_t>(get_i16(&fmt[18]));
-                if (valid_bits > static_cast<std::uint16_t>(bits_per_sample)) {
-                    throw yammo_error(path_, std::to_string(valid_bits) + " valid bits in a " +
-                                                 std::to_string(bits_per_sample) + "-bit container");
-                }
-            }
-            format.channels = static_cast<std::uint16_t>(num_channels);
-            format.sample_rate = static_cast<std::uint32_t>(sample_rate);
-            format.bits_per_sample = static_cast<std::uint16_t>(bits_per_sample);
+            parse_format(fmt.data(), claimed);
             have_format = true;
         } else if (std::memcmp(head.data(), "data", 4) == 0 && !have_data) {
             const std::uint64_t present = size - body;
@@ -285,11 +284,11 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
     if (!have_data) {
         throw yammo_error(path_, "no 'data' chunk");
     }
-    if (const std::string reason = unsupported_reason(format); !reason.empty()) {
+    if (const std::string reason = unsupported_reason(format()); !reason.empty()) {
         throw yammo_error(path_, reason);
     }
     const double pairs =
-        static_cast<double>(data_size / frame_bytes(format)) * double{SAMPLE_RATE} / format.sample_rate;
+        static_cast<double>(data_size / frame_bytes(format())) * double{SAMPLE_RATE} / format().sample_rate;
     if (pairs > longest_recording_pairs) {
         throw yammo_error(path_, too_long_reason(pairs));
     }
@@ -300,10 +299,10 @@ void WavFileForIO::export_sample(sample& destination) const {
     if (has_pending) {
         std::vector<std::uint8_t> bytes(4 * static_cast<std::size_t>(pending.getLength()));
         encode_pending(0, static_cast<std::size_t>(pending.getLength()), bytes.data());
-        decode_frames(format, bytes, destination);
+        decode_frames(format(), bytes, destination);
         return;
     }
-    decode_frames(format, data, destination);
+    decode_frames(format(), data, destination);
     to_output_rate(destination);
 }
 
@@ -314,7 +313,7 @@ void WavFileForIO::import_sample(sample source) {
     num_channels = 2;
     sample_rate = SAMPLE_RATE;
     bits_per_sample = 16;
-    format = {format_pcm, 2, SAMPLE_RATE, 16};
+    encoding = format_pcm;
     const std::uint64_t bytes = n * static_cast<std::uint64_t>(num_channels) * bits_per_sample / 8;
     if (static_cast<std::int64_t>(n) > wav_max_pairs) {
         throw yammo_error(path_, too_much_for_a_wav(static_cast<std::int64_t>(n)));

@@ -65,6 +65,14 @@ class WavFileForIO {
 
   private:
     void read_header_from(std::istream& in, std::uint64_t size);
+    // Takes the fmt chunk's fields from its first bytes (up to 40 of the `claimed`), and checks what an
+    // extensible one adds: its whole subformat GUID and its valid bits.
+    void parse_format(const std::uint8_t* fmt, std::uint64_t claimed);
+    // How the data is encoded, from the header's fields.
+    wav_format format() const {
+        return {encoding, static_cast<std::uint16_t>(num_channels), static_cast<std::uint32_t>(sample_rate),
+                static_cast<std::uint16_t>(bits_per_sample)};
+    }
     bool is_riff_wave(std::istream& in, std::uint64_t size) const;
     void read_at(std::istream& in, std::uint64_t offset, std::uint8_t* to, std::size_t n) const;
     void to_output_rate(sample& pairs) const;
@@ -84,7 +92,7 @@ class WavFileForIO {
     sample pending; // imported pairs, encoded into data bytes only as they are saved
     bool has_pending = false;
     std::uint64_t data_offset = 0;
-    wav_format format{format_pcm, 2, SAMPLE_RATE, 16};
+    std::uint16_t encoding = format_pcm; // audio_format, or an extensible file's subformat in its place
     std::vector<std::string> warnings;
 };
 
