@@ -125,56 +125,33 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
     data.shrink_to_fit();
     destination.clear();
     const std::size_t frame = frame_bytes(format());
-    // Another rate is converted block by block as it is decoded, so no second whole recording is held.
-    std::optional<rate_converter> converter;
-    if (format().sample_rate != SAMPLE_RATE) {
-        converter.emplace(format().sample_rate, SAMPLE_RATE, format().channels);
-    }
     destination.reserve(static_cast<std::size_t>(static_cast<double>(data_size / frame) *
                                                  double{SAMPLE_RATE} / std::max(1U, format().sample_rate)) +
                         1024);
-    sample decoded;
+    // Another rate is converted block by block as it is decoded, so no second whole recording is held.
+    decoding_target into(static_cast<int>(format().sample_rate), format().channels, path_, destination);
     // Whole frames at a time, so that no frame is split between two blocks.
-    // With a rate to convert, blocks small enough that what they become stays small too.
-    const double growth =
-        converter ? std::max(1.0, double{SAMPLE_RATE} / std::max(1U, format().sample_rate)) : 1.0;
     const std::size_t frames_per_block = std::clamp<std::size_t>(
         data_size / frame + 1, 1,
-        std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>((1 << 20) / frame) / growth)));
+        std::max<std::size_t>(
+            1, static_cast<std::size_t>(static_cast<double>((1 << 20) / frame) / into.growth())));
     std::vector<std::uint8_t> block(frames_per_block * frame);
-    try {
-        for (std::uint64_t done = 0; done < data_size;) {
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), data_size - done));
-            read_at(in, data_offset + done, block.data(), n);
-            if (converter) {
-                decoded.clear();
-                decode_frames(format(), std::span(block.data(), n), decoded);
-                converter->convert(decoded, destination);
-            } else {
-                decode_frames(format(), std::span(block.data(), n), destination);
-            }
-            done += n;
-            if (progress) {
-                progress(static_cast<double>(done) / static_cast<double>(data_size));
-            }
+    for (std::uint64_t done = 0; done < data_size;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), data_size - done));
+        read_at(in, data_offset + done, block.data(), n);
+        decode_frames(format(), std::span(block.data(), n), into.next());
+        into.take();
+        done += n;
+        if (progress) {
+            progress(static_cast<double>(done) / static_cast<double>(data_size));
         }
-        if (converter) {
-            converter->finish(destination);
-        }
-    } catch (const yammo_error&) {
-        throw;
-    } catch (const std::runtime_error& e) { // the rate conversion's, which knows no file
-        throw yammo_error(path_, e.what());
     }
+    into.finish();
 }
 
 void WavFileForIO::to_output_rate(sample& pairs) const {
     if (format().sample_rate != SAMPLE_RATE) {
-        try {
-            pairs = resample(pairs, format().sample_rate, SAMPLE_RATE);
-        } catch (const std::exception& e) {
-            throw yammo_error(path_, e.what());
-        }
+        pairs = resample(pairs, format().sample_rate, SAMPLE_RATE, path_);
     }
 }
 

@@ -107,11 +107,6 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
     }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE); // floats beyond full scale are clipped, not wrapped
     destination.clear();
-    // Another rate is converted block by block, so no second whole recording is held.
-    std::optional<rate_converter> converter;
-    if (info.samplerate != SAMPLE_RATE) {
-        converter.emplace(info.samplerate, SAMPLE_RATE, info.channels);
-    }
     const double rate_ratio = double{SAMPLE_RATE} / std::max(1, info.samplerate);
     const double claimed = static_cast<double>(info.frames) * rate_ratio;
     if (info.frames != SF_COUNT_MAX && claimed > longest_recording_pairs) {
@@ -124,45 +119,32 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
         destination.reserve(static_cast<std::size_t>(std::min(claimed, plausible)) + 1024);
     }
     const auto channels = static_cast<std::size_t>(info.channels);
-    // With a rate to convert, blocks small enough that what they become stays small too.
-    const double growth = converter ? std::max(1.0, rate_ratio) : 1.0;
-    const auto block = std::max<sf_count_t>(
-        64, static_cast<sf_count_t>(std::min((1 << 16) / growth, (1 << 20) / static_cast<double>(channels))));
+    // Another rate is converted block by block, so no second whole recording is held.
+    decoding_target into(info.samplerate, info.channels, name, destination);
+    // Blocks small enough that what they become stays small too.
+    const auto block =
+        std::max<sf_count_t>(64, static_cast<sf_count_t>(std::min(
+                                     (1 << 16) / into.growth(), (1 << 20) / static_cast<double>(channels))));
     std::vector<short> values(static_cast<std::size_t>(block) * channels);
-    sample decoded;
-    sample& into = converter ? decoded : destination;
     sf_count_t read = 0;
-    try {
-        for (sf_count_t n; (n = sf_readf_short(file, values.data(), block)) > 0;) {
-            // Checked before the block is added, while the count still fits its 32 bits.
-            const double after = destination.getLength() + static_cast<double>(n) * growth + 2048;
-            if (after > longest_recording_pairs) {
-                throw yammo_error(name, too_long_reason(after));
-            }
-            if (converter) {
-                decoded.clear();
-            }
-            const auto [left, right] = into.grow(static_cast<std::size_t>(n));
-            for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-                left[i] = values[i * channels];
-                right[i] = values[i * channels + (channels > 1 ? 1 : 0)];
-            }
-            if (converter) {
-                converter->convert(decoded, destination);
-            }
-            read += n;
-            if (progress && info.frames > 0) {
-                progress(static_cast<double>(read) / static_cast<double>(info.frames));
-            }
+    for (sf_count_t n; (n = sf_readf_short(file, values.data(), block)) > 0;) {
+        // Checked before the block is added, while the count still fits its 32 bits.
+        const double after = destination.getLength() + static_cast<double>(n) * into.growth() + 2048;
+        if (after > longest_recording_pairs) {
+            throw yammo_error(name, too_long_reason(after));
         }
-        if (converter) {
-            converter->finish(destination);
+        const auto [left, right] = into.next().grow(static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+            left[i] = values[i * channels];
+            right[i] = values[i * channels + (channels > 1 ? 1 : 0)];
         }
-    } catch (const yammo_error&) {
-        throw;
-    } catch (const std::runtime_error& e) { // the rate conversion's, which knows no file
-        throw yammo_error(name, e.what());
+        into.take();
+        read += n;
+        if (progress && info.frames > 0) {
+            progress(static_cast<double>(read) / static_cast<double>(info.frames));
+        }
     }
+    into.finish();
     const int error = sf_error(file);
     const std::string reason = error != SF_ERR_NO_ERROR ? sf_strerror(file) : "";
     if (!reason.empty()) {

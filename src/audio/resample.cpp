@@ -11,6 +11,9 @@
 
 #include <soxr.h>
 
+#include "audio/sample_rate.h"
+#include "error.h"
+
 #include "audio/clamp16.h"
 
 namespace yammo {
@@ -58,8 +61,8 @@ struct rate_converter::state {
     bool draining = false;
 };
 
-rate_converter::rate_converter(double from_rate, double to_rate, int channels)
-    : s(std::make_unique<state>()) {
+rate_converter::rate_converter(double from_rate, double to_rate, int channels, const std::string& name)
+    : name(name), s(std::make_unique<state>()) {
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     // A large step up has nothing above the source's band to keep: the low quality does that as well
     // as the high one, at a fraction of the cost.
@@ -72,7 +75,7 @@ rate_converter::rate_converter(double from_rate, double to_rate, int channels)
         s->channels[static_cast<std::size_t>(c)].soxr =
             soxr_create(from_rate, to_rate, 1, &error, &io, &quality, &runtime);
         if (error != nullptr) {
-            throw std::runtime_error(std::string("cannot convert the sample rate: ") + error);
+            throw yammo_error(name, std::string("cannot convert the sample rate: ") + error);
         }
     }
 }
@@ -109,7 +112,7 @@ void rate_converter::run(std::size_t frames, sample& destination) {
     }
     for (const channel* c : {&left, &right}) {
         if (c->error != nullptr) {
-            throw std::runtime_error(std::string("cannot convert the sample rate: ") + c->error);
+            throw yammo_error(name, std::string("cannot convert the sample rate: ") + c->error);
         }
     }
     // Both filters are alike and take the same input, so they make the same number of values.
@@ -143,13 +146,41 @@ void rate_converter::finish(sample& destination) {
     run(0, destination);
 }
 
-sample resample(const sample& source, double from_rate, double to_rate) {
-    rate_converter converter(from_rate, to_rate, 2);
+sample resample(const sample& source, double from_rate, double to_rate, const std::string& name) {
+    rate_converter converter(from_rate, to_rate, 2, name);
     sample result;
     result.reserve(static_cast<std::size_t>(std::ceil(source.getLength() * to_rate / from_rate)) + 64);
     converter.convert(source, result);
     converter.finish(result);
     return result;
+}
+
+decoding_target::decoding_target(int file_rate, int channels, const std::string& name, sample& destination)
+    : destination(destination) {
+    if (file_rate != SAMPLE_RATE) {
+        converter.emplace(file_rate, SAMPLE_RATE, channels, name);
+        growth_ = std::max(1.0, double{SAMPLE_RATE} / std::max(1, file_rate));
+    }
+}
+
+sample& decoding_target::next() {
+    if (!converter) {
+        return destination;
+    }
+    block.clear();
+    return block;
+}
+
+void decoding_target::take() {
+    if (converter) {
+        converter->convert(block, destination);
+    }
+}
+
+void decoding_target::finish() {
+    if (converter) {
+        converter->finish(destination);
+    }
 }
 
 } // namespace yammo

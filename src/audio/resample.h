@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "audio/sample.h"
 
@@ -16,8 +18,9 @@ namespace yammo {
 //     to_44100.finish(pairs);           // what the filters still hold
 class rate_converter {
   public:
-    // With `channels` 1 the pairs' two values are the same, and only the left is converted.
-    rate_converter(double from_rate, double to_rate, int channels);
+    // With `channels` 1 the pairs' two values are the same, and only the left is converted. A failure
+    // is a yammo_error that names `name`, the recording being converted.
+    rate_converter(double from_rate, double to_rate, int channels, const std::string& name = "");
     ~rate_converter();
     rate_converter(const rate_converter&) = delete;
     rate_converter& operator=(const rate_converter&) = delete;
@@ -28,11 +31,40 @@ class rate_converter {
 
   private:
     void run(std::size_t frames, sample& destination);
+    std::string name;
     struct state;
     std::unique_ptr<state> s;
 };
 
 // The whole of `source` converted at once.
-sample resample(const sample& source, double from_rate, double to_rate);
+sample resample(const sample& source, double from_rate, double to_rate, const std::string& name = "");
+
+// Where a reader decodes its blocks: straight into `destination` at 44100 pairs a second, or, for a
+// recording at another rate, into a block of its own that is converted into `destination` at once.
+//
+//     decoding_target into(file_rate, channels, path, pairs);
+//     decode(..., into.next());   // as often as there are blocks, each no longer than growth() allows
+//     into.take();
+//     into.finish();
+class decoding_target {
+  public:
+    decoding_target(int file_rate, int channels, const std::string& name, sample& destination);
+
+    // How many pairs each of the file's becomes, at least 1: a block of n pairs adds up to n * growth()
+    // to the destination, so readers size their blocks by it to keep what they become small.
+    double growth() const { return growth_; }
+    // Where the next block is decoded; a block of its own starts empty.
+    sample& next();
+    // Converts the block just decoded, when its rate needs it.
+    void take();
+    // What the converter still holds, at the end.
+    void finish();
+
+  private:
+    sample& destination;
+    std::optional<rate_converter> converter;
+    sample block;
+    double growth_ = 1;
+};
 
 } // namespace yammo
