@@ -274,9 +274,8 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
 void WavFileForIO::export_sample(sample& destination) const {
     destination.clear();
     if (has_pending) {
-        std::vector<std::uint8_t> bytes(4 * static_cast<std::size_t>(pending.getLength()));
-        encode_pending(0, static_cast<std::size_t>(pending.getLength()), bytes.data());
-        decode_frames(format(), bytes, destination);
+        // The pairs are 16-bit, as the data bytes they stand for: decoding those would give them back.
+        destination.append_from(pending, 0, pending.getLength());
         return;
     }
     decode_frames(format(), data, destination);
@@ -306,16 +305,19 @@ void WavFileForIO::import_sample(sample source) {
     has_pending = true;
 }
 
-void WavFileForIO::encode_pending(std::size_t first, std::size_t count, std::uint8_t* to) const {
-    const sample::value* left = pending.left_values() + first;
-    const sample::value* right = pending.right_values() + first;
-    for (std::size_t k = 0; k < count; ++k, to += 4) {
-        put_u16(to, static_cast<std::uint16_t>(left[k]));
-        put_u16(to + 2, static_cast<std::uint16_t>(right[k]));
-    }
-}
-
 void WavFileForIO::save(const std::function<void(double)>& progress) const {
+    if (has_pending) {
+        // Imported pairs make a canonical file, written as the program's own output is.
+        wav_writer writer(path_, pending.getLength(), progress);
+        constexpr int block = 1 << 16;
+        for (int first = 0; first < pending.getLength(); first += block) {
+            const int count = std::min(block, pending.getLength() - first);
+            writer.take(pending.left_values() + first, pending.right_values() + first,
+                        static_cast<std::size_t>(count));
+        }
+        writer.commit();
+        return;
+    }
     std::array<std::uint8_t, header_size> header{};
     std::memcpy(&header[0], "RIFF", 4);
     put_u32(&header[4], chunk_size);
@@ -333,20 +335,7 @@ void WavFileForIO::save(const std::function<void(double)>& progress) const {
 
     safe_file file(path_);
     file.write(header.data(), header.size());
-    if (has_pending) {
-        std::vector<std::uint8_t> block(std::size_t{4} << 16);
-        const auto n = static_cast<std::size_t>(pending.getLength());
-        for (std::size_t first = 0; first < n; first += block.size() / 4) {
-            const std::size_t count = std::min(block.size() / 4, n - first);
-            encode_pending(first, count, block.data());
-            file.write(block.data(), 4 * count);
-            if (progress) {
-                progress(static_cast<double>(first + count) / static_cast<double>(n));
-            }
-        }
-    } else {
-        file.write(data.data(), data_size);
-    }
+    file.write(data.data(), data_size);
     file.commit();
 }
 

@@ -76,7 +76,6 @@ class WavFileForIO {
     bool is_riff_wave(std::istream& in, std::uint64_t size) const;
     void read_at(std::istream& in, std::uint64_t offset, std::uint8_t* to, std::size_t n) const;
     void to_output_rate(sample& pairs) const;
-    void encode_pending(std::size_t first, std::size_t count, std::uint8_t* to) const;
 
     std::string path_;
     std::uint32_t chunk_size = 0;
