@@ -13,6 +13,7 @@
 #include "error.h"
 #include "platform/progress.h"
 #include "platform/safe_file.h"
+#include "report/cuts.h"
 #include "run.h"
 
 namespace yammo {
@@ -55,14 +56,8 @@ int run_batch(int argc, const char* const* argv) {
         if (!cuts_only) {
             examine_output(output); // found out now, not after a long analysis
         }
-        if (!o.split.empty()) { // made now, so that a folder that cannot be is found before the analysis
-            std::error_code ec;
-            if (std::filesystem::exists(o.split, ec) && !std::filesystem::is_directory(o.split, ec)) {
-                throw yammo_error(o.split, "is not a folder; --split needs one, or a name for a new one");
-            }
-            if (!std::filesystem::create_directories(o.split, ec) && ec) {
-                throw yammo_error(o.split, "cannot make the folder: " + ec.message());
-            }
+        if (!o.split.empty()) {
+            make_cut_folder(o.split); // now, so that a folder that cannot be is found before the analysis
         }
         // Every record goes to a file of its own, and none over the input or the output.
         const std::pair<const char*, const std::string*> records[] = {{"--json", &o.json},

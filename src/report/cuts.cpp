@@ -47,15 +47,22 @@ void write_cut(const sample& input, const cut& c, output_format format, const st
 
 } // namespace
 
+void make_cut_folder(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
+        throw yammo_error(folder, "is not a folder; --split needs one, or a name for a new one");
+    }
+    if (!fs::create_directories(folder, ec) && ec) {
+        throw yammo_error(folder, "cannot make the folder: " + ec.message());
+    }
+}
+
 void write_cuts(const run_record& record) {
     namespace fs = std::filesystem;
     const run_objects& run = record.run;
     const std::string& folder = record.request.split_dir;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (!fs::is_directory(folder)) {
-        throw yammo_error(folder, ec ? "cannot make the folder: " + ec.message() : "is not a folder");
-    }
+    make_cut_folder(folder);
     std::vector<cut> cuts;
     for (std::size_t k = 0; k < run.words.size(); ++k) {
         const word_edge e = cut_of(run.words, run.edges, k);

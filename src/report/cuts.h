@@ -14,4 +14,8 @@ namespace yammo {
 //     index.csv            file,kind,class,start_s,end_s,frequency_hz
 void write_cuts(const run_record& record);
 
+// Makes the folder for the cuts if it is missing; a file in its place, or a folder that cannot be
+// made, is a yammo_error naming it.
+void make_cut_folder(const std::string& folder);
+
 } // namespace yammo
