@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "analysis/segmentation.h"
@@ -26,6 +27,10 @@ int quantile(std::vector<int> values, double q) {
 
 } // namespace
 
+int noise_floor_of(std::vector<int> chunk_peaks) {
+    return chunk_peaks.empty() ? 0 : quantile(std::move(chunk_peaks), floor_quantile);
+}
+
 levels estimate_levels(const speech_band& band, int pairs) {
     std::vector<int> peaks;
     for (int start = 0; start + chunk <= pairs; start += chunk) {
@@ -35,7 +40,7 @@ levels estimate_levels(const speech_band& band, int pairs) {
         return {};
     }
     levels l;
-    l.noise_floor = quantile(peaks, floor_quantile);
+    l.noise_floor = noise_floor_of(peaks);
     // Only chunks well above the floor speak, so a recording that is mostly silence still has a speech level.
     std::vector<int> loud;
     for (const int p : peaks) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "analysis/measures.h"
 #include "analysis/speech_band.h"
 
@@ -22,5 +24,8 @@ struct levels {
 // The bound sits 24 dB below the speech, as the fixed bound does for speech near full scale, but at least
 // 3 dB above the noise floor, and midway (in dB) between the two when they are closer than 6 dB.
 levels estimate_levels(const speech_band& band, int pairs);
+
+// What the quiet tenth of the chunks reach, from each chunk's peak: the noise floor; 0 for none.
+int noise_floor_of(std::vector<int> chunk_peaks);
 
 } // namespace yammo

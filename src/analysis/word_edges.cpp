@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "analysis/levels.h"
 #include "analysis/measures.h"
+#include "analysis/segmentation.h"
 
 namespace yammo {
 
@@ -39,21 +41,17 @@ bool sibilant(const sample& input, int first, int floor) {
 } // namespace
 
 int raw_noise_floor(const sample& input) {
-    constexpr int chunk = 883;
+    const sample::value* left = input.left_values();
+    const sample::value* right = input.right_values();
     std::vector<int> peaks;
-    for (int first = 0; first + chunk <= input.getLength(); first += chunk) {
+    for (int first = 0; first + WINDOW + 1 <= input.getLength(); first += WINDOW + 1) {
         int peak = 0;
-        for (int i = first; i < first + chunk; ++i) {
-            peak = std::max(peak, std::abs(mid(input, i)));
+        for (int i = first; i <= first + WINDOW; ++i) {
+            peak = std::max(peak, std::abs(left[i] + right[i]));
         }
         peaks.push_back(peak);
     }
-    if (peaks.empty()) {
-        return 0;
-    }
-    const auto tenth = peaks.begin() + static_cast<std::ptrdiff_t>(peaks.size() / 10);
-    std::nth_element(peaks.begin(), tenth, peaks.end());
-    return *tenth;
+    return noise_floor_of(std::move(peaks)); // measured as the adaptive threshold measures its floor
 }
 
 void find_word_edges(const sample& input, const std::vector<werd>& words, const edge_setting& setting,

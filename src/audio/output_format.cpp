@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include <sndfile.h>
@@ -56,33 +57,32 @@ sf_count_t memory_tell(void* data) {
 
 } // namespace
 
+namespace {
+
+// Each format's name, which is also its file extension.
+constexpr std::pair<output_format, const char*> format_names[] = {{output_format::wav, "wav"},
+                                                                  {output_format::flac, "flac"},
+                                                                  {output_format::ogg, "ogg"},
+                                                                  {output_format::mp3, "mp3"}};
+
+} // namespace
+
 std::optional<output_format> format_named(const std::string& name) {
-    if (name == "wav") {
-        return output_format::wav;
-    }
-    if (name == "flac") {
-        return output_format::flac;
-    }
-    if (name == "ogg") {
-        return output_format::ogg;
-    }
-    if (name == "mp3") {
-        return output_format::mp3;
+    for (const auto& [format, text] : format_names) {
+        if (name == text) {
+            return format;
+        }
     }
     return std::nullopt;
 }
 
 std::string format_name(output_format format) {
-    switch (format) {
-    case output_format::flac:
-        return "flac";
-    case output_format::ogg:
-        return "ogg";
-    case output_format::mp3:
-        return "mp3";
-    default:
-        return "wav";
+    for (const auto& [known, text] : format_names) {
+        if (known == format) {
+            return text;
+        }
     }
+    return "wav";
 }
 
 output_format format_for(const std::string& path, std::optional<output_format> asked) {
