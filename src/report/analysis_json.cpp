@@ -16,11 +16,8 @@ std::string letter(char c) {
     return std::string(1, c);
 }
 
-json stretch(const werd& w) {
-    return {{"start", w.get_start()},
-            {"end", w.get_end()},
-            {"start_s", seconds(w.get_start())},
-            {"end_s", seconds(w.get_end())}};
+json stretch(int start, int end) {
+    return {{"start", start}, {"end", end}, {"start_s", seconds(start)}, {"end_s", seconds(end)}};
 }
 
 } // namespace
@@ -70,7 +67,7 @@ std::string analysis_json(const run_record& record) {
     for (std::size_t k = 0; k < run.words.size(); ++k) {
         const werd& w = run.words[k];
         const word_edge e = cut_of(run.words, run.edges, k); // where it is cut: widened, if asked
-        json entry = stretch(werd(e.start, e.end, 0.0F));
+        json entry = stretch(e.start, e.end);
         entry["frequency"] = w.get_freq();
         entry["class"] = letter(w.get_word_class());
         words.push_back(entry);
@@ -78,7 +75,7 @@ std::string analysis_json(const run_record& record) {
     doc["words"] = words;
     json pauses = json::array();
     for (const werd& p : run.pauses) {
-        pauses.push_back(stretch(p));
+        pauses.push_back(stretch(p.get_start(), p.get_end()));
     }
     doc["pauses"] = pauses;
 
