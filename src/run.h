@@ -54,8 +54,9 @@ struct run_request {
     int fade_pairs = 0;   // the fade at both edges of every spliced piece
     bool exact = false;   // the output exactly target_pairs long
     output_format format = output_format::wav;
-    edge_setting edges;           // how the words are widened where they are cut; the floor is measured
-    std::string split_dir;        // every word and pause as a file of its own there; empty: not wanted
+    edge_setting edges;    // how the words are widened where they are cut; the floor is measured
+    std::string split_dir; // every word and pause as a file of its own there; empty: not wanted
+    output_format split_format = output_format::wav; // the cuts', which --format alone sets
     std::optional<unsigned> seed; // the seed the draws come from, when known, for the records
     // Files that describe the run, written after the output; empty: not wanted.
     std::string json_name;

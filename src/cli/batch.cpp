@@ -98,6 +98,7 @@ int run_batch(int argc, const char* const* argv) {
         request.format = format_for(output, format_named(o.format));
         request.fade_pairs = o.fade_ms * SAMPLE_RATE / 1000; // whole pairs, within the milliseconds asked
         request.split_dir = o.split;
+        request.split_format = format_named(o.format).value_or(output_format::wav);
         request.edges.pad_pairs = o.pad_ms * SAMPLE_RATE / 1000;
         request.edges.follow_sibilants = o.edges;
         request.json_name = o.json;

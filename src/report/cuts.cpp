@@ -74,7 +74,7 @@ void write_cuts(const run_record& record) {
     std::stable_sort(cuts.begin(), cuts.end(), [](const cut& a, const cut& b) { return a.start < b.start; });
 
     const int width = std::max(4, static_cast<int>(std::to_string(cuts.size()).size()));
-    const std::string extension = format_name(record.request.format);
+    const std::string extension = format_name(record.request.split_format);
     const std::string index_path = (fs::path(folder) / "index.csv").string();
     std::string index = "file,kind,class,start_s,end_s,frequency_hz\n";
     try {
@@ -90,7 +90,7 @@ void write_cuts(const run_record& record) {
             number_text.insert(
                 0, static_cast<std::size_t>(width) - std::min<std::size_t>(width, number_text.size()), '0');
             const std::string name = number_text + "-" + kind + "-" + start + "." + extension;
-            write_cut(run.input, c, record.request.format, (fs::path(folder) / name).string());
+            write_cut(run.input, c, record.request.split_format, (fs::path(folder) / name).string());
             index += name + (c.is_word ? ",word," + kind : ",pause,") + "," +
                      number(static_cast<double>(c.start) / SAMPLE_RATE) + "," +
                      number(static_cast<double>(c.end) / SAMPLE_RATE) + "," +

@@ -144,6 +144,29 @@ TEST_F(Cuts, AFileThatDoesNotFitStopsTheRunAndTheIndexSaysHowFarItGot) {
     EXPECT_LT(rows.back()[0], m[1].str()) << "the cuts before the failing one";
 }
 
+// The cuts take --format, not the main output's extension.
+TEST_F(Cuts, TheFormatIsTheOneFormatNamesWavWithout) {
+    struct {
+        std::vector<std::string> args;
+        const char* extension;
+    } const cases[] = {
+        {{"-o", "out.flac"}, ".wav"},
+        {{"-o", "out.wav", "--format", "flac"}, ".flac"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        std::filesystem::remove_all(dir.file("cuts"));
+        std::vector<std::string> args{"-q", "-s", "1", "--split", "cuts"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("tones.wav");
+        const auto r = run_yammo(dir.path(), "", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto names = files_in(dir.file("cuts"));
+        ASSERT_GT(names.size(), 2U);
+        EXPECT_TRUE(names[0].ends_with(c.extension)) << names[0];
+    }
+}
+
 // A --split that names a file, or a folder under one, is refused before any work, with nothing written.
 TEST_F(Cuts, AFolderThatCannotBeIsRefusedBeforeTheAnalysis) {
     struct {
