@@ -50,7 +50,7 @@ class terminal {
         saved_mode = mode;
         raw_fd = fd;
         std::optional<signal_handlers> handlers(
-            std::in_place, std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP, SIGQUIT}, restore_and_reraise);
+            std::in_place, std::vector<int>{SIGINT, SIGTERM, SIGHUP, SIGQUIT}, restore_and_reraise);
         mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         mode.c_cc[VMIN] = 1;
         mode.c_cc[VTIME] = 0;

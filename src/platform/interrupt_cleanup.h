@@ -7,7 +7,7 @@
 
 namespace yammo {
 
-// While it lives, an interrupt (SIGINT, SIGTERM, SIGHUP) removes the file at `path` before the
+// While it lives, any signal that would end the process removes the file at `path` before the
 // process ends as the signal would end it: an unfinished file never outlives an interrupted run.
 class remove_on_interrupt {
   public:

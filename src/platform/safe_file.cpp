@@ -1,6 +1,7 @@
 #include "platform/safe_file.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,21 +98,29 @@ safe_file::safe_file(const std::string& path) : target(examine_output(path)) {
         }
         return;
     }
-    // A short name of its own, whatever the length of the target's: any name the folder takes works.
-    temp = (std::filesystem::path(folder_of(target.written)) / ".yammo-XXXXXX").string();
-    fd = mkstemp(temp.data());
-    if (fd < 0) {
-        throw yammo_error(path, "cannot write: " + errno_text());
-    }
-    cleanup = std::make_unique<remove_on_interrupt>(temp);
-    // mkstemp makes the file private: give it the mode of the file it replaces, or the one a plainly
-    // created file would get; and the replaced file's owner and group where the process may.
+    const std::string folder = folder_of(target.written);
+    // mkstemp and O_TMPFILE make the file private: give it the mode of the file it replaces, or the
+    // one a plainly created file would get; and the replaced file's owner and group where the process
+    // may.
     mode_t mode = target.mode;
     if (!target.exists) {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
+    // A file with no name until it is complete: whatever ends the process, even SIGKILL, leaves nothing.
+    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A file system that cannot make one gets a named temporary, removed by any signal that ends
+        // the process. A short name of its own, whatever the length of the target's.
+        temp = (std::filesystem::path(folder) / ".yammo-XXXXXX").string();
+        fd = mkstemp(temp.data());
+        if (fd < 0) {
+            throw yammo_error(path, "cannot write: " + errno_text());
+        }
+        cleanup = std::make_unique<remove_on_interrupt>(temp);
+    }
+    unnamed = temp.empty();
     if (::fchmod(fd, mode) != 0) {
         fail("cannot write");
     }
@@ -155,7 +164,7 @@ void safe_file::write(const void* bytes, std::size_t count) {
     }
     // The disk starts on what has been written while more is made, so that the final fsync has
     // little left to wait for. Only a hint: where it is not supported, fsync does it all.
-    if (!temp.empty() && written - handed_to_disk >= hand_over_every) {
+    if (replaces() && written - handed_to_disk >= hand_over_every) {
         ::sync_file_range(fd, static_cast<off_t>(handed_to_disk),
                           static_cast<off_t>(written - handed_to_disk), SYNC_FILE_RANGE_WRITE);
         handed_to_disk = written;
@@ -167,6 +176,9 @@ void safe_file::commit() {
     if (::fsync(fd) != 0 && !(target.direct && (errno == EINVAL || errno == EROFS || errno == ENOTSUP))) {
         fail("cannot write");
     }
+    if (unnamed) {
+        give_name();
+    }
     const int closing = fd;
     fd = -1;
     if (::close(closing) != 0) {
@@ -176,7 +188,7 @@ void safe_file::commit() {
         }
         throw yammo_error(target.path, reason);
     }
-    if (temp.empty()) {
+    if (!replaces()) {
         return;
     }
     if (std::rename(temp.c_str(), target.written.c_str()) != 0) {
@@ -190,6 +202,33 @@ void safe_file::commit() {
         ::fsync(folder);
         ::close(folder);
     }
+}
+
+void safe_file::give_name() {
+    // The unnamed file gets a name beside its target, by way of /proc, which needs no privilege; the
+    // rename then puts it in place in one step. Until the rename, a signal that ends the process
+    // removes it.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const std::string folder = folder_of(target.written);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        // Not the program's own random draws, which a seed makes repeatable.
+        const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
+        std::snprintf(name, sizeof name, ".yammo-%06x",
+                      static_cast<unsigned>((tick ^ (::getpid() << 8) ^ attempt) & 0xFFFFFF));
+        const std::string candidate = (std::filesystem::path(folder) / name).string();
+        cleanup = std::make_unique<remove_on_interrupt>(candidate);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temp = candidate;
+            return;
+        }
+        cleanup.reset();
+        if (errno != EEXIST) {
+            fail("cannot write");
+        }
+    }
+    errno = EEXIST;
+    fail("cannot write");
 }
 
 void write_file_safely(const std::string& path, const std::string& content) {

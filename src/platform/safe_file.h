@@ -26,10 +26,11 @@ struct output_target {
 // user may not write or a folder that cannot take a new file is a yammo_error naming `path`.
 output_target examine_output(const std::string& path);
 
-// A file written beside its target and renamed over it only once complete and on disk (the folder
-// too), so that a failed or interrupted write never leaves a half-written file or destroys an earlier
-// one. A symbolic link is kept and the file it points to replaced; a device, FIFO or socket is
-// written straight to.
+// A file written beside its target, with no name while it is written (or, where the file system
+// cannot do that, a hidden one removed by any signal that ends the process), and renamed over the
+// target only once complete and on disk (the folder too): a failed, interrupted or killed write never
+// leaves a half-written or temporary file, nor destroys an earlier one. A symbolic link is kept and the file
+// it points to replaced; a device, FIFO or socket is written straight to.
 //
 //     safe_file file(path);      // examines the target and makes the temporary file
 //     file.write(bytes, count);  // as often as needed; a failure throws a yammo_error naming `path`
@@ -46,9 +47,12 @@ class safe_file {
 
   private:
     [[noreturn]] void fail(const std::string& what);
+    void give_name();
+    bool replaces() const { return !temp.empty() || unnamed; } // not written straight to the target
 
     output_target target;
-    std::string temp; // empty when written straight to the target
+    std::string temp;     // the named temporary file, when there is one
+    bool unnamed = false; // written as an unnamed file, named only at the commit
     int fd = -1;
     static constexpr std::uint64_t hand_over_every = std::uint64_t{8} << 20;
     std::uint64_t written = 0;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <csignal>
-#include <initializer_list>
 #include <vector>
 
 namespace yammo {
@@ -11,12 +10,19 @@ namespace yammo {
 // back when it ends.
 class signal_handlers {
   public:
-    signal_handlers(std::initializer_list<int> signals, void (*handler)(int));
+    signal_handlers(const std::vector<int>& signals, void (*handler)(int));
+    // A handler that is told how the signal came: sent, or raised by a fault.
+    signal_handlers(const std::vector<int>& signals, void (*handler)(int, siginfo_t*, void*));
     ~signal_handlers();
     signal_handlers(const signal_handlers&) = delete;
     signal_handlers& operator=(const signal_handlers&) = delete;
 
+    // What handled `sig` before, into `action`, when this replaced it.
+    void previous(int sig, struct sigaction& action) const;
+
   private:
+    void install(const std::vector<int>& signals, const struct sigaction& now);
+
     struct saved {
         int signal;
         struct sigaction action;

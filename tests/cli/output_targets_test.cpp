@@ -207,7 +207,7 @@ TEST(OutputSignals, AHangupTheParentIgnoresStaysIgnored) {
         exec_yammo(dir.path(), {"-s", "900", "tones.wav"});
     }
     // Hang up while the save is under way, when the handler that removes the temporary file would act.
-    const bool sent = save_under_way(dir.path());
+    const bool sent = save_under_way(pid, dir.path());
     if (sent) {
         ::kill(pid, SIGHUP);
     }

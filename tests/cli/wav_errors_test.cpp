@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -137,25 +140,35 @@ TEST(WavErrors, AnOutputThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("taken.wav")));
 }
 
-TEST(WavErrors, AnInterruptedSaveLeavesNeitherAHalfFileNorLosesTheEarlierOutput) {
-    scratch_dir dir;
-    write_wav(dir.file("tones.wav"), tone_recording());
-    write_bytes(dir.file("tones_out.wav"), "an earlier output");
-    const pid_t pid = start_yammo(dir.path(), {"-s", "900", "tones.wav"});
-    const bool interrupted = save_under_way(dir.path());
-    if (interrupted) {
-        kill(pid, SIGTERM); // the temporary file exists: the save is under way
+TEST(WavErrors, ASaveEndedByAnySignalLeavesNeitherAHalfFileNorATemporaryNorLosesTheEarlierOutput) {
+    // SIGKILL cannot be handled: only a file that has no name until it is complete leaves nothing.
+    for (const int sig : {SIGKILL, SIGTERM, SIGQUIT, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(strsignal(sig));
+        scratch_dir dir;
+        write_wav(dir.file("tones.wav"), tone_recording());
+        write_bytes(dir.file("tones_out.wav"), "an earlier output");
+        const pid_t pid = start_yammo(dir.path(), {"-s", "900", "tones.wav"});
+        const bool interrupted = save_under_way(pid, dir.path());
+        if (interrupted) {
+            kill(pid, sig);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(interrupted) << "the save was never seen";
+        if (WIFEXITED(status)) {
+            GTEST_SKIP() << "the save finished before the signal arrived";
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        EXPECT_EQ(read_bytes(dir.file("tones_out.wav")), "an earlier output");
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            if (!entry.path().filename().string().starts_with("core")) { // SIGQUIT's dump, where one is made
+                left.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"tones.wav", "tones_out.wav"}));
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(interrupted) << "the save was never seen";
-    if (WIFEXITED(status)) {
-        GTEST_SKIP() << "the save finished before the signal arrived";
-    }
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_EQ(read_bytes(dir.file("tones_out.wav")), "an earlier output");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
-        << "a temporary was left";
 }
 
 } // namespace

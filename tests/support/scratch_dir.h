@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/types.h>
+
 #include "audio/sample.h"
 
 namespace yammo {
@@ -23,9 +25,8 @@ class scratch_dir {
 
 void write_wav(const std::string& path, const sample& pairs);
 
-// Waits, up to a minute, until a save's temporary file appears in `dir` (the save is under way); false
-// when none did.
-bool save_under_way(const std::filesystem::path& dir);
+// Waits, up to a minute, until process `pid` is saving a file in `dir`; false when it never did.
+bool save_under_way(pid_t pid, const std::filesystem::path& dir);
 
 // Whether a save's temporary file is left in `dir`.
 bool temporary_file_left(const std::filesystem::path& dir);
