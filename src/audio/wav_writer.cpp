@@ -32,8 +32,9 @@ std::array<std::uint8_t, 44> canonical_wav_header(std::int64_t pairs) {
     return h;
 }
 
-wav_writer::wav_writer(const std::string& path, std::int64_t pairs, std::function<void(double)> progress)
-    : path(path), file(path), promised(pairs), progress(std::move(progress)) {
+wav_writer::wav_writer(const std::string& path, std::int64_t pairs, std::function<void(double)> progress,
+                       existing how)
+    : path(path), file(path, how), promised(pairs), progress(std::move(progress)) {
     if (pairs < 0 || pairs > wav_max_pairs) {
         throw yammo_error(path, too_much_for_a_wav(pairs));
     }

@@ -29,7 +29,8 @@ std::array<std::uint8_t, 44> canonical_wav_header(std::int64_t pairs);
 //     out.commit();
 class wav_writer : public pair_sink {
   public:
-    wav_writer(const std::string& path, std::int64_t pairs, std::function<void(double)> progress = {});
+    wav_writer(const std::string& path, std::int64_t pairs, std::function<void(double)> progress = {},
+               existing how = existing::replaced);
     void take(const sample::value* left, const sample::value* right, std::size_t n) override;
     void commit();
 

@@ -28,36 +28,27 @@ bool same_file(const std::string& a, const std::string& b) {
     return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec;
 }
 
-} // namespace
-
-int run_batch(int argc, const char* const* argv) {
-    const auto parsed = parse_options(argc, argv, std::cout, std::cerr);
-    if (const int* status = std::get_if<int>(&parsed)) {
-        return *status;
-    }
-    const auto& o = std::get<batch_options>(parsed);
-    // Cutting alone (--split with -s 0 and no -o) leaves no empty output file beside the input.
-    const bool cuts_only = !o.split.empty() && o.seconds == 0 && o.output.empty();
-    const std::string output = cuts_only ? "" : o.output.empty() ? default_output_name(o.input) : o.output;
-    // With the audio or a record on standard output, the transcript goes to standard error.
-    const bool to_standard_output =
-        output == "-" || o.json == "-" || o.labels == "-" || o.output_labels == "-" || o.report == "-";
-    std::ostream silent_stream(nullptr);
-    std::ostream& out = o.quiet ? silent_stream : to_standard_output ? std::cerr : std::cout;
-    const int status = reporting_failure([&] {
-        if (o.input == "-" && o.output.empty() && !cuts_only) {
-            throw yammo_error("",
-                              "reading standard input, the output needs a name: give -o FILE, or -o - for "
+// Finds out, before any work, that every file the run writes can be written and takes nothing that
+// must stay: not the input, not another of the run's files.
+void check_targets(const batch_options& o, const std::string& output, bool cuts_only) {
+    if (o.input == "-" && o.output.empty() && !cuts_only) {
+        throw yammo_error("", "reading standard input, the output needs a name: give -o FILE, or -o - for "
                               "standard output");
-        }
-        if (o.input != "-" && output != "-" && !cuts_only && same_file(o.input, output)) {
-            throw yammo_error(output, "is the input file; the output must go elsewhere (see -o)");
-        }
+    }
+    if (o.input != "-" && output != "-" && !cuts_only && same_file(o.input, output)) {
+        throw yammo_error(output, "is the input file; the output must go elsewhere (see -o)");
+    }
+    // The cuts' folder first, so that an output inside a folder still to be made can be examined there.
+    const bool made_folder =
+        !o.split.empty() && prepare_cut_folder(o.split, {{o.input, "the input"},
+                                                         {output, "the output"},
+                                                         {o.json, "--json's file"},
+                                                         {o.labels, "--labels' file"},
+                                                         {o.output_labels, "--output-labels' file"},
+                                                         {o.report, "--report's file"}});
+    try {
         if (!cuts_only) {
             examine_output(output); // found out now, not after a long analysis
-        }
-        if (!o.split.empty()) {
-            make_cut_folder(o.split); // now, so that a folder that cannot be is found before the analysis
         }
         // Every record goes to a file of its own, and none over the input or the output.
         const std::pair<const char*, const std::string*> records[] = {{"--json", &o.json},
@@ -85,6 +76,33 @@ int run_batch(int argc, const char* const* argv) {
                 }
             }
         }
+    } catch (const yammo_error&) {
+        if (made_folder) {
+            std::error_code ec;
+            std::filesystem::remove(o.split, ec); // nothing is left of a run refused before it began
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+int run_batch(int argc, const char* const* argv) {
+    const auto parsed = parse_options(argc, argv, std::cout, std::cerr);
+    if (const int* status = std::get_if<int>(&parsed)) {
+        return *status;
+    }
+    const auto& o = std::get<batch_options>(parsed);
+    // Cutting alone (--split with -s 0 and no -o) leaves no empty output file beside the input.
+    const bool cuts_only = !o.split.empty() && o.seconds == 0 && o.output.empty();
+    const std::string output = cuts_only ? "" : o.output.empty() ? default_output_name(o.input) : o.output;
+    // With the audio or a record on standard output, the transcript goes to standard error.
+    const bool to_standard_output =
+        output == "-" || o.json == "-" || o.labels == "-" || o.output_labels == "-" || o.report == "-";
+    std::ostream silent_stream(nullptr);
+    std::ostream& out = o.quiet ? silent_stream : to_standard_output ? std::cerr : std::cout;
+    const int status = reporting_failure([&] {
+        check_targets(o, output, cuts_only);
         const unsigned seed = o.seed.value_or(static_cast<unsigned>(std::time(nullptr)));
         run_request request;
         request.input_name = o.input;

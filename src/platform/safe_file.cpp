@@ -26,7 +26,8 @@ std::string folder_of(const std::string& path) {
     return parent.empty() ? "." : parent.string();
 }
 
-// Where a chain of symbolic links ends, even when its last link points to nothing yet.
+} // namespace
+
 std::string link_end(const std::string& path) {
     namespace fs = std::filesystem;
     fs::path p = path;
@@ -41,17 +42,23 @@ std::string link_end(const std::string& path) {
     return p.string();
 }
 
-} // namespace
-
-output_target examine_output(const std::string& path) {
+output_target examine_output(const std::string& path, existing how) {
     output_target t;
     t.path = path;
     if (path == "-") {
         t.direct = true; // standard output, whatever it is connected to
         return t;
     }
-    t.written = link_end(path);
     struct stat st {};
+    if (how == existing::refused) {
+        // Nothing at all may stand there: no file, no link, no FIFO.
+        if (::lstat(path.c_str(), &st) == 0) {
+            throw yammo_error(path, "exists already; yammo makes this file new and writes over nothing");
+        }
+        t.written = path;
+    } else {
+        t.written = link_end(path);
+    }
     if (::stat(t.written.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             throw yammo_error(path, "is a folder; the output needs a file name");
@@ -83,7 +90,7 @@ output_target examine_output(const std::string& path) {
     return t;
 }
 
-safe_file::safe_file(const std::string& path) : target(examine_output(path)) {
+safe_file::safe_file(const std::string& path, existing how) : target(examine_output(path, how)), how(how) {
     if (path == "-") {
         fd = ::dup(STDOUT_FILENO);
         if (fd < 0) {
@@ -176,7 +183,13 @@ void safe_file::commit() {
     if (::fsync(fd) != 0 && !(target.direct && (errno == EINVAL || errno == EROFS || errno == ENOTSUP))) {
         fail("cannot write");
     }
-    if (unnamed) {
+    if (unnamed && how == existing::refused) {
+        // Linked in under its own name, which fails if anything has come to stand there meanwhile.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.written.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            fail("cannot write");
+        }
+    } else if (unnamed) {
         give_name();
     }
     const int closing = fd;
@@ -191,12 +204,20 @@ void safe_file::commit() {
     if (!replaces()) {
         return;
     }
-    if (std::rename(temp.c_str(), target.written.c_str()) != 0) {
-        const std::string reason = "cannot write: " + errno_text();
-        ::unlink(temp.c_str());
-        throw yammo_error(target.path, reason);
+    if (!temp.empty()) {
+        // A named temporary takes the target's name without replacing anything (link fails where a
+        // name stands), or in one step over the file it replaces.
+        const bool placed = how == existing::refused ? ::link(temp.c_str(), target.written.c_str()) == 0
+                                                     : std::rename(temp.c_str(), target.written.c_str()) == 0;
+        const std::string reason = placed ? "" : "cannot write: " + errno_text();
+        if (!placed || how == existing::refused) {
+            ::unlink(temp.c_str());
+        }
+        if (!placed) {
+            throw yammo_error(target.path, reason);
+        }
     }
-    // The rename itself must reach the disk too.
+    // The new name itself must reach the disk too.
     const int folder = ::open(folder_of(target.written).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
@@ -231,8 +252,8 @@ void safe_file::give_name() {
     fail("cannot write");
 }
 
-void write_file_safely(const std::string& path, const std::string& content) {
-    safe_file file(path);
+void write_file_safely(const std::string& path, const std::string& content, existing how) {
+    safe_file file(path, how);
     file.write(content.data(), content.size());
     file.commit();
 }

@@ -22,9 +22,16 @@ struct output_target {
     gid_t group = 0;
 };
 
+// Where a chain of symbolic links ends, even when its last link points to nothing yet.
+std::string link_end(const std::string& path);
+
+// Whether a file may stand at an output's path already: replaced (through a symbolic link, or written
+// straight to a device), or never, for a file that must be made new, such as a cut in --split's folder.
+enum class existing { replaced, refused };
+
 // Finds out, writing nothing, whether an output can go to `path`; a folder, a link to one, a file the
 // user may not write or a folder that cannot take a new file is a yammo_error naming `path`.
-output_target examine_output(const std::string& path);
+output_target examine_output(const std::string& path, existing how = existing::replaced);
 
 // A file written beside its target, with no name while it is written (or, where the file system
 // cannot do that, a hidden one removed by any signal that ends the process), and renamed over the
@@ -37,7 +44,7 @@ output_target examine_output(const std::string& path);
 //     file.commit();             // fsync and rename; without it the temporary file is removed
 class safe_file {
   public:
-    explicit safe_file(const std::string& path);
+    explicit safe_file(const std::string& path, existing how = existing::replaced);
     ~safe_file();
     safe_file(const safe_file&) = delete;
     safe_file& operator=(const safe_file&) = delete;
@@ -51,6 +58,7 @@ class safe_file {
     bool replaces() const { return !temp.empty() || unnamed; } // not written straight to the target
 
     output_target target;
+    existing how;
     std::string temp;     // the named temporary file, when there is one
     bool unnamed = false; // written as an unnamed file, named only at the commit
     int fd = -1;
@@ -61,6 +69,7 @@ class safe_file {
 };
 
 // The whole of `content` as the file at `path`, by way of a safe_file.
-void write_file_safely(const std::string& path, const std::string& content);
+void write_file_safely(const std::string& path, const std::string& content,
+                       existing how = existing::replaced);
 
 } // namespace yammo

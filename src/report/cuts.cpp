@@ -1,12 +1,19 @@
 #include "report/cuts.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "audio/output_format.h"
 #include "audio/wav_writer.h"
@@ -35,34 +42,132 @@ void write_cut(const sample& input, const cut& c, output_format format, const st
     const sample::value* left = input.left_values() + c.start;
     const sample::value* right = input.right_values() + c.start;
     if (format == output_format::wav) {
-        wav_writer file(path, static_cast<std::int64_t>(n));
+        wav_writer file(path, static_cast<std::int64_t>(n), {}, existing::refused);
         file.take(left, right, n);
         file.commit();
         return;
     }
     compressed_encoder encoder(format, path);
     encoder.take(left, right, n);
-    write_file_safely(path, encoder.finish());
+    write_file_safely(path, encoder.finish(), existing::refused);
+}
+
+constexpr const char* index_name = "index.csv";
+constexpr const char* index_heading = "file,kind,class,start_s,end_s,frequency_hz";
+
+// A name this program gives a cut: index, class or "pause", start in seconds, and a format's extension.
+bool is_cut_name(const std::string& name) {
+    static const std::regex cut_name(R"(^[0-9]{4,}-([A-Z]|pause)-[0-9]+\.[0-9]{3}\.(wav|flac|ogg|mp3)$)");
+    return std::regex_match(name, cut_name);
+}
+
+// The cuts an earlier split left in `folder`, as its index lists them, which the next split may remove.
+// Any other file under a name a cut or the index takes is refused: it is someone else's.
+std::vector<std::string> earlier_cuts(const std::string& folder) {
+    namespace fs = std::filesystem;
+    const std::string index_path = (fs::path(folder) / index_name).string();
+    struct stat st {};
+    std::vector<std::string> listed;
+    if (::lstat(index_path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            throw yammo_error(index_path,
+                              "is not the index of an earlier split but a link, FIFO or device; "
+                              "--split writes through none: remove it or split into another folder");
+        }
+        std::ifstream index(index_path);
+        std::string line;
+        if (!std::getline(index, line) || line != index_heading) {
+            throw yammo_error(index_path,
+                              "is not the index of an earlier split; --split writes over nothing: "
+                              "move it or split into another folder");
+        }
+        while (std::getline(index, line)) {
+            const std::string name = line.substr(0, line.find(','));
+            if (is_cut_name(name)) {
+                listed.push_back(name);
+            }
+        }
+        std::sort(listed.begin(), listed.end());
+    }
+    struct stat folder_st {};
+    ::stat(folder.c_str(), &folder_st);
+    const bool sticky =
+        (folder_st.st_mode & S_ISVTX) != 0 && ::geteuid() != 0 && folder_st.st_uid != ::geteuid();
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (!is_cut_name(name)) {
+            continue;
+        }
+        if (!std::binary_search(listed.begin(), listed.end(), name)) {
+            throw yammo_error(folder, "holds " + quoted_name(name) +
+                                          ", which a cut may take but no earlier split's index.csv lists; "
+                                          "remove it or split into another folder");
+        }
+        // In a sticky folder only a file's owner may remove it.
+        if (sticky && ::lstat(entry.path().c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
+            throw yammo_error(entry.path().string(),
+                              "is an earlier cut that belongs to another user, and this folder lets only its "
+                              "owner remove it; split into another folder");
+        }
+    }
+    if (sticky && ::lstat(index_path.c_str(), &st) == 0 && st.st_uid != ::geteuid()) {
+        throw yammo_error(index_path, "belongs to another user, and this folder lets only its owner remove "
+                                      "it; split into another folder");
+    }
+    return listed;
 }
 
 } // namespace
 
-void make_cut_folder(const std::string& folder) {
+bool prepare_cut_folder(const std::string& folder, const std::vector<named_file>& others) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
         throw yammo_error(folder, "is not a folder; --split needs one, or a name for a new one");
     }
-    if (!fs::create_directories(folder, ec) && ec) {
+    const bool made = fs::create_directories(folder, ec);
+    if (!made && ec) {
         throw yammo_error(folder, "cannot make the folder: " + ec.message());
     }
+    try {
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+            throw yammo_error(folder, "cannot write: " + std::string(std::strerror(errno)));
+        }
+        for (const named_file& other : others) {
+            if (other.path.empty() || other.path == "-") {
+                continue;
+            }
+            // Where the file is, or would be made: through its links, by the folder's device and inode.
+            const fs::path resolved = fs::weakly_canonical(link_end(other.path), ec);
+            if (ec || !fs::equivalent(resolved.parent_path(), folder, ec)) {
+                continue;
+            }
+            if (is_cut_name(resolved.filename().string()) || resolved.filename() == index_name) {
+                throw yammo_error(other.path, "is " + other.role + " and lies in --split's folder " +
+                                                  quoted_name(folder) +
+                                                  " under a name its cuts take; split into another folder");
+            }
+        }
+        earlier_cuts(folder); // refuses what belongs to no earlier split
+    } catch (const yammo_error&) {
+        if (made) {
+            fs::remove(folder, ec);
+        }
+        throw;
+    }
+    return made;
 }
 
 void write_cuts(const run_record& record) {
     namespace fs = std::filesystem;
     const run_objects& run = record.run;
     const std::string& folder = record.request.split_dir;
-    make_cut_folder(folder);
+    prepare_cut_folder(folder, {});
+    // The earlier split gives way to this one, checked again now that the work is done.
+    for (const std::string& name : earlier_cuts(folder)) {
+        ::unlink((fs::path(folder) / name).c_str());
+    }
+    ::unlink((fs::path(folder) / index_name).c_str());
     std::vector<cut> cuts;
     for (std::size_t k = 0; k < run.words.size(); ++k) {
         const word_edge e = cut_of(run.words, run.edges, k);
@@ -75,8 +180,8 @@ void write_cuts(const run_record& record) {
 
     const int width = std::max(4, static_cast<int>(std::to_string(cuts.size()).size()));
     const std::string extension = format_name(record.request.split_format);
-    const std::string index_path = (fs::path(folder) / "index.csv").string();
-    std::string index = "file,kind,class,start_s,end_s,frequency_hz\n";
+    const std::string index_path = (fs::path(folder) / index_name).string();
+    std::string index = std::string(index_heading) + "\n";
     try {
         for (std::size_t k = 0; k < cuts.size(); ++k) {
             const cut& c = cuts[k];
@@ -99,12 +204,12 @@ void write_cuts(const run_record& record) {
     } catch (const yammo_error&) {
         // The index says how far the run got; the first failure is the one to report.
         try {
-            write_file_safely(index_path, index);
+            write_file_safely(index_path, index, existing::refused);
         } catch (const yammo_error&) {
         }
         throw;
     }
-    write_file_safely(index_path, index);
+    write_file_safely(index_path, index, existing::refused);
 }
 
 } // namespace yammo

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "audio/WavFileForIO.h"
 #include "support/recordings.h"
@@ -184,6 +187,164 @@ TEST_F(Cuts, AFolderThatCannotBeIsRefusedBeforeTheAnalysis) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"tones.wav"});
     }
+}
+
+// Every file in the tree, and what it is: its bytes, a link's target, or that it is a FIFO.
+std::map<std::string, std::string> tree_of(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> tree;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(e.path(), root).string();
+        if (e.is_symlink()) {
+            tree[name] = "link to " + fs::read_symlink(e.path()).string();
+        } else if (e.is_fifo()) {
+            tree[name] = "fifo";
+        } else if (e.is_directory()) {
+            tree[name] = "folder";
+        } else {
+            tree[name] = read_bytes(e.path().string());
+        }
+    }
+    return tree;
+}
+
+// --split is a folder yammo owns: it never writes over the run's other files, a file someone planted
+// or a file of the user's, nor through a link or into a FIFO. A run it refuses writes nothing.
+TEST_F(Cuts, ASplitThatWouldTakeAFileItDoesNotOwnIsRefusedBeforeAnyWorkAndWritesNothing) {
+    namespace fs = std::filesystem;
+    const std::string cut_name = "0001-A-0.000.wav";
+    struct row {
+        const char* name;
+        std::function<void()> plant;
+        std::vector<std::string> args;
+        std::string error; // empty: the run succeeds
+    };
+    const auto copy_input = [&](const std::string& to) {
+        fs::create_directories(fs::path(dir.file(to)).parent_path());
+        fs::copy_file(dir.file("tones.wav"), dir.file(to));
+    };
+    const std::vector<row> rows = {
+        {"the input, split in its own folder",
+         [&] { copy_input(cut_name); },
+         {"--split", ".", cut_name},
+         "yammo: " + cut_name +
+             ": is the input and lies in --split's folder . under a name its cuts take; "
+             "split into another folder\n"},
+        {"the output as the index",
+         [] {},
+         {"--split", "cuts", "-o", "cuts/index.csv", "tones.wav"},
+         "yammo: cuts/index.csv: is the output and lies in --split's folder cuts under a name its cuts take; "
+         "split into another folder\n"},
+        {"the output as a cut",
+         [] {},
+         {"--split", "cuts", "-o", "cuts/0001-C-0.000.wav", "tones.wav"},
+         "yammo: cuts/0001-C-0.000.wav: is the output and lies in --split's folder cuts under a name its "
+         "cuts "
+         "take; split into another folder\n"},
+        {"--json as the index",
+         [] {},
+         {"--split", "cuts", "--json", "cuts/index.csv", "tones.wav"},
+         "yammo: cuts/index.csv: is --json's file and lies in --split's folder cuts under a name its cuts "
+         "take; split into another folder\n"},
+        {"--labels as a cut, through a link",
+         [&] {
+             fs::create_directory(dir.file("cuts"));
+             fs::create_symlink("cuts/0002-pause-0.801.wav", dir.file("labels.txt"));
+         },
+         {"--split", "cuts", "--labels", "labels.txt", "tones.wav"},
+         "yammo: labels.txt: is --labels' file and lies in --split's folder cuts under a name its cuts take; "
+         "split into another folder\n"},
+        {"a planted link as the index",
+         [&] {
+             fs::create_directory(dir.file("cuts"));
+             fs::create_symlink("../victim.txt", dir.file("cuts/index.csv"));
+         },
+         {"--split", "cuts", "tones.wav"},
+         "yammo: cuts/index.csv: is not the index of an earlier split but a link, FIFO or device; --split "
+         "writes through none: remove it or split into another folder\n"},
+        {"a planted FIFO as the index",
+         [&] {
+             fs::create_directory(dir.file("cuts"));
+             ASSERT_EQ(::mkfifo(dir.file("cuts/index.csv").c_str(), 0644), 0);
+         },
+         {"--split", "cuts", "tones.wav"},
+         "yammo: cuts/index.csv: is not the index of an earlier split but a link, FIFO or device; --split "
+         "writes through none: remove it or split into another folder\n"},
+        {"a user's file under a cut's name",
+         [&] { copy_input("cuts/" + cut_name); },
+         {"--split", "cuts", "tones.wav"},
+         "yammo: cuts: holds " + cut_name +
+             ", which a cut may take but no earlier split's index.csv lists; "
+             "remove it or split into another folder\n"},
+        {"a user's own index.csv",
+         [&] {
+             fs::create_directory(dir.file("cuts"));
+             write_bytes(dir.file("cuts/index.csv"), "my,own\n");
+         },
+         {"--split", "cuts", "tones.wav"},
+         "yammo: cuts/index.csv: is not the index of an earlier split; --split writes over nothing: move it "
+         "or "
+         "split into another folder\n"},
+        {"a folder of unrelated files",
+         [&] {
+             fs::create_directory(dir.file("cuts"));
+             write_bytes(dir.file("cuts/notes.txt"), "mine");
+             write_bytes(dir.file("cuts/0001.wav"), "mine");
+         },
+         {"--split", "cuts", "tones.wav"},
+         ""},
+        {"a folder not made yet, the output in it",
+         [] {},
+         {"--split", "new/cuts", "-o", "new/cuts/out.wav", "tones.wav"},
+         ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            fs::remove_all(e.path());
+        }
+        write_wav(dir.file("tones.wav"), tone_recording());
+        write_bytes(dir.file("victim.txt"), "precious");
+        r.plant();
+        const auto before = tree_of(dir.path());
+        std::vector<std::string> args{"-q", "-s", "1"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const auto result = run_yammo(dir.path(), "", args);
+        EXPECT_EQ(result.err, r.error);
+        EXPECT_EQ(result.status, r.error.empty() ? 0 : 1);
+        const auto after = tree_of(dir.path());
+        if (!r.error.empty()) {
+            EXPECT_TRUE(after == before) << "a refused run writes nothing";
+            continue;
+        }
+        for (const auto& [name, content] : before) {
+            EXPECT_TRUE(after.count(name) == 1 && after.at(name) == content) << name << " kept its bytes";
+        }
+    }
+}
+
+// A folder that holds an earlier split gets this one in its place: the cuts its index lists go, the
+// user's files stay.
+TEST_F(Cuts, ASecondSplitReplacesTheFirstAndLeavesTheUsersFiles) {
+    namespace fs = std::filesystem;
+    fs::create_directory(dir.file("cuts"));
+    write_bytes(dir.file("cuts/notes.txt"), "mine");
+    ASSERT_EQ(run_yammo(dir.path(), "", {"-q", "-s", "0", "--split", "cuts", "tones.wav"}).status, 0);
+    const auto first = files_in(dir.file("cuts"));
+    const auto r =
+        run_yammo(dir.path(), "", {"-q", "-s", "0", "--pad", "30", "--split", "cuts", "tones.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> expected{"index.csv", "notes.txt"};
+    const auto rows = csv_rows(read_bytes(dir.file("cuts/index.csv")));
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        expected.push_back(rows[k][0]);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files_in(dir.file("cuts")), expected);
+    EXPECT_EQ(read_bytes(dir.file("cuts/notes.txt")), "mine");
+    EXPECT_EQ(first.size(), expected.size());
+    EXPECT_NE(read_recording(dir.file("cuts/" + rows[1][0])).getLength(), 0)
+        << "the cuts are the second run's";
 }
 
 } // namespace
