@@ -135,7 +135,11 @@ int main(int argc, char** argv) {
     const int status = reporting_failure([] {
         print_banner();
         init_stuff();
-        examine_output(filename_out_wav); // before the input is read, not after a long analysis
+        // Before the input is read, not after a long analysis; never the input, even through a link.
+        if (same_file(filename_in_wav, filename_out_wav)) {
+            throw yammo_error(filename_out_wav, "is the input file; the output must go elsewhere");
+        }
+        examine_output(filename_out_wav);
         run_request request;
         request.input_name = filename_in_wav;
         request.output_name = filename_out_wav;

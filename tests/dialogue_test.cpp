@@ -96,14 +96,20 @@ TEST(Dialogue, EndOfInputOrAMissingFileStopsWithAClearErrorAndNoOutput) {
          "yammo: standard input ended before the file name was given\n"},
         {"only lengths too large for a WAV file", "talk 24348 y\n",
          "yammo: standard input ended before the length was given\n"},
+        {"an output name that is a link to the input", "linked 1 n\n",
+         "yammo: linked_out.wav: is the input file; the output must go elsewhere\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         scratch_dir dir;
         write_wav(dir.file("talk.wav"), tone_recording());
+        write_wav(dir.file("linked.wav"), tone_recording());
+        std::filesystem::create_symlink("linked.wav", dir.file("linked_out.wav"));
+        const std::string linked = read_bytes(dir.file("linked.wav"));
         const auto r = run_yammo(dir.path(), c.input);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.error);
+        EXPECT_EQ(read_bytes(dir.file("linked.wav")), linked);
         EXPECT_FALSE(std::filesystem::exists(dir.file("talk_out.wav")));
         EXPECT_FALSE(std::filesystem::exists(dir.file("nothing_out.wav")));
     }

@@ -20,14 +20,6 @@ namespace yammo {
 
 namespace {
 
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(a, b, ec)) {
-        return true;
-    }
-    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec;
-}
-
 // Finds out, before any work, that every file the run writes can be written and takes nothing that
 // must stay: not the input, not another of the run's files.
 void check_targets(const batch_options& o, const std::string& output, bool cuts_only) {

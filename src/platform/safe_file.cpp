@@ -42,6 +42,14 @@ std::string link_end(const std::string& path) {
     return p.string();
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) {
+        return true;
+    }
+    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec;
+}
+
 output_target examine_output(const std::string& path, existing how) {
     output_target t;
     t.path = path;

@@ -25,6 +25,10 @@ struct output_target {
 // Where a chain of symbolic links ends, even when its last link points to nothing yet.
 std::string link_end(const std::string& path);
 
+// Whether two paths name one file: by device and inode, through links, or, for a file still to be
+// made, by where it would be.
+bool same_file(const std::string& a, const std::string& b);
+
 // Whether a file may stand at an output's path already: replaced (through a symbolic link, or written
 // straight to a device), or never, for a file that must be made new, such as a cut in --split's folder.
 enum class existing { replaced, refused };
