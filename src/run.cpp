@@ -101,6 +101,8 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
     perform_phases(run, request, out, std::cerr);
 
     const std::int64_t pairs = run.output.length;
+    const run_record record{run, request, in_file.get_sample_rate(), in_file.get_num_channels()};
+    const std::vector<record_file> records = make_records(record);
     if (!request.output_name.empty()) { // none when only the cuts are wanted
         out << "Saving .wav file..." << std::flush;
         if (request.format == output_format::wav) {
@@ -115,11 +117,10 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
         }
         out << "done.\n" << std::flush;
     }
-    const run_record record{run, request, in_file.get_sample_rate(), in_file.get_num_channels()};
     if (!request.split_dir.empty()) {
         write_cuts(record);
     }
-    write_records(record);
+    write_records(records);
     return pairs;
 }
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "report/valid_utf8.h"
+
 namespace yammo {
 
 namespace {
@@ -35,7 +37,7 @@ std::string analysis_json(const run_record& record) {
     const run_request& request = record.request;
     const findings& found = record.run.found;
     json doc;
-    doc["input"] = {{"file", request.input_name},
+    doc["input"] = {{"file", valid_utf8(request.input_name)},
                     {"pairs", run.input.getLength()},
                     {"seconds", seconds(run.input.getLength())},
                     {"sample_rate", record.file_sample_rate},
@@ -126,8 +128,8 @@ std::string analysis_json(const run_record& record) {
         pieces.push_back(entry);
         pairs = p.output_start + p.length;
     }
-    doc["output"] = {{"file", request.output_name}, {"pairs", pairs}, {"pieces", pieces}};
-    return doc.dump(2) + "\n";
+    doc["output"] = {{"file", valid_utf8(request.output_name)}, {"pairs", pairs}, {"pieces", pieces}};
+    return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 } // namespace yammo

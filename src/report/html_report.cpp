@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/analysis_json.h"
+#include "report/valid_utf8.h"
 
 namespace yammo {
 
@@ -365,7 +366,7 @@ text.label { font-size: 12px; fill: #444; }
 
 std::string html_escaped(const std::string& text) {
     std::string out;
-    for (const char c : text) {
+    for (const char c : valid_utf8(text)) {
         switch (c) {
         case '&':
             out += "&amp;";

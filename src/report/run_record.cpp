@@ -37,23 +37,31 @@ std::string audio_href(const std::string& input, const std::string& report) {
 
 } // namespace
 
-void write_records(const run_record& record) {
+std::vector<record_file> make_records(const run_record& record) {
     const run_request& request = record.request;
+    std::vector<record_file> files;
     if (!request.json_name.empty()) {
-        write_file_safely(request.json_name, analysis_json(record));
+        files.push_back({request.json_name, analysis_json(record)});
     }
     if (!request.labels_name.empty()) {
-        write_file_safely(request.labels_name, input_labels(record));
+        files.push_back({request.labels_name, input_labels(record)});
     }
     if (!request.output_labels_name.empty()) {
-        write_file_safely(request.output_labels_name, output_labels(record));
+        files.push_back({request.output_labels_name, output_labels(record)});
     }
     if (!request.report_name.empty()) {
         // A recording read from standard input is nowhere the page could play it from.
         const bool playable = request.input_name != "-" && request.report_name != "-";
-        write_file_safely(
-            request.report_name,
-            html_report(record, playable ? audio_href(request.input_name, request.report_name) : ""));
+        files.push_back(
+            {request.report_name,
+             html_report(record, playable ? audio_href(request.input_name, request.report_name) : "")});
+    }
+    return files;
+}
+
+void write_records(const std::vector<record_file>& files) {
+    for (const record_file& file : files) {
+        write_file_safely(file.path, file.content);
     }
 }
 

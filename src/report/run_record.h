@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "run.h"
 
@@ -15,7 +16,17 @@ struct run_record {
     int file_channels = 0;
 };
 
-// Writes every record the request names (JSON, label tracks, HTML report), each safely.
-void write_records(const run_record& record);
+// One record's file, made in full before anything is written.
+struct record_file {
+    std::string path;
+    std::string content;
+};
+
+// Every record the request names (JSON, label tracks, HTML report), made from the planned run, so that
+// a record that cannot be made stops the run before any file is written.
+std::vector<record_file> make_records(const run_record& record);
+
+// Writes the records, each safely.
+void write_records(const std::vector<record_file>& files);
 
 } // namespace yammo

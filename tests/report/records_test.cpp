@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -196,6 +197,26 @@ TEST_F(Records, ARecordNeverReplacesTheInputTheOutputOrAnotherRecord) {
     EXPECT_TRUE(read_bytes(dir.file("tones.wav")) == before);
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.txt")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("tones_out.wav"))); // refused before any work
+}
+
+// A name in another encoding than UTF-8 (Latin-1's "café") is quoted in valid UTF-8, its odd byte
+// replaced, and every record is written.
+TEST_F(Records, ANameThatIsNotUtf8IsQuotedAsValidUtf8AndEveryRecordIsWritten) {
+    const std::string name = "caf\xe9.wav";
+    std::filesystem::copy_file(dir.file("tones.wav"), dir.file(name));
+    const auto r = run_yammo(dir.path(), "",
+                             {"-q", "-s", "2", "--json", "run.json", "--labels", "in.txt", "--report",
+                              "r.html", "-o", "out\xff.wav", name});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const json doc = document();
+    EXPECT_EQ(doc["input"]["file"], "caf\xef\xbf\xbd.wav");
+    EXPECT_EQ(doc["output"]["file"], "out\xef\xbf\xbd.wav");
+    const std::string html = read_bytes(dir.file("r.html"));
+    EXPECT_NE(html.find("<title>yammo: caf\xef\xbf\xbd.wav</title>"), std::string::npos);
+    EXPECT_NE(html.find("data-src=\"caf%E9.wav\""), std::string::npos) << "the page still finds the file";
+    EXPECT_TRUE(std::filesystem::exists(dir.file("in.txt")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out\xff.wav")));
 }
 
 } // namespace
