@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -21,6 +22,9 @@ std::string default_output_name(const std::string& input) {
 
 namespace {
 
+// Past this a length is a slip of the keyboard, whatever the format: over 30 years.
+constexpr double longest_output_seconds = 1e9;
+
 // Only digits, and at most `most` of them (so that the number fits before it is converted).
 bool all_digits(const std::string& s, std::size_t most = 9) {
     return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
@@ -38,29 +42,37 @@ CLI::Validator milliseconds_check(const std::string& what, int most) {
         "");
 }
 
-CLI::Validator seconds_check() {
+// Any length; whether it fits the output's format is found once the format is known.
+CLI::Validator seconds_check(std::string& typed) {
     return CLI::Validator(
-        [](std::string& value) -> std::string {
+        [&typed](std::string& value) -> std::string {
             if (value.starts_with('-')) {
                 return "a length cannot be negative: " + value;
             }
             const auto seconds = seconds_from(value);
-            if (!seconds) {
+            if (!seconds || *seconds > longest_output_seconds) {
                 return "not a length in seconds: " + value + " (write it as 90, 90.5, 1:30 or 1:02:03)";
             }
-            if (*seconds > max_length_in_seconds) {
-                const bool plain_number = value.find(':') == std::string::npos;
-                return "an output of " + value +
-                       (plain_number ? "" : " (" + std::to_string(std::llround(*seconds)) + ")") +
-                       " seconds does not fit a WAV file; the largest that fits is " +
-                       std::to_string(max_length_in_seconds);
-            }
+            typed = value;
             char plain[32];
             std::snprintf(plain, sizeof plain, "%.6f", *seconds);
             value = plain; // what the option holds: the seconds as one number
             return "";
         },
         "");
+}
+
+// Why the length does not fit a WAV file, which only WAV output is bound by; empty when it fits.
+std::string too_long_for_the_format(const batch_options& o) {
+    if (format_for(o.output, format_named(o.format)) != output_format::wav ||
+        o.seconds <= max_length_in_seconds) {
+        return "";
+    }
+    const bool plain_number = o.seconds_text.find(':') == std::string::npos;
+    return "--seconds: an output of " + o.seconds_text +
+           (plain_number ? "" : " (" + std::to_string(std::llround(o.seconds)) + ")") +
+           " seconds does not fit a WAV file; the largest that fits is " +
+           std::to_string(max_length_in_seconds) + ", or write FLAC, Ogg or MP3";
 }
 
 CLI::Validator seed_check() {
@@ -75,7 +87,7 @@ CLI::Validator seed_check() {
 }
 
 // The option parser's own words for a mistake, in this program's.
-std::string in_own_words(const CLI::ParseError& e) {
+std::string in_own_words(const CLI::ParseError& e, const std::string& input) {
     const std::string text = e.what();
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
         return text.substr(0, text.find(':')) + " needs a value";
@@ -83,7 +95,8 @@ std::string in_own_words(const CLI::ParseError& e) {
     if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
         const std::string extra = text.substr(text.find(": ") + 2);
         return extra.starts_with('-') ? "unknown option: " + extra
-                                      : "one recording at a time: " + extra + " is one too many";
+                                      : "one recording at a time: " + input + " is the recording, so " +
+                                            extra + " is one too many";
     }
     if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
         return text + ": name the recording to read";
@@ -102,6 +115,29 @@ std::string read_threshold(const std::string& value, threshold_setting& setting)
     }
     setting = {false, std::stoi(value)};
     return "";
+}
+
+// The words of the command line, with --fade's value made explicit: the next word is its value when it
+// starts like a number (7, 50, -1), and never otherwise, whatever files there are; alone, it is 5.
+std::vector<std::string> with_fade_values(int argc, const char* const* argv) {
+    std::vector<std::string> words(argv, argv + argc);
+    for (std::size_t k = 1; k < words.size(); ++k) {
+        if (words[k] == "--") {
+            break;
+        }
+        if (words[k] != "--fade") {
+            continue;
+        }
+        const std::string next = k + 1 < words.size() ? words[k + 1] : "";
+        const std::size_t digit = next.starts_with('-') ? 1 : 0;
+        if (next.size() > digit && std::isdigit(static_cast<unsigned char>(next[digit])) != 0) {
+            words[k] = "--fade=" + next;
+            words.erase(words.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+        } else {
+            words[k] = "--fade=" + std::to_string(default_fade_ms);
+        }
+    }
+    return words;
 }
 
 } // namespace
@@ -150,7 +186,7 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
            "(see --exact)")
         ->capture_default_str()
         ->type_name("N|M:SS")
-        ->transform(seconds_check());
+        ->transform(seconds_check(o.seconds_text));
     app.add_flag("-p,--pauses", o.pauses, "put recorded pauses between words and after every sentence");
     app.add_option("-o,--output", o.output,
                    "where to write (default: INPUT's name with _out.wav for .wav); - for standard output");
@@ -190,7 +226,7 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                    "fade every spliced word and pause in and out over MS milliseconds (0 to 50; alone: 5)")
         ->type_name("[MS]")
         ->expected(0, 1)
-        ->default_str("5")
+        ->default_str(std::to_string(default_fade_ms))
         ->check(milliseconds_check("a fade", 50));
     app.add_option("--split", o.split,
                    "write every word and pause as a file of its own in DIR (made if missing), named like "
@@ -225,8 +261,13 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         "  yammo -t auto -p noisy-show.wav    # a quiet, noisy or hummy recording\n"
         "  yammo --report talk.html --labels talk.txt talk.wav   # see the cuts, load them in Audacity\n"
         "  yammo --split cuts/ -s 0 --threshold auto talk.mp3    # every word as a file, for a sampler");
+    const std::vector<std::string> words = with_fade_values(argc, argv);
+    std::vector<const char*> word_pointers;
+    for (const std::string& w : words) {
+        word_pointers.push_back(w.c_str());
+    }
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(word_pointers.size()), word_pointers.data());
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return 0;
@@ -234,7 +275,11 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         out << app.version() << '\n';
         return 0;
     } catch (const CLI::ParseError& e) {
-        err << "yammo: " << in_own_words(e) << "\nRun with --help for more information.\n";
+        err << "yammo: " << in_own_words(e, o.input) << "\nRun with --help for more information.\n";
+        return 2;
+    }
+    if (const std::string reason = too_long_for_the_format(o); !reason.empty()) {
+        err << "yammo: " << reason << "\nRun with --help for more information.\n";
         return 2;
     }
     return o;

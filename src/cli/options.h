@@ -9,9 +9,13 @@
 
 namespace yammo {
 
+// --fade given alone.
+constexpr int default_fade_ms = 5;
+
 struct batch_options {
     std::string input;
     double seconds = 30;
+    std::string seconds_text; // as typed, for messages
     bool pauses = false;
     std::string output; // empty: beside the input, "_out.wav" in place of ".wav"
     std::optional<unsigned> seed;

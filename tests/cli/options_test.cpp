@@ -40,7 +40,10 @@ TEST(Options, BadUsageExitsWithTwoAndNamesTheProblem) {
         {{"-s"}, "yammo: --seconds needs a value"},
         {{"--seed", "4294967296", "talk.wav"}, "--seed: not a whole number from 0 to 4294967295: 4294967296"},
         {{"--bogus", "talk.wav"}, "unknown option: --bogus"},
-        {{"a.wav", "b.wav"}, "one recording at a time: b.wav is one too many"},
+        {{"a.wav", "b.wav"}, "one recording at a time: a.wav is the recording, so b.wav is one too many"},
+        {{"--fade", "7", "8", "in.wav"},
+         "one recording at a time: 8 is the recording, so in.wav is one too many"},
+        {{"-s", "24348", "-o", "x.mp3", "--format", "wav", "talk.wav"}, "does not fit a WAV file"},
         {{"-s", "-5", "talk.wav"}, "a length cannot be negative: -5"},
         {{"-s", "24348", "talk.wav"}, "the largest that fits is 24347"},
         {{"--seed", "x", "talk.wav"}, "--seed"},
@@ -97,6 +100,15 @@ TEST(Options, DefaultsAndValues) {
     EXPECT_EQ(std::get<batch_options>(parse({"--fade", "t.wav"}).value).fade_ms, 5);
     EXPECT_EQ(std::get<batch_options>(parse({"t.wav", "--fade"}).value).fade_ms, 5);
     EXPECT_EQ(std::get<batch_options>(parse({"--fade", "50", "t.wav"}).value).fade_ms, 50);
+    // The word after --fade is its value when it starts like a number, whatever files there are.
+    EXPECT_EQ(std::get<batch_options>(parse({"--fade=7", "t.wav"}).value).fade_ms, 7);
+    EXPECT_EQ(std::get<batch_options>(parse({"--fade", "-q", "t.wav"}).value).fade_ms, 5);
+    EXPECT_EQ(std::get<batch_options>(parse({"--", "--fade"}).value).input, "--fade");
+    // Only a WAV file's sizes bound the length.
+    for (const char* compressed : {"x.flac", "x.ogg", "x.mp3"}) {
+        EXPECT_EQ(std::get<batch_options>(parse({"-s", "30000", "-o", compressed, "t.wav"}).value).seconds,
+                  30000);
+    }
     struct {
         const char* typed;
         double seconds;
