@@ -146,6 +146,11 @@ void compressed_encoder::take(const sample::value* left, const sample::value* ri
 }
 
 std::string compressed_encoder::finish() {
+    if (memory->bytes.empty() && format != output_format::ogg) {
+        // No audio at all still makes a file with its header: FLAC's stream info, MP3's info frame.
+        // (Vorbis writes its headers anyway.)
+        sf_command(file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    }
     sf_close(file);
     file = nullptr;
     return std::move(memory->bytes);

@@ -89,8 +89,9 @@ int run_batch(int argc, const char* const* argv) {
     const bool cuts_only = !o.split.empty() && o.seconds == 0 && o.output.empty();
     const std::string output = cuts_only ? "" : o.output.empty() ? default_output_name(o.input) : o.output;
     // With the audio or a record on standard output, the transcript goes to standard error.
-    const bool to_standard_output =
-        output == "-" || o.json == "-" || o.labels == "-" || o.output_labels == "-" || o.report == "-";
+    const bool to_standard_output = is_standard_output(output) || is_standard_output(o.json) ||
+                                    is_standard_output(o.labels) || is_standard_output(o.output_labels) ||
+                                    is_standard_output(o.report);
     std::ostream silent_stream(nullptr);
     std::ostream& out = o.quiet ? silent_stream : to_standard_output ? std::cerr : std::cout;
     const int status = reporting_failure([&] {

@@ -50,6 +50,13 @@ bool same_file(const std::string& a, const std::string& b) {
     return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec) && !ec;
 }
 
+bool is_standard_output(const std::string& path) {
+    struct stat named {};
+    struct stat out {};
+    return path == "-" || (::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+                           named.st_dev == out.st_dev && named.st_ino == out.st_ino);
+}
+
 output_target examine_output(const std::string& path, existing how) {
     output_target t;
     t.path = path;
@@ -58,6 +65,18 @@ output_target examine_output(const std::string& path, existing how) {
         return t;
     }
     struct stat st {};
+    // A pipe, terminal or device, however it is reached (/dev/stdout is a link to a pipe's name that
+    // only the kernel can follow), is written straight to, by the name given.
+    if (how == existing::replaced && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISDIR(st.st_mode)) {
+        t.written = path;
+        t.exists = true;
+        t.direct = true;
+        if (::access(path.c_str(), W_OK) != 0) {
+            throw yammo_error(path, "cannot write: " + errno_text());
+        }
+        return t;
+    }
     if (how == existing::refused) {
         // Nothing at all may stand there: no file, no link, no FIFO.
         if (::lstat(path.c_str(), &st) == 0) {

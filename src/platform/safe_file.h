@@ -29,6 +29,9 @@ std::string link_end(const std::string& path);
 // made, by where it would be.
 bool same_file(const std::string& a, const std::string& b);
 
+// Whether `path` is "-" or names what standard output is connected to (/dev/stdout, say).
+bool is_standard_output(const std::string& path);
+
 // Whether a file may stand at an output's path already: replaced (through a symbolic link, or written
 // straight to a device), or never, for a file that must be made new, such as a cut in --split's folder.
 enum class existing { replaced, refused };

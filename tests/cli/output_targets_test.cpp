@@ -219,4 +219,16 @@ TEST(OutputSignals, AHangupTheParentIgnoresStaysIgnored) {
     EXPECT_GT(fs::file_size(dir.file("tones_out.wav")), 900u * 44100 * 4);
 }
 
+TEST(OutputTargets, AnEmptyOutputIsStillAFileOfItsFormat) {
+    scratch_dir dir;
+    write_wav(dir.file("tones.wav"), tone_recording());
+    for (const char* name : {"e.wav", "e.flac", "e.ogg", "e.mp3"}) {
+        SCOPED_TRACE(name);
+        const auto r = run_yammo(dir.path(), "", {"-q", "-s", "0", "-o", name, "tones.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_GT(fs::file_size(dir.file(name)), 0U);
+        EXPECT_EQ(read_recording(dir.file(name)).getLength(), 0);
+    }
+}
+
 } // namespace

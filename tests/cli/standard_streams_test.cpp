@@ -49,11 +49,14 @@ TEST_F(StandardStreams, TheRecordingComesFromStandardInputOrAFifo) {
 }
 
 TEST_F(StandardStreams, TheOutputGoesToStandardOutputAndTheTranscriptToStandardError) {
-    const auto r = run_yammo(dir.path(), "", {"-s", "3", "-p", "--seed", "6", "-o", "-", "tones.wav"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(r.out == expected);
-    EXPECT_TRUE(r.err.starts_with("reading in .wav file...done.\n")) << r.err;
-    EXPECT_NE(r.err.find("wrote -: "), std::string::npos);
+    for (const std::string target : {"-", "/dev/stdout"}) { // a pipe either way
+        SCOPED_TRACE(target);
+        const auto r = run_yammo(dir.path(), "", {"-s", "3", "-p", "--seed", "6", "-o", target, "tones.wav"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == expected);
+        EXPECT_TRUE(r.err.starts_with("reading in .wav file...done.\n")) << r.err;
+        EXPECT_NE(r.err.find("wrote " + target + ": "), std::string::npos);
+    }
 
     const auto both = run_yammo(dir.path(), read_bytes(dir.file("tones.wav")),
                                 {"-q", "-s", "3", "-p", "--seed", "6", "-o", "-", "-"});
