@@ -144,6 +144,10 @@ safe_file::safe_file(const std::string& path, existing how) : target(examine_out
     }
     // A file with no name until it is complete: whatever ends the process, even SIGKILL, leaves nothing.
     fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) {
+        ::close(fd); // without /proc it could never be given its name
+        fd = -1;
+    }
     if (fd < 0) {
         // A file system that cannot make one gets a named temporary, removed by any signal that ends
         // the process. A short name of its own, whatever the length of the target's.
