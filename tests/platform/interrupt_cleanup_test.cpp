@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +19,9 @@ namespace {
 // The named temporary file, where a file system cannot make an unnamed one: whatever signal would end
 // the process removes it, and the process still ends by that signal.
 TEST(InterruptCleanup, EverySignalThatEndsTheProcessRemovesTheFileAndStillEndsIt) {
+    // (A fault's signals are a sanitizer's too, which reports them its own way: see the next test.)
     for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXFSZ,
-                          SIGVTALRM, SIGPROF, SIGRTMIN, SIGRTMAX, SIGSEGV, SIGABRT}) {
+                          SIGVTALRM, SIGPROF, SIGRTMIN, SIGRTMAX}) {
         SCOPED_TRACE(strsignal(sig));
         scratch_dir dir;
         const std::string file = dir.file(".yammo-test");
@@ -51,8 +53,9 @@ TEST(InterruptCleanup, AFaultStillReachesItsOwnHandlerOnceTheFileIsGone) {
         ::setrlimit(RLIMIT_CORE, &no_core);
         std::signal(SIGSEGV, [](int) { _exit(42); }); // as a sanitizer's report would
         const remove_on_interrupt cleanup(file);
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        // A page that may not be touched: a real fault, which the undefined-behaviour checks let through.
+        void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile int*>(page) = 1;
         _exit(0);
     }
     int status = 0;
