@@ -10,6 +10,7 @@
 
 #include <sndfile.h>
 
+#include "audio/resample.h"
 #include "error.h"
 
 namespace yammo {
@@ -60,10 +61,12 @@ sf_count_t memory_tell(void* data) {
 namespace {
 
 // Each format's name, which is also its file extension.
-constexpr std::pair<output_format, const char*> format_names[] = {{output_format::wav, "wav"},
-                                                                  {output_format::flac, "flac"},
-                                                                  {output_format::ogg, "ogg"},
-                                                                  {output_format::mp3, "mp3"}};
+constexpr std::pair<output_format, const char*> format_names[] = {
+    {output_format::wav, "wav"},   {output_format::flac, "flac"}, {output_format::ogg, "ogg"},
+    {output_format::opus, "opus"}, {output_format::mp3, "mp3"},   {output_format::aiff, "aiff"}};
+
+// The rate Opus encodes at, the nearest of its own to 44.1 kHz.
+constexpr int opus_rate = 48000;
 
 } // namespace
 
@@ -85,15 +88,45 @@ std::string format_name(output_format format) {
     return "wav";
 }
 
-output_format format_for(const std::string& path, std::optional<output_format> asked) {
-    if (asked) {
-        return *asked;
+std::string format_names_text(const std::string& before_each, const std::string& last_joiner) {
+    std::string text;
+    for (std::size_t k = 0; k < std::size(format_names); ++k) {
+        text += (k == 0                             ? ""
+                 : k + 1 == std::size(format_names) ? last_joiner
+                                                    : ", ") +
+                before_each + format_names[k].second;
     }
-    std::string extension = std::filesystem::path(path).extension().string();
+    return text;
+}
+
+std::optional<output_format> format_for(const std::string& path, std::optional<output_format> asked,
+                                        std::string* why) {
+    std::string extension = path == "-" ? "" : std::filesystem::path(path).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension.size() > 1 ? format_named(extension.substr(1)).value_or(output_format::wav)
-                                : output_format::wav;
+    if (extension.size() <= 1) {
+        return asked.value_or(output_format::wav);
+    }
+    const std::optional<output_format> named =
+        extension == ".aif" ? output_format::aiff : format_named(extension.substr(1));
+    if (!named && asked) {
+        return asked; // a name of the user's own, with the format said outright
+    }
+    const auto refuse = [&](const std::string& reason) -> std::optional<output_format> {
+        if (why != nullptr) {
+            *why = reason;
+        }
+        return std::nullopt;
+    };
+    if (!named) {
+        return refuse(extension + " names no format yammo writes: name the file " +
+                      format_names_text(".", " or ") + ", or give --format");
+    }
+    if (asked && *asked != *named) {
+        return refuse("--format " + format_name(*asked) + " and the extension " + extension +
+                      " disagree: the file would not be what its name says");
+    }
+    return named;
 }
 
 compressed_encoder::compressed_encoder(output_format format, const std::string& name)
@@ -101,9 +134,26 @@ compressed_encoder::compressed_encoder(output_format format, const std::string& 
     SF_INFO info{};
     info.samplerate = SAMPLE_RATE;
     info.channels = 2;
-    info.format = format == output_format::flac  ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
-                  : format == output_format::ogg ? SF_FORMAT_OGG | SF_FORMAT_VORBIS
-                                                 : SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    switch (format) {
+    case output_format::flac:
+        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+        break;
+    case output_format::ogg:
+        info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        break;
+    case output_format::opus:
+        info.format = SF_FORMAT_OGG | SF_FORMAT_OPUS;
+        info.samplerate = opus_rate;
+        to_file_rate = std::make_unique<rate_converter>(SAMPLE_RATE, opus_rate, 2, name);
+        break;
+    case output_format::mp3:
+        info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+        break;
+    case output_format::aiff:
+    case output_format::wav: // only where a caller wants WAV through libsndfile
+        info.format = (format == output_format::aiff ? SF_FORMAT_AIFF : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+        break;
+    }
     static SF_VIRTUAL_IO io{memory_length, memory_seek, memory_read, memory_write, memory_tell};
     file = sf_open_virtual(&io, SFM_WRITE, &info, memory.get());
     if (file == nullptr) {
@@ -118,13 +168,28 @@ compressed_encoder::~compressed_encoder() {
 }
 
 void compressed_encoder::take(const sample::value* left, const sample::value* right, std::size_t n) {
+    if (!to_file_rate) {
+        encode(left, right, n);
+        return;
+    }
+    sample block;
+    const auto [l, r] = block.grow(n);
+    std::copy(left, left + n, l);
+    std::copy(right, right + n, r);
+    converted.clear();
+    to_file_rate->convert(block, converted);
+    encode(converted.left_values(), converted.right_values(),
+           static_cast<std::size_t>(converted.getLength()));
+}
+
+void compressed_encoder::encode(const sample::value* left, const sample::value* right, std::size_t n) {
     // 16-bit values go in as they are, so that FLAC keeps every one exactly; MP3 is handed floats,
     // since libsndfile 1.2.0 distorts MP3 written from 16-bit values.
     constexpr std::size_t block = 1 << 14;
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t count = std::min(block, n - first);
         sf_count_t written = 0;
-        if (format == output_format::mp3) {
+        if (format == output_format::mp3 || format == output_format::opus) {
             floats.resize(2 * count);
             for (std::size_t i = 0; i < count; ++i) {
                 floats[2 * i] = static_cast<float>(left[first + i]) / 32768.0F;
@@ -146,6 +211,12 @@ void compressed_encoder::take(const sample::value* left, const sample::value* ri
 }
 
 std::string compressed_encoder::finish() {
+    if (to_file_rate) {
+        converted.clear();
+        to_file_rate->finish(converted);
+        encode(converted.left_values(), converted.right_values(),
+               static_cast<std::size_t>(converted.getLength()));
+    }
     if (memory->bytes.empty() && format != output_format::ogg) {
         // No audio at all still makes a file with its header: FLAC's stream info, MP3's info frame.
         // (Vorbis writes its headers anyway.)

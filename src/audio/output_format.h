@@ -8,29 +8,40 @@
 #include <sndfile.h>
 
 #include "audio/pair_sink.h"
+#include "audio/sample.h"
 
 namespace yammo {
 
 // The kinds of file the output can be: the canonical 16-bit stereo 44.1 kHz WAV, or, through
-// libsndfile, FLAC (16-bit), Ogg Vorbis or MP3.
-enum class output_format { wav, flac, ogg, mp3 };
+// libsndfile, FLAC (16-bit), Ogg Vorbis, Ogg Opus (at 48 kHz, the rates Opus has), MP3 or AIFF (16-bit).
+enum class output_format { wav, flac, ogg, opus, mp3, aiff };
 
-// "wav", "flac", "ogg" or "mp3"; nothing for any other name.
+// "wav", "flac", "ogg", "opus", "mp3" or "aiff"; nothing for any other name.
 std::optional<output_format> format_named(const std::string& name);
 
 // The name format_named takes, which is also the format's file extension.
 std::string format_name(output_format format);
 
-// The format asked for, or else the one the path's extension names, or else WAV.
-output_format format_for(const std::string& path, std::optional<output_format> asked);
+// The names of every format, for a message: "wav, flac, ogg, opus, mp3 and aiff", or with each
+// name after `before_each` and the last after `last_joiner`: ".wav, .flac, ... or .aiff".
+std::string format_names_text(const std::string& before_each = "", const std::string& last_joiner = " and ");
 
-// Encodes pairs as they are made into the bytes of a FLAC, Ogg Vorbis or MP3 file at 44.1 kHz, in
+// The format of an output at `path`: the one asked for, or else the one its extension names (in any
+// case; .aif too), or else, with no extension, WAV. Nothing, with the reason in `why`, when the
+// extension names no format yammo writes or another than the one asked for. Standard output ("-")
+// has no extension.
+std::optional<output_format> format_for(const std::string& path, std::optional<output_format> asked,
+                                        std::string* why = nullptr);
+
+// Encodes pairs as they are made into the bytes of a file of any format but the canonical WAV, in
 // memory, so that the file can then be written safely, to a pipe too. `name` names the output in
 // messages.
 //
 //     compressed_encoder encoder(output_format::flac, path);
 //     encoder.take(left, right, n);             // as the pairs are made
 //     write_file_safely(path, encoder.finish());
+class rate_converter;
+
 class compressed_encoder : public pair_sink {
   public:
     compressed_encoder(output_format format, const std::string& name);
@@ -48,6 +59,9 @@ class compressed_encoder : public pair_sink {
     SNDFILE* file = nullptr;
     std::vector<short> shorts;
     std::vector<float> floats;
+    std::unique_ptr<rate_converter> to_file_rate; // Opus's 48 kHz, when that is the format
+    sample converted;
+    void encode(const sample::value* left, const sample::value* right, std::size_t n);
 };
 
 } // namespace yammo

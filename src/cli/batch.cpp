@@ -7,6 +7,8 @@
 #include <iomanip>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "analysis/measures.h"
 #include "cli/front_end.h"
 #include "cli/options.h"
@@ -26,6 +28,11 @@ void check_targets(const batch_options& o, const std::string& output, bool cuts_
     if (o.input == "-" && o.output.empty() && !cuts_only) {
         throw yammo_error("", "reading standard input, the output needs a name: give -o FILE, or -o - for "
                               "standard output");
+    }
+    if (!cuts_only && is_standard_output(output) && ::isatty(STDOUT_FILENO) != 0) {
+        throw yammo_error("",
+                          "standard output is a terminal, and audio written there is noise on the screen: "
+                          "redirect it to a file (> out.wav) or a pipe (| play -t wav -)");
     }
     if (o.input != "-" && output != "-" && !cuts_only && same_file(o.input, output)) {
         throw yammo_error(output, "is the input file; the output must go elsewhere (see -o)");
@@ -87,7 +94,10 @@ int run_batch(int argc, const char* const* argv) {
     const auto& o = std::get<batch_options>(parsed);
     // Cutting alone (--split with -s 0 and no -o) leaves no empty output file beside the input.
     const bool cuts_only = !o.split.empty() && o.seconds == 0 && o.output.empty();
-    const std::string output = cuts_only ? "" : o.output.empty() ? default_output_name(o.input) : o.output;
+    const std::string output =
+        cuts_only          ? ""
+        : o.output.empty() ? default_output_name(o.input, format_named(o.format).value_or(output_format::wav))
+                           : o.output;
     // With the audio or a record on standard output, the transcript goes to standard error.
     const bool to_standard_output = is_standard_output(output) || is_standard_output(o.json) ||
                                     is_standard_output(o.labels) || is_standard_output(o.output_labels) ||
@@ -106,7 +116,7 @@ int run_batch(int argc, const char* const* argv) {
         request.live_progress = !o.quiet && watched_at_a_terminal();
         request.seed = seed;
         request.exact = o.exact;
-        request.format = format_for(output, format_named(o.format));
+        request.format = format_for(output, format_named(o.format)).value_or(output_format::wav); // checked
         request.fade_pairs = o.fade_ms * SAMPLE_RATE / 1000; // whole pairs, within the milliseconds asked
         request.split_dir = o.split;
         request.split_format = format_named(o.format).value_or(output_format::wav);

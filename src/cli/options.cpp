@@ -2,22 +2,37 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <vector>
 
+#include "error.h"
 #include "run.h"
 
 namespace yammo {
 
-std::string default_output_name(const std::string& input) {
-    const std::string ending = ".wav";
-    if (input.size() > ending.size() && input.ends_with(ending)) {
-        return input.substr(0, input.size() - ending.size()) + "_out.wav";
+std::string default_output_name(const std::string& input, output_format format) {
+    // The extensions recordings come with, in any case; another stays part of the name.
+    static const char* const audio_extensions[] = {".wav", ".wave", ".bwf",  ".flac", ".mp3",  ".mp2",
+                                                   ".ogg", ".oga",  ".opus", ".aif",  ".aiff", ".aifc",
+                                                   ".caf", ".w64",  ".rf64", ".au",   ".snd",  ".m4a"};
+    const std::size_t slash = input.find_last_of('/');
+    const std::size_t dot = input.find_last_of('.');
+    std::string stem = input;
+    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    if (dot != std::string::npos && dot > name_start) {
+        std::string extension = input.substr(dot);
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (std::find(std::begin(audio_extensions), std::end(audio_extensions), extension) !=
+            std::end(audio_extensions)) {
+            stem.resize(dot);
+        }
     }
-    return input + "_out.wav";
+    return stem + "_out." + format_name(format);
 }
 
 namespace {
@@ -188,8 +203,10 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         ->type_name("N|M:SS")
         ->transform(seconds_check(o.seconds_text));
     app.add_flag("-p,--pauses", o.pauses, "put recorded pauses between words and after every sentence");
-    app.add_option("-o,--output", o.output,
-                   "where to write (default: INPUT's name with _out.wav for .wav); - for standard output");
+    app.add_option(
+        "-o,--output", o.output,
+        "where to write (default: INPUT's name with _out.wav in place of its extension); the "
+        "extension names the format: .wav, .flac, .ogg, .opus, .mp3, .aiff; - for standard output");
     app.add_option("--seed", o.seed,
                    "seed the generator: the same input, options and seed give the same output and transcript")
         ->type_name("N")
@@ -211,12 +228,12 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
             },
             ""));
     app.add_option("--format", o.format,
-                   "the output's format when -o is - or its extension names none: wav (the default), flac, "
-                   "ogg or mp3")
-        ->type_name("wav|flac|ogg|mp3")
+                   "the format of the output (when -o is -, or names no extension) and of the cuts: wav "
+                   "(the default), flac, ogg, opus, mp3 or aiff")
+        ->type_name("wav|flac|ogg|opus|mp3|aiff")
         ->check(CLI::Validator(
             [](std::string& value) -> std::string {
-                return format_named(value) ? "" : "the formats are wav, flac, ogg and mp3, not " + value;
+                return format_named(value) ? "" : "the formats are " + format_names_text() + ", not " + value;
             },
             ""));
     app.add_flag("--exact", o.exact,
@@ -276,6 +293,14 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         return 0;
     } catch (const CLI::ParseError& e) {
         err << "yammo: " << in_own_words(e, o.input) << "\nRun with --help for more information.\n";
+        return 2;
+    }
+    std::string why;
+    const std::string output =
+        o.output.empty() ? default_output_name(o.input, format_named(o.format).value_or(output_format::wav))
+                         : o.output;
+    if (!format_for(output, format_named(o.format), &why)) {
+        err << "yammo: " << quoted_name(output) << ": " << why << "\nRun with --help for more information.\n";
         return 2;
     }
     if (const std::string reason = too_long_for_the_format(o); !reason.empty()) {

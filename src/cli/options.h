@@ -42,7 +42,8 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
 // A length as people type it: 90, 90.5, 1:30 or 1:02:03; nothing when it is none of those.
 std::optional<double> seconds_from(const std::string& text);
 
-// INPUT's name with "_out.wav" in place of ".wav" (or added, without one), in INPUT's folder.
-std::string default_output_name(const std::string& input);
+// INPUT's name with "_out.wav" (or the extension of `format`) in place of its audio extension, in any
+// case (or added, without one), in INPUT's folder: show.mp3 gives show_out.wav.
+std::string default_output_name(const std::string& input, output_format format = output_format::wav);
 
 } // namespace yammo

@@ -40,6 +40,7 @@ std::string analysis_json(const run_record& record) {
     doc["input"] = {{"file", valid_utf8(request.input_name)},
                     {"pairs", run.input.getLength()},
                     {"seconds", seconds(run.input.getLength())},
+                    {"pair_rate", SAMPLE_RATE}, // what "pairs" and every other pair count are counted in
                     {"sample_rate", record.file_sample_rate},
                     {"channels", record.file_channels}};
     doc["settings"] = {

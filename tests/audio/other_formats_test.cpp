@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -124,15 +126,22 @@ std::vector<short> samples_of(const std::string& path) {
 TEST_F(OtherFormats, TheOutputTakesTheFormatItsNameOrFormatAsksFor) {
     ASSERT_EQ(run("tones.wav", "out.wav").status, 0);
     const std::vector<short> wav = samples_of(dir.file("out.wav"));
-    ASSERT_EQ(run("tones.wav", "out.flac").status, 0);
-    EXPECT_EQ(samples_of(dir.file("out.flac")), wav); // lossless: every sample
-    for (const char* lossy : {"out.ogg", "out.mp3"}) {
-        SCOPED_TRACE(lossy);
-        const auto r = run("tones.wav", lossy);
+    for (const char* lossless : {"out.flac", "out.aiff", "out.AIF"}) {
+        SCOPED_TRACE(lossless);
+        ASSERT_EQ(run("tones.wav", lossless).status, 0);
+        EXPECT_EQ(samples_of(dir.file(lossless)), wav); // every sample
+    }
+    const struct {
+        const char* name;
+        double rate; // the file's own, against the output's 44100
+    } lossy[] = {{"out.ogg", 44100}, {"out.mp3", 44100}, {"out.opus", 48000}};
+    for (const auto& c : lossy) {
+        SCOPED_TRACE(c.name);
+        const auto r = run("tones.wav", c.name);
         ASSERT_EQ(r.status, 0) << r.err;
         // The encoder's delay and padding make the file a little longer, never shorter.
-        const auto n = static_cast<double>(samples_of(dir.file(lossy)).size());
-        EXPECT_GE(n, static_cast<double>(wav.size()));
+        const auto n = static_cast<double>(samples_of(dir.file(c.name)).size()) * 44100 / c.rate;
+        EXPECT_GE(n, 0.999 * static_cast<double>(wav.size()));
         EXPECT_LE(n, 1.02 * static_cast<double>(wav.size()));
     }
     const auto piped = run_yammo(
@@ -140,12 +149,41 @@ TEST_F(OtherFormats, TheOutputTakesTheFormatItsNameOrFormatAsksFor) {
         {"-q", "-s", "3", "-p", "--seed", "7", "-t", "1500", "--format", "flac", "-o", "-", "tones.wav"});
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_TRUE(piped.out == read_bytes(dir.file("out.flac")));
-    const auto unknown = run("tones.wav", "out.xyz");
-    EXPECT_TRUE(
-        read_bytes(dir.file("out.xyz")).starts_with("RIFF")); // an extension that names no format: WAV
-    const auto bad = run_yammo(dir.path(), "", {"--format", "aac", "tones.wav"});
-    EXPECT_EQ(bad.status, 2);
-    EXPECT_NE(bad.err.find("--format"), std::string::npos);
+    const auto named =
+        run_yammo(dir.path(), "", {"-q", "-s", "1", "--format", "wav", "-o", "out.xyz", "tones.wav"});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_TRUE(read_bytes(dir.file("out.xyz")).starts_with("RIFF"))
+        << "a name of the user's own, --format says";
+}
+
+// A name that says one format and data of another is refused before any work, with nothing written.
+TEST_F(OtherFormats, AnExtensionOfNoFormatOrOfAnotherThanFormatIsRefused) {
+    struct {
+        std::vector<std::string> args;
+        std::string error;
+    } const cases[] = {
+        {{"-o", "x.xyz"},
+         "x.xyz: .xyz names no format yammo writes: name the file .wav, .flac, .ogg, .opus, "
+         ".mp3 or .aiff, or give --format"},
+        {{"-o", "x.m4a"}, "x.m4a: .m4a names no format yammo writes"},
+        {{"--format", "flac", "-o", "x.mp3"}, "x.mp3: --format flac and the extension .mp3 disagree"},
+        {{"--format", "mp3", "-o", "x.wav"}, "x.wav: --format mp3 and the extension .wav disagree"},
+        {{"--format", "aac"}, "--format: the formats are wav, flac, ogg, opus, mp3 and aiff, not aac"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::vector<std::string> args{"-s", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("tones.wav");
+        const auto r = run_yammo(dir.path(), "", args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.starts_with("yammo: " + c.error)) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "nothing written";
+    }
+    // Without -o, the output's name takes --format's extension.
+    EXPECT_EQ(run_yammo(dir.path(), "", {"-q", "-s", "1", "--format", "flac", "tones.wav"}).status, 0);
+    EXPECT_EQ(samples_of(dir.file("tones_out.flac")).empty(), false);
 }
 
 } // namespace

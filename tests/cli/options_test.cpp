@@ -43,7 +43,7 @@ TEST(Options, BadUsageExitsWithTwoAndNamesTheProblem) {
         {{"a.wav", "b.wav"}, "one recording at a time: a.wav is the recording, so b.wav is one too many"},
         {{"--fade", "7", "8", "in.wav"},
          "one recording at a time: 8 is the recording, so in.wav is one too many"},
-        {{"-s", "24348", "-o", "x.mp3", "--format", "wav", "talk.wav"}, "does not fit a WAV file"},
+        {{"-s", "24348", "-o", "x.wav", "talk.wav"}, "does not fit a WAV file"},
         {{"-s", "-5", "talk.wav"}, "a length cannot be negative: -5"},
         {{"-s", "24348", "talk.wav"}, "the largest that fits is 24347"},
         {{"--seed", "x", "talk.wav"}, "--seed"},
@@ -59,7 +59,8 @@ TEST(Options, BadUsageExitsWithTwoAndNamesTheProblem) {
         {{"--threshold", "99999999999", "talk.wav"}, "not 99999999999"},
         {{"--fade", "51", "talk.wav"},
          "--fade: a fade is a whole number of milliseconds from 0 to 50, not 51"},
-        {{"--format", "aac", "talk.wav"}, "--format: the formats are wav, flac, ogg and mp3, not aac"},
+        {{"--format", "aac", "talk.wav"},
+         "--format: the formats are wav, flac, ogg, opus, mp3 and aiff, not aac"},
         {{"--fade", "-1", "talk.wav"}, "--fade"},
         {{"--pad", "201", "talk.wav"},
          "--pad: a pad is a whole number of milliseconds from 0 to 200, not 201"},
@@ -152,10 +153,16 @@ TEST(Options, DefaultOutputSitsBesideTheInput) {
         {"take.two.wav", "take.two_out.wav"},
         {"recording", "recording_out.wav"},
         {".wav", ".wav_out.wav"},
+        {"show.mp3", "show_out.wav"},
+        {"a.WAV", "a_out.wav"},
+        {"b.Flac", "b_out.wav"},
+        {"notes.v2", "notes.v2_out.wav"},
+        {"take.two/show", "take.two/show_out.wav"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(default_output_name(c.input), c.output);
     }
+    EXPECT_EQ(default_output_name("show.mp3", output_format::opus), "show_out.opus");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,7 +22,7 @@ namespace {
 // The program on a pseudo-terminal, as a person at a keyboard would run it.
 class pty_session {
   public:
-    explicit pty_session(const std::string& dir) {
+    explicit pty_session(const std::string& dir, const std::vector<std::string>& args = {}) {
         master = posix_openpt(O_RDWR | O_NOCTTY);
         if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
             throw std::runtime_error("no pseudo-terminal");
@@ -35,7 +36,7 @@ class pty_session {
             dup2(slave, 1);
             dup2(slave, 2);
             close(master);
-            exec_yammo(dir, {});
+            exec_yammo(dir, args);
         }
     }
     ~pty_session() {
@@ -142,6 +143,17 @@ TEST(ConsoleOnATerminal, CtrlCAtTheKeyQuestionRestoresTheTerminal) {
     EXPECT_EQ(run.exit_status(), -1) << "ended by the interrupt";
     const termios mode = run.slave_mode();
     EXPECT_TRUE((mode.c_lflag & ICANON) && (mode.c_lflag & ECHO));
+}
+
+TEST(ConsoleOnATerminal, AudioIsNeverWrittenIntoTheTerminal) {
+    scratch_dir dir;
+    write_wav(dir.file("talk.wav"), tone_recording());
+    pty_session run(dir.path(), {"-s", "1", "-o", "-", "talk.wav"});
+    ASSERT_TRUE(run.wait_for("yammo: standard output is a terminal, and audio written there is noise on "
+                             "the screen: redirect it to a file (> out.wav) or a pipe (| play -t wav -)"))
+        << run.screen;
+    EXPECT_EQ(run.exit_status(), 1);
+    EXPECT_EQ(run.screen.find("RIFF"), std::string::npos);
 }
 
 } // namespace

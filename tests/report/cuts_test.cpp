@@ -154,7 +154,9 @@ TEST_F(Cuts, TheFormatIsTheOneFormatNamesWavWithout) {
         const char* extension;
     } const cases[] = {
         {{"-o", "out.flac"}, ".wav"},
-        {{"-o", "out.wav", "--format", "flac"}, ".flac"},
+        {{"-o", "out.flac", "--format", "flac"}, ".flac"},
+        {{"-o", "out.opus", "--format", "opus"}, ".opus"},
+        {{"-o", "out.aiff", "--format", "aiff"}, ".aiff"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extension);
@@ -232,7 +234,7 @@ TEST_F(Cuts, ASplitThatWouldTakeAFileItDoesNotOwnIsRefusedBeforeAnyWorkAndWrites
              "split into another folder\n"},
         {"the output as the index",
          [] {},
-         {"--split", "cuts", "-o", "cuts/index.csv", "tones.wav"},
+         {"--split", "cuts", "-o", "cuts/index.csv", "--format", "wav", "tones.wav"},
          "yammo: cuts/index.csv: is the output and lies in --split's folder cuts under a name its cuts take; "
          "split into another folder\n"},
         {"the output as a cut",
