@@ -105,14 +105,26 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
     const std::vector<record_file> records = make_records(record);
     if (!request.output_name.empty()) { // none when only the cuts are wanted
         out << "Saving .wav file..." << std::flush;
+        const auto render = [&](pair_sink& sink) { render_output(run.input, run.output, sink); };
+        // With a loudness asked for, every pair goes through one gain and the limiter on its way out.
+        const double gain = request.loudness ? loudness_gain(render, *request.loudness) : 0;
+        const auto write = [&](pair_sink& sink) {
+            if (!request.loudness) {
+                render(sink);
+                return;
+            }
+            limiting_stage stage(gain, request.loudness->true_peak_db, sink);
+            render(stage);
+            stage.finish();
+        };
         if (request.format == output_format::wav) {
             live_counter counter(std::cerr, request.live_progress);
             wav_writer writer(request.output_name, pairs, counter.as_function());
-            render_output(run.input, run.output, writer);
+            write(writer);
             writer.commit();
         } else {
             compressed_encoder encoder(request.format, request.output_name);
-            render_output(run.input, run.output, encoder);
+            write(encoder);
             write_file_safely(request.output_name, encoder.finish());
         }
         out << "done.\n" << std::flush;

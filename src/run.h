@@ -19,6 +19,7 @@
 #include "findings.h"
 #include "synthesis/generation.h"
 #include "synthesis/grammar.h"
+#include "synthesis/loudness.h"
 
 namespace yammo {
 
@@ -54,6 +55,7 @@ struct run_request {
     int fade_pairs = 0;   // the fade at both edges of every spliced piece
     bool exact = false;   // the output exactly target_pairs long
     output_format format = output_format::wav;
+    std::optional<loudness_setting> loudness; // the output's loudness and peaks set; none: as spliced
     edge_setting edges;    // how the words are widened where they are cut; the floor is measured
     std::string split_dir; // every word and pause as a file of its own there; empty: not wanted
     output_format split_format = output_format::wav; // the cuts', which --format alone sets

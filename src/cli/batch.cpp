@@ -117,6 +117,13 @@ int run_batch(int argc, const char* const* argv) {
         request.seed = seed;
         request.exact = o.exact;
         request.format = format_for(output, format_named(o.format)).value_or(output_format::wav); // checked
+        if (o.loudness || o.true_peak) {
+            loudness_setting loudness;
+            loudness.normalise = o.loudness.has_value();
+            loudness.lufs = o.loudness.value_or(loudness.lufs);
+            loudness.true_peak_db = o.true_peak.value_or(loudness.true_peak_db);
+            request.loudness = loudness;
+        }
         request.fade_pairs = o.fade_ms * SAMPLE_RATE / 1000; // whole pairs, within the milliseconds asked
         request.split_dir = o.split;
         request.split_format = format_named(o.format).value_or(output_format::wav);

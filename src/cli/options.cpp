@@ -245,6 +245,16 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         ->expected(0, 1)
         ->default_str(std::to_string(default_fade_ms))
         ->check(milliseconds_check("a fade", 50));
+    app.add_option(
+           "--loudness", o.loudness,
+           "bring the whole output to LUFS integrated loudness (EBU R128; -23 broadcast, -16 podcasts), "
+           "its true peak kept under --true-peak")
+        ->type_name("LUFS")
+        ->check(CLI::Range(-70.0, -5.0).description(""));
+    app.add_option("--true-peak", o.true_peak,
+                   "keep the output's true peak under DB dBTP (default -1), with a look-ahead limiter")
+        ->type_name("DB")
+        ->check(CLI::Range(-20.0, 0.0).description(""));
     app.add_option("--split", o.split,
                    "write every word and pause as a file of its own in DIR (made if missing), named like "
                    "0001-C-12.345.wav, with an index.csv; the format follows --format")

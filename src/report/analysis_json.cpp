@@ -57,6 +57,11 @@ std::string analysis_json(const run_record& record) {
     if (request.edges.follow_sibilants) {
         doc["settings"]["edges"] = true;
     }
+    if (request.loudness) {
+        doc["settings"]["loudness_lufs"] =
+            request.loudness->normalise ? json(request.loudness->lufs) : json(nullptr);
+        doc["settings"]["true_peak_db"] = request.loudness->true_peak_db;
+    }
     json summary = {{"words", found.words},     {"mean_word_s", found.mean_word_seconds},
                     {"pauses", found.pauses},   {"mean_pause_s", found.mean_pause_seconds},
                     {"threshold", found.bound}, {"pauses_used", request.use_pauses && run.enough_pauses}};

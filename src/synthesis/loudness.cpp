@@ -1,0 +1,210 @@
+#include "synthesis/loudness.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <numbers>
+
+#include <ebur128.h>
+
+#include "audio/clamp16.h"
+#include "audio/sample_rate.h"
+
+namespace yammo {
+
+namespace {
+
+constexpr std::size_t ring = 1 << 12;
+constexpr std::size_t mask = ring - 1;
+constexpr std::int64_t look_ahead = SAMPLE_RATE * 5 / 1000; // the gain's fall before a peak
+constexpr double release_pairs = SAMPLE_RATE * 0.1;         // and its time constant after one
+constexpr double full_scale = 32768;
+constexpr int taps = 12; // per phase of the 4x interpolation
+constexpr int half = taps / 2;
+// What the estimate may miss of the true peak that a meter finds with its own filter.
+constexpr double estimate_margin_db = 0.2;
+// Silence before and after, so that the first and the last pairs pass every stage of the window.
+constexpr std::int64_t padding = look_ahead + half + 1;
+
+double from_db(double db) {
+    return std::pow(10.0, db / 20);
+}
+
+// The three points between two pairs at a quarter, a half and three quarters, as a windowed sinc
+// interpolates them from the twelve pairs around: where a true peak hides.
+const std::array<std::array<double, taps>, 3>& interpolation() {
+    static const auto filters = [] {
+        std::array<std::array<double, taps>, 3> f{};
+        for (int p = 1; p <= 3; ++p) {
+            double sum = 0;
+            for (int j = 0; j < taps; ++j) {
+                const double t = (j - (half - 1)) - p / 4.0; // from the point to the tap's pair
+                const double sinc = std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
+                const double w = 0.42 + 0.5 * std::cos(std::numbers::pi * t / half) +
+                                 0.08 * std::cos(2 * std::numbers::pi * t / half); // Blackman
+                f[p - 1][j] = sinc * w;
+                sum += f[p - 1][j];
+            }
+            for (double& c : f[p - 1]) {
+                c /= sum;
+            }
+        }
+        return f;
+    }();
+    return filters;
+}
+
+} // namespace
+
+limiting_stage::limiting_stage(double gain_db, double ceiling_db, pair_sink& next)
+    : next(next), gain(from_db(gain_db)), ceiling(full_scale * from_db(ceiling_db - estimate_margin_db)),
+      left(ring), right(ring), needed(ring, 1), held(ring, 1), held_sum(static_cast<double>(look_ahead)) {
+    for (std::int64_t k = 0; k < padding; ++k) {
+        push(0, 0, false);
+    }
+}
+
+void limiting_stage::take(const sample::value* l, const sample::value* r, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        push(gain * l[i], gain * r[i], true);
+    }
+}
+
+void limiting_stage::finish() {
+    for (std::int64_t k = 0; k < padding; ++k) {
+        push(0, 0, false);
+    }
+    if (!out_left.empty()) {
+        next.take(out_left.data(), out_right.data(), out_left.size());
+        out_left.clear();
+        out_right.clear();
+    }
+}
+
+void limiting_stage::push(double l, double r, bool real) {
+    const std::int64_t i = pushed++;
+    real_pairs += real ? 1 : 0;
+    left[static_cast<std::size_t>(i) & mask] = l;
+    right[static_cast<std::size_t>(i) & mask] = r;
+    // The pair `half` back now has all its neighbours: its peak, and the peaks on either side of it.
+    const std::int64_t m = i - half;
+    if (m < half) {
+        return;
+    }
+    const auto at = [&](const std::vector<double>& v, std::int64_t k) {
+        return v[static_cast<std::size_t>(k) & mask];
+    };
+    double peak = std::max(std::abs(at(left, m)), std::abs(at(right, m)));
+    for (const std::int64_t from : {m - 1, m}) {
+        for (const auto& f : interpolation()) {
+            double a = 0;
+            double b = 0;
+            for (int j = 0; j < taps; ++j) {
+                a += f[static_cast<std::size_t>(j)] * at(left, from - (half - 1) + j);
+                b += f[static_cast<std::size_t>(j)] * at(right, from - (half - 1) + j);
+            }
+            peak = std::max({peak, std::abs(a), std::abs(b)});
+        }
+    }
+    needed[static_cast<std::size_t>(m) & mask] = peak > ceiling ? ceiling / peak : 1.0;
+
+    // The least gain any pair of the window ahead needs...
+    while (minima.size() > minima_first && at(needed, minima.back()) >= at(needed, m)) {
+        minima.pop_back();
+    }
+    minima.push_back(m);
+    const std::int64_t k = m - look_ahead + 1;
+    while (minima[minima_first] < k) {
+        ++minima_first;
+    }
+    if (minima_first > 4096) {
+        minima.erase(minima.begin(), minima.begin() + static_cast<std::ptrdiff_t>(minima_first));
+        minima_first = 0;
+    }
+    if (k < 0) {
+        return;
+    }
+    // ...averaged over as many pairs, which falls smoothly and still reaches it at the peak.
+    held[static_cast<std::size_t>(k) & mask] = at(needed, minima[minima_first]);
+    held_sum += held[static_cast<std::size_t>(k) & mask] - (k >= look_ahead ? at(held, k - look_ahead) : 1.0);
+    emit(k);
+}
+
+void limiting_stage::emit(std::int64_t k) {
+    const double average = held_sum / static_cast<double>(look_ahead);
+    released = std::min(average, released + (1 - released) / release_pairs);
+    if (k < padding || k >= padding + real_pairs || emitted >= real_pairs) {
+        return; // the silence around
+    }
+    const auto at = [&](const std::vector<double>& v) { return v[static_cast<std::size_t>(k) & mask]; };
+    out_left.push_back(clamp16(at(left) * released));
+    out_right.push_back(clamp16(at(right) * released));
+    ++emitted;
+    if (out_left.size() >= 4096) {
+        next.take(out_left.data(), out_right.data(), out_left.size());
+        out_left.clear();
+        out_right.clear();
+    }
+}
+
+namespace {
+
+// Measures what passes through it.
+class loudness_meter : public pair_sink {
+  public:
+    loudness_meter() : state(ebur128_init(2, SAMPLE_RATE, EBUR128_MODE_I), ebur128_destroy_one) {}
+    void take(const sample::value* l, const sample::value* r, std::size_t n) override {
+        frames.resize(2 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            frames[2 * i] = static_cast<short>(l[i]);
+            frames[2 * i + 1] = static_cast<short>(r[i]);
+        }
+        ebur128_add_frames_short(state.get(), frames.data(), n);
+    }
+    double integrated() {
+        double lufs = -std::numeric_limits<double>::infinity();
+        return ebur128_loudness_global(state.get(), &lufs) == EBUR128_SUCCESS ? lufs : lufs;
+    }
+
+  private:
+    static void ebur128_destroy_one(ebur128_state* s) { ebur128_destroy(&s); }
+    std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> state;
+    std::vector<short> frames;
+};
+
+} // namespace
+
+double integrated_loudness(const std::function<void(pair_sink&)>& render) {
+    loudness_meter meter;
+    render(meter);
+    return meter.integrated();
+}
+
+double loudness_gain(const std::function<void(pair_sink&)>& render, const loudness_setting& setting) {
+    if (!setting.normalise) {
+        return 0;
+    }
+    const double measured = integrated_loudness(render);
+    if (!std::isfinite(measured)) {
+        return 0; // silence stays silence
+    }
+    // The limiter takes a little off where it acts: measured through it, the gain is put right again.
+    double gain = setting.lufs - measured;
+    for (int pass = 0; pass < 3; ++pass) {
+        const double through = integrated_loudness([&](pair_sink& sink) {
+            limiting_stage stage(gain, setting.true_peak_db, sink);
+            render(stage);
+            stage.finish();
+        });
+        if (!std::isfinite(through) || std::abs(setting.lufs - through) < 0.05) {
+            break;
+        }
+        gain += setting.lufs - through;
+    }
+    return gain;
+}
+
+} // namespace yammo

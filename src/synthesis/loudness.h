@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "audio/pair_sink.h"
+
+namespace yammo {
+
+// Broadcast loudness for the whole output: a gain that brings its integrated loudness (EBU R128, as
+// libebur128 measures it) to a target, and a look-ahead limiter that keeps its true peak under a
+// ceiling without a click. The plan is known before a byte is written, so the gain is found by
+// measuring what the plan renders, limiter included, and then the output is written through the same
+// stage.
+//
+//     const double gain = loudness_gain(render, -16, -1);   // render(sink) makes the whole output
+//     limiting_stage stage(gain, -1, file);
+//     render(stage);
+//     stage.finish();                                       // what the look-ahead still holds
+struct loudness_setting {
+    bool normalise = false; // to `lufs`; without it only the peaks are limited
+    double lufs = -16;
+    double true_peak_db = -1;
+};
+
+// Applies a gain, then limits the true peak (the peak between the samples too, estimated at four
+// times the rate) to the ceiling: the gain falls smoothly over the 5 ms before a peak and recovers
+// over about 100 ms after it. The pairs come out as many as went in, 5 ms later.
+class limiting_stage : public pair_sink {
+  public:
+    limiting_stage(double gain_db, double ceiling_db, pair_sink& next);
+    void take(const sample::value* left, const sample::value* right, std::size_t n) override;
+    void finish();
+
+  private:
+    void push(double left, double right, bool real);
+    void emit(std::int64_t index);
+
+    pair_sink& next;
+    double gain;
+    double ceiling;
+    std::vector<double> left, right, needed, held; // rings, by pair index
+    double held_sum;                  // of the last look_ahead held gains, as if gains of 1 went before
+    std::vector<std::int64_t> minima; // the window's candidates for its least gain
+    std::size_t minima_first = 0;
+    double released = 1;
+    std::int64_t pushed = 0;
+    std::int64_t real_pairs = 0;
+    std::int64_t emitted = 0;
+    std::vector<sample::value> out_left, out_right;
+};
+
+// The integrated loudness of what `render` makes, in LUFS; -inf when it is silent.
+double integrated_loudness(const std::function<void(pair_sink&)>& render);
+
+// The gain, in dB, that brings what `render` makes, through a limiting_stage with that gain, to
+// `setting.lufs` (0 without normalise).
+double loudness_gain(const std::function<void(pair_sink&)>& render, const loudness_setting& setting);
+
+} // namespace yammo

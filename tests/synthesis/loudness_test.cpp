@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+#include <regex>
+#include <string>
+
+#include <ebur128.h>
+
+#include "support/recordings.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+#include "synthesis/loudness.h"
+
+using namespace yammo;
+
+namespace {
+
+// The true peak of `pairs` in dBTP, by libebur128's own four-times oversampling.
+double true_peak_db(const sample& pairs) {
+    ebur128_state* meter = ebur128_init(2, 44100, EBUR128_MODE_TRUE_PEAK);
+    std::vector<short> frames;
+    for (int i = 0; i < pairs.getLength(); ++i) {
+        frames.push_back(static_cast<short>(pairs.getLeft(i)));
+        frames.push_back(static_cast<short>(pairs.getRight(i)));
+    }
+    ebur128_add_frames_short(meter, frames.data(), static_cast<std::size_t>(pairs.getLength()));
+    double peak = 0;
+    for (unsigned channel = 0; channel < 2; ++channel) {
+        double p = 0;
+        ebur128_true_peak(meter, channel, &p);
+        peak = std::max(peak, p);
+    }
+    ebur128_destroy(&meter);
+    return 20 * std::log10(peak);
+}
+
+TEST(Limiter, KeepsTheTruePeakUnderTheCeilingAndNeverJumps) {
+    // Loud bursts of a tone whose peaks fall between the samples, and quiet stretches between them.
+    sample in;
+    for (int i = 0; i < 44100 * 2; ++i) {
+        const double level = i % 30870 < 4410 ? 20000 : 4000; // 0.1 s loud in every 0.7 s
+        const int v = static_cast<int>(level * std::sin(2 * std::numbers::pi * 11025.0 * i / 44100 + 0.7));
+        in.add_pair(v, -v);
+    }
+    sample out;
+    sample_sink sink(out);
+    constexpr double gain_db = 6;
+    limiting_stage stage(gain_db, -1, sink);
+    for (int first = 0; first < in.getLength(); first += 1000) {
+        const int n = std::min(1000, in.getLength() - first);
+        stage.take(in.left_values() + first, in.right_values() + first, static_cast<std::size_t>(n));
+    }
+    stage.finish();
+    ASSERT_EQ(out.getLength(), in.getLength());
+    EXPECT_LE(true_peak_db(out), -1.0);
+    // The gain the limiter applied, pair by pair: it falls and rises by at most its look-ahead's step.
+    const double g = std::pow(10.0, gain_db / 20);
+    double before = -1;
+    double largest_step = 0;
+    for (int i = 0; i < in.getLength(); ++i) {
+        if (std::abs(in.getLeft(i)) < 3000) {
+            before = -1;
+            continue;
+        }
+        const double applied = out.getLeft(i) / (g * in.getLeft(i));
+        if (before >= 0) {
+            largest_step = std::max(largest_step, std::abs(applied - before));
+        }
+        before = applied;
+    }
+    EXPECT_LT(largest_step, 1.0 / 220 + 0.01) << "a jump in the gain is a click";
+    // Half a second after a loud burst, a quiet stretch has the whole gain back.
+    const int late = 30870 + 4410 + 22050 + 5;
+    EXPECT_NEAR(out.getLeft(late), g * in.getLeft(late), 0.01 * std::abs(g * in.getLeft(late)));
+}
+
+// ffmpeg's ebur128 filter is the meter: a peer's, not the one that set the gain.
+struct ebur128_reading {
+    double integrated = 0;
+    double true_peak = 0;
+};
+
+ebur128_reading ffmpeg_reading(const std::string& path) {
+    const std::string command =
+        "ffmpeg -hide_banner -nostats -i '" + path + "' -af ebur128=peak=true -f null - 2>&1";
+    std::string text;
+    const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    char buffer[4096];
+    while (pipe && fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
+        text += buffer;
+    }
+    text = text.substr(std::min(text.size(), text.find("Summary:")));
+    std::smatch i;
+    std::smatch peak;
+    EXPECT_TRUE(std::regex_search(text, i, std::regex(R"(I:\s+(-?[0-9.]+) LUFS)"))) << text;
+    EXPECT_TRUE(std::regex_search(text, peak, std::regex(R"(Peak:\s+(-?[0-9.]+) dBFS)"))) << text;
+    return {i.empty() ? 0 : std::stod(i[1]), peak.empty() ? 0 : std::stod(peak[1])};
+}
+
+TEST(Loudness, TheOutputHasTheLoudnessAskedForAndItsPeaksUnderTheCeiling) {
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "ffmpeg is needed as the meter";
+    }
+    scratch_dir dir;
+    const sample tones = tone_recording(); // peaks at 8000
+    const struct {
+        const char* name;
+        double gain;
+    } inputs[] = {{"quiet", 0.03}, {"loud", 4.09}, {"clipped", 16}};
+    for (const auto& input : inputs) {
+        sample scaled;
+        for (int i = 0; i < tones.getLength(); ++i) {
+            const auto clip = [](double v) { return static_cast<int>(std::clamp(v, -32768.0, 32767.0)); };
+            scaled.add_pair(clip(tones.getLeft(i) * input.gain), clip(tones.getRight(i) * input.gain));
+        }
+        write_wav(dir.file(std::string(input.name) + ".wav"), scaled);
+        for (const char* target : {"-16", "-23"}) {
+            SCOPED_TRACE(std::string(input.name) + " to " + target);
+            const auto r = run_yammo(dir.path(), "",
+                                     {"-q", "-s", "20", "--seed", "2", "-t", "auto", "--loudness", target,
+                                      "-o", "out.wav", std::string(input.name) + ".wav"});
+            ASSERT_EQ(r.status, 0) << r.err;
+            const ebur128_reading reading = ffmpeg_reading(dir.file("out.wav"));
+            EXPECT_NEAR(reading.integrated, std::stod(target), 0.5);
+            EXPECT_LE(reading.true_peak, -1.0);
+        }
+    }
+}
+
+} // namespace
