@@ -11,6 +11,7 @@
 #include "platform/safe_file.h"
 #include "report/cuts.h"
 #include "report/run_record.h"
+#include "synthesis/room_tone_fill.h"
 
 namespace yammo {
 
@@ -68,6 +69,10 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
         find_word_edges(run.input, run.words, how, run.edges);
     }
 
+    if (request.room_tone) {
+        run.tone = find_room_tone(run.input);
+    }
+
     build_grammar(run.words, run.classes, out);
     print_grammar(run.classes, out);
 
@@ -105,7 +110,15 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
     const std::vector<record_file> records = make_records(record);
     if (!request.output_name.empty()) { // none when only the cuts are wanted
         out << "Saving .wav file..." << std::flush;
-        const auto render = [&](pair_sink& sink) { render_output(run.input, run.output, sink); };
+        const auto render = [&](pair_sink& sink) {
+            if (!request.room_tone) {
+                render_output(run.input, run.output, sink);
+                return;
+            }
+            room_tone_fill fill(run.input, run.tone, sink);
+            render_output(run.input, run.output, fill);
+            fill.finish();
+        };
         // With a loudness asked for, every pair goes through one gain and the limiter on its way out.
         const double gain = request.loudness ? loudness_gain(render, *request.loudness) : 0;
         const auto write = [&](pair_sink& sink) {

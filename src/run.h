@@ -9,6 +9,7 @@
 
 #include "analysis/levels.h"
 #include "analysis/measures.h"
+#include "analysis/room_tone.h"
 #include "analysis/speech_band.h"
 #include "analysis/werd.h"
 #include "analysis/word_edges.h"
@@ -40,6 +41,7 @@ struct run_objects {
     speech_band band;       // made only for the adaptive threshold
     levels measured_levels; // likewise
     findings found;         // what the analysis found, in figures
+    room_tone tone;         // found only when gaps are to be filled with it
 };
 
 // What the user asked for.
@@ -56,6 +58,7 @@ struct run_request {
     bool exact = false;   // the output exactly target_pairs long
     output_format format = output_format::wav;
     std::optional<loudness_setting> loudness; // the output's loudness and peaks set; none: as spliced
+    bool room_tone = false;                   // gaps of digital silence filled with the room's own sound
     edge_setting edges;    // how the words are widened where they are cut; the floor is measured
     std::string split_dir; // every word and pause as a file of its own there; empty: not wanted
     output_format split_format = output_format::wav; // the cuts', which --format alone sets

@@ -255,6 +255,9 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                    "keep the output's true peak under DB dBTP (default -1), with a look-ahead limiter")
         ->type_name("DB")
         ->check(CLI::Range(-20.0, 0.0).description(""));
+    app.add_flag("--room-tone", o.room_tone,
+                 "fill pauses, the tail of --exact and every gap of digital silence with the recording's own "
+                 "quietest half second, looped, instead of zeros");
     app.add_option("--split", o.split,
                    "write every word and pause as a file of its own in DIR (made if missing), named like "
                    "0001-C-12.345.wav, with an index.csv; the format follows --format")

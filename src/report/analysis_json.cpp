@@ -57,6 +57,11 @@ std::string analysis_json(const run_record& record) {
     if (request.edges.follow_sibilants) {
         doc["settings"]["edges"] = true;
     }
+    if (request.room_tone) {
+        doc["settings"]["room_tone"] = {{"start", run.tone.start},
+                                        {"end", run.tone.start + run.tone.length - 1},
+                                        {"start_s", seconds(run.tone.start)}};
+    }
     if (request.loudness) {
         doc["settings"]["loudness_lufs"] =
             request.loudness->normalise ? json(request.loudness->lufs) : json(nullptr);

@@ -1,0 +1,93 @@
+#include "synthesis/room_tone_fill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "audio/clamp16.h"
+#include "audio/sample_rate.h"
+
+namespace yammo {
+
+namespace {
+
+// Shorter runs of silence are a waveform passing zero, or too short to hear as a dropout.
+constexpr std::int64_t shortest_gap = SAMPLE_RATE * 5 / 1000;
+constexpr std::int64_t edge_fade = SAMPLE_RATE * 5 / 1000; // the tone's fade in and out at a gap's edges
+constexpr std::size_t loop_crossfade = SAMPLE_RATE / 20;   // where the tone's end runs into its start
+
+} // namespace
+
+room_tone_fill::room_tone_fill(const sample& input, const room_tone& tone, pair_sink& next) : next(next) {
+    if (tone.length <= static_cast<int>(2 * loop_crossfade)) {
+        return; // no room tone: silence stays silence
+    }
+    const auto length = static_cast<std::size_t>(tone.length) - loop_crossfade;
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto at = static_cast<int>(i) + tone.start;
+        double l = input.getLeft(at);
+        double r = input.getRight(at);
+        if (i < loop_crossfade) {
+            // Equal power, as for two stretches of noise that do not correlate.
+            const double a = std::numbers::pi / 2 * static_cast<double>(i) / loop_crossfade;
+            const int tail = at + static_cast<int>(length);
+            l = l * std::sin(a) + input.getLeft(tail) * std::cos(a);
+            r = r * std::sin(a) + input.getRight(tail) * std::cos(a);
+        }
+        loop_left.push_back(l);
+        loop_right.push_back(r);
+    }
+}
+
+void room_tone_fill::take(const sample::value* left, const sample::value* right, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (left[i] == 0 && right[i] == 0) {
+            ++gap;
+            continue;
+        }
+        end_gap();
+        emit(left[i], right[i]);
+    }
+}
+
+void room_tone_fill::finish() {
+    end_gap();
+    flush();
+}
+
+void room_tone_fill::end_gap() {
+    const bool filled = gap >= shortest_gap && !loop_left.empty();
+    const std::int64_t fade = std::min(edge_fade, gap / 2);
+    for (std::int64_t k = 0; k < gap; ++k) {
+        if (!filled) {
+            emit(0, 0);
+            continue;
+        }
+        const std::int64_t from_edge = std::min(k, gap - 1 - k);
+        const double ramp =
+            from_edge >= fade
+                ? 1.0
+                : std::pow(std::sin(std::numbers::pi / 2 * static_cast<double>(from_edge) / fade), 2);
+        emit(clamp16(loop_left[phase] * ramp), clamp16(loop_right[phase] * ramp));
+        phase = (phase + 1) % loop_left.size();
+    }
+    gap = 0;
+}
+
+void room_tone_fill::emit(sample::value l, sample::value r) {
+    out_left.push_back(l);
+    out_right.push_back(r);
+    if (out_left.size() >= 4096) {
+        flush();
+    }
+}
+
+void room_tone_fill::flush() {
+    if (!out_left.empty()) {
+        next.take(out_left.data(), out_right.data(), out_left.size());
+        out_left.clear();
+        out_right.clear();
+    }
+}
+
+} // namespace yammo
