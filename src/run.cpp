@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include <iostream>
+#include <optional>
 
 #include "analysis/pitch_classes.h"
 #include "analysis/segmentation.h"
@@ -12,6 +13,7 @@
 #include "report/cuts.h"
 #include "report/run_record.h"
 #include "synthesis/room_tone_fill.h"
+#include "synthesis/word_levels.h"
 
 namespace yammo {
 
@@ -110,14 +112,24 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
     const std::vector<record_file> records = make_records(record);
     if (!request.output_name.empty()) { // none when only the cuts are wanted
         out << "Saving .wav file..." << std::flush;
+        // The stages every pair passes on its way out, each only when asked for: the words' levels, the
+        // room tone in the gaps, then (below) the loudness and its limiter.
+        const std::vector<double> level_gains =
+            request.level ? word_level_gains(run.input, run.log.pieces) : std::vector<double>();
         const auto render = [&](pair_sink& sink) {
-            if (!request.room_tone) {
-                render_output(run.input, run.output, sink);
-                return;
+            std::optional<room_tone_fill> fill;
+            if (request.room_tone) {
+                fill.emplace(run.input, run.tone, sink);
             }
-            room_tone_fill fill(run.input, run.tone, sink);
-            render_output(run.input, run.output, fill);
-            fill.finish();
+            pair_sink& after_level = fill ? static_cast<pair_sink&>(*fill) : sink;
+            std::optional<level_stage> level;
+            if (request.level) {
+                level.emplace(run.log.pieces, level_gains, after_level);
+            }
+            render_output(run.input, run.output, level ? static_cast<pair_sink&>(*level) : after_level);
+            if (fill) {
+                fill->finish();
+            }
         };
         // With a loudness asked for, every pair goes through one gain and the limiter on its way out.
         const double gain = request.loudness ? loudness_gain(render, *request.loudness) : 0;

@@ -59,6 +59,7 @@ struct run_request {
     output_format format = output_format::wav;
     std::optional<loudness_setting> loudness; // the output's loudness and peaks set; none: as spliced
     bool room_tone = false;                   // gaps of digital silence filled with the room's own sound
+    bool level = false;                       // the word pieces evened to their median loudness
     edge_setting edges;    // how the words are widened where they are cut; the floor is measured
     std::string split_dir; // every word and pause as a file of its own there; empty: not wanted
     output_format split_format = output_format::wav; // the cuts', which --format alone sets

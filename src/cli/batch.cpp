@@ -125,6 +125,7 @@ int run_batch(int argc, const char* const* argv) {
             request.loudness = loudness;
         }
         request.room_tone = o.room_tone;
+        request.level = o.level;
         request.fade_pairs = o.fade_ms * SAMPLE_RATE / 1000; // whole pairs, within the milliseconds asked
         request.split_dir = o.split;
         request.split_format = format_named(o.format).value_or(output_format::wav);

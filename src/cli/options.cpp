@@ -255,6 +255,10 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                    "keep the output's true peak under DB dBTP (default -1), with a look-ahead limiter")
         ->type_name("DB")
         ->check(CLI::Range(-20.0, 0.0).description(""));
+    app.add_flag(
+        "--level", o.level,
+        "even the words: bring each word piece to the median word loudness, by up to 12 dB, and each "
+        "pause with the words around it");
     app.add_flag("--room-tone", o.room_tone,
                  "fill pauses, the tail of --exact and every gap of digital silence with the recording's own "
                  "quietest half second, looped, instead of zeros");

@@ -25,6 +25,7 @@ struct batch_options {
     std::optional<double> loudness;             // LUFS the output is brought to
     std::optional<double> true_peak;            // dBTP its peaks are kept under
     bool room_tone = false;                     // gaps filled with the recording's quietest stretch
+    bool level = false;                         // the words evened
     bool exact = false;
     std::string format; // empty: from the output's extension
     std::string split;  // a folder for every word and pause as its own file; empty: none

@@ -57,6 +57,9 @@ std::string analysis_json(const run_record& record) {
     if (request.edges.follow_sibilants) {
         doc["settings"]["edges"] = true;
     }
+    if (request.level) {
+        doc["settings"]["level"] = true;
+    }
     if (request.room_tone) {
         doc["settings"]["room_tone"] = {{"start", run.tone.start},
                                         {"end", run.tone.start + run.tone.length - 1},
