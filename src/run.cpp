@@ -142,13 +142,13 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
             render(stage);
             stage.finish();
         };
-        if (request.format == output_format::wav) {
+        if (request.format == output_format::wav && request.shape.is_default()) {
             live_counter counter(std::cerr, request.live_progress);
             wav_writer writer(request.output_name, pairs, counter.as_function());
             write(writer);
             writer.commit();
         } else {
-            compressed_encoder encoder(request.format, request.output_name);
+            compressed_encoder encoder(request.format, request.output_name, request.shape);
             write(encoder);
             write_file_safely(request.output_name, encoder.finish());
         }

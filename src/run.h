@@ -57,6 +57,7 @@ struct run_request {
     int fade_pairs = 0;   // the fade at both edges of every spliced piece
     bool exact = false;   // the output exactly target_pairs long
     output_format format = output_format::wav;
+    output_shape shape;                       // the rate and channels of the output and the cuts
     std::optional<loudness_setting> loudness; // the output's loudness and peaks set; none: as spliced
     bool room_tone = false;                   // gaps of digital silence filled with the room's own sound
     bool level = false;                       // the word pieces evened to their median loudness

@@ -3,6 +3,7 @@
 #include "audio/sample_rate.h"
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -129,11 +130,18 @@ std::optional<output_format> format_for(const std::string& path, std::optional<o
     return named;
 }
 
-compressed_encoder::compressed_encoder(output_format format, const std::string& name)
-    : format(format), name(name), memory(std::make_unique<memory_file>()) {
+bool opus_takes(int rate) {
+    return rate == 8000 || rate == 12000 || rate == 16000 || rate == 24000 || rate == opus_rate;
+}
+
+compressed_encoder::compressed_encoder(output_format format, const std::string& name, output_shape shape)
+    : format(format), name(name), channels(shape.channels), memory(std::make_unique<memory_file>()) {
+    if (format == output_format::opus && shape.rate == SAMPLE_RATE) {
+        shape.rate = opus_rate; // the nearest Opus has
+    }
     SF_INFO info{};
-    info.samplerate = SAMPLE_RATE;
-    info.channels = 2;
+    info.samplerate = shape.rate;
+    info.channels = shape.channels;
     switch (format) {
     case output_format::flac:
         info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
@@ -143,8 +151,6 @@ compressed_encoder::compressed_encoder(output_format format, const std::string& 
         break;
     case output_format::opus:
         info.format = SF_FORMAT_OGG | SF_FORMAT_OPUS;
-        info.samplerate = opus_rate;
-        to_file_rate = std::make_unique<rate_converter>(SAMPLE_RATE, opus_rate, 2, name);
         break;
     case output_format::mp3:
         info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
@@ -154,10 +160,14 @@ compressed_encoder::compressed_encoder(output_format format, const std::string& 
         info.format = (format == output_format::aiff ? SF_FORMAT_AIFF : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
         break;
     }
+    if (shape.rate != SAMPLE_RATE) {
+        to_file_rate = std::make_unique<rate_converter>(SAMPLE_RATE, shape.rate, 2, name);
+    }
     static SF_VIRTUAL_IO io{memory_length, memory_seek, memory_read, memory_write, memory_tell};
     file = sf_open_virtual(&io, SFM_WRITE, &info, memory.get());
     if (file == nullptr) {
-        throw yammo_error(name, std::string("cannot encode: ") + sf_strerror(nullptr));
+        throw yammo_error(name, "cannot encode " + format_name(format) + " at " + std::to_string(shape.rate) +
+                                    " Hz: " + sf_strerror(nullptr));
     }
 }
 
@@ -189,18 +199,27 @@ void compressed_encoder::encode(const sample::value* left, const sample::value* 
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t count = std::min(block, n - first);
         sf_count_t written = 0;
+        const auto c = static_cast<std::size_t>(channels);
+        const auto value = [&](std::size_t i, std::size_t channel) {
+            // A mono file takes the mean of the two channels, rounded half away from zero.
+            return c == 2
+                       ? (channel == 0 ? left[first + i] : right[first + i])
+                       : static_cast<sample::value>(std::lround((left[first + i] + right[first + i]) / 2.0));
+        };
         if (format == output_format::mp3 || format == output_format::opus) {
-            floats.resize(2 * count);
+            floats.resize(c * count);
             for (std::size_t i = 0; i < count; ++i) {
-                floats[2 * i] = static_cast<float>(left[first + i]) / 32768.0F;
-                floats[2 * i + 1] = static_cast<float>(right[first + i]) / 32768.0F;
+                for (std::size_t channel = 0; channel < c; ++channel) {
+                    floats[c * i + channel] = static_cast<float>(value(i, channel)) / 32768.0F;
+                }
             }
             written = sf_writef_float(file, floats.data(), static_cast<sf_count_t>(count));
         } else {
-            shorts.resize(2 * count);
+            shorts.resize(c * count);
             for (std::size_t i = 0; i < count; ++i) {
-                shorts[2 * i] = left[first + i];
-                shorts[2 * i + 1] = right[first + i];
+                for (std::size_t channel = 0; channel < c; ++channel) {
+                    shorts[c * i + channel] = static_cast<short>(value(i, channel));
+                }
             }
             written = sf_writef_short(file, shorts.data(), static_cast<sf_count_t>(count));
         }

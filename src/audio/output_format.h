@@ -40,11 +40,24 @@ std::optional<output_format> format_for(const std::string& path, std::optional<o
 //     compressed_encoder encoder(output_format::flac, path);
 //     encoder.take(left, right, n);             // as the pairs are made
 //     write_file_safely(path, encoder.finish());
+// The rate and channels a file is written at: the output's pairs (16-bit stereo at 44.1 kHz) are
+// converted on the way, a mono file taking the mean of the two channels.
+struct output_shape {
+    int rate = 44100;
+    int channels = 2;
+    bool is_default() const { return rate == 44100 && channels == 2; }
+};
+
+// The rates --rate takes, and the ones Opus has (from which it takes 48000 when none is asked for).
+constexpr int lowest_output_rate = 8000;
+constexpr int highest_output_rate = 192000;
+bool opus_takes(int rate);
+
 class rate_converter;
 
 class compressed_encoder : public pair_sink {
   public:
-    compressed_encoder(output_format format, const std::string& name);
+    compressed_encoder(output_format format, const std::string& name, output_shape shape = {});
     ~compressed_encoder() override;
     compressed_encoder(const compressed_encoder&) = delete;
     compressed_encoder& operator=(const compressed_encoder&) = delete;
@@ -55,11 +68,12 @@ class compressed_encoder : public pair_sink {
   private:
     output_format format;
     std::string name;
+    int channels = 2;
     std::unique_ptr<struct memory_file> memory;
     SNDFILE* file = nullptr;
     std::vector<short> shorts;
     std::vector<float> floats;
-    std::unique_ptr<rate_converter> to_file_rate; // Opus's 48 kHz, when that is the format
+    std::unique_ptr<rate_converter> to_file_rate; // when the file's rate is another
     sample converted;
     void encode(const sample::value* left, const sample::value* right, std::size_t n);
 };

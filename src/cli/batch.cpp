@@ -124,6 +124,7 @@ int run_batch(int argc, const char* const* argv) {
             loudness.true_peak_db = o.true_peak.value_or(loudness.true_peak_db);
             request.loudness = loudness;
         }
+        request.shape = {o.rate.value_or(SAMPLE_RATE), o.channels};
         request.room_tone = o.room_tone;
         request.level = o.level;
         request.fade_pairs = o.fade_ms * SAMPLE_RATE / 1000; // whole pairs, within the milliseconds asked

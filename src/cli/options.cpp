@@ -255,6 +255,13 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                    "keep the output's true peak under DB dBTP (default -1), with a look-ahead limiter")
         ->type_name("DB")
         ->check(CLI::Range(-20.0, 0.0).description(""));
+    app.add_option("--rate", o.rate, "the output's and the cuts' rate in Hz (default 44100; Opus 48000)")
+        ->type_name("HZ")
+        ->check(CLI::Range(lowest_output_rate, highest_output_rate).description(""));
+    app.add_option("--channels", o.channels,
+                   "1 for mono output and cuts (the mean of the two channels), or 2")
+        ->type_name("1|2")
+        ->check(CLI::IsMember({1, 2}).description(""));
     app.add_flag(
         "--level", o.level,
         "even the words: bring each word piece to the median word loudness, by up to 12 dB, and each "
@@ -318,6 +325,13 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                          : o.output;
     if (!format_for(output, format_named(o.format), &why)) {
         err << "yammo: " << quoted_name(output) << ": " << why << "\nRun with --help for more information.\n";
+        return 2;
+    }
+    const output_format chosen = format_for(output, format_named(o.format)).value_or(output_format::wav);
+    const bool opus = chosen == output_format::opus || format_named(o.format) == output_format::opus;
+    if (o.rate && opus && !opus_takes(*o.rate)) {
+        err << "yammo: --rate: Opus is made at 8000, 12000, 16000, 24000 or 48000 Hz, not " << *o.rate
+            << "\nRun with --help for more information.\n";
         return 2;
     }
     if (const std::string reason = too_long_for_the_format(o); !reason.empty()) {

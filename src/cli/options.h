@@ -26,6 +26,8 @@ struct batch_options {
     std::optional<double> true_peak;            // dBTP its peaks are kept under
     bool room_tone = false;                     // gaps filled with the recording's quietest stretch
     bool level = false;                         // the words evened
+    std::optional<int> rate;                    // of the output and the cuts; none: 44100 (Opus 48000)
+    int channels = 2;
     bool exact = false;
     std::string format; // empty: from the output's extension
     std::string split;  // a folder for every word and pause as its own file; empty: none

@@ -57,6 +57,10 @@ std::string analysis_json(const run_record& record) {
     if (request.edges.follow_sibilants) {
         doc["settings"]["edges"] = true;
     }
+    if (!request.shape.is_default()) {
+        doc["settings"]["rate"] = request.shape.rate;
+        doc["settings"]["channels"] = request.shape.channels;
+    }
     if (request.level) {
         doc["settings"]["level"] = true;
     }

@@ -37,17 +37,18 @@ std::string number(double v) {
     return nlohmann::json(v).dump();
 }
 
-void write_cut(const sample& input, const cut& c, output_format format, const std::string& path) {
+void write_cut(const sample& input, const cut& c, output_format format, output_shape shape,
+               const std::string& path) {
     const auto n = static_cast<std::size_t>(c.end - c.start + 1);
     const sample::value* left = input.left_values() + c.start;
     const sample::value* right = input.right_values() + c.start;
-    if (format == output_format::wav) {
+    if (format == output_format::wav && shape.is_default()) {
         wav_writer file(path, static_cast<std::int64_t>(n), {}, existing::refused);
         file.take(left, right, n);
         file.commit();
         return;
     }
-    compressed_encoder encoder(format, path);
+    compressed_encoder encoder(format, path, shape);
     encoder.take(left, right, n);
     write_file_safely(path, encoder.finish(), existing::refused);
 }
@@ -195,7 +196,8 @@ void write_cuts(const run_record& record) {
             number_text.insert(
                 0, static_cast<std::size_t>(width) - std::min<std::size_t>(width, number_text.size()), '0');
             const std::string name = number_text + "-" + kind + "-" + start + "." + extension;
-            write_cut(run.input, c, record.request.split_format, (fs::path(folder) / name).string());
+            write_cut(run.input, c, record.request.split_format, record.request.shape,
+                      (fs::path(folder) / name).string());
             index += name + (c.is_word ? ",word," + kind : ",pause,") + "," +
                      number(static_cast<double>(c.start) / SAMPLE_RATE) + "," +
                      number(static_cast<double>(c.end) / SAMPLE_RATE) + "," +

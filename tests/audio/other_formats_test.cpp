@@ -186,4 +186,56 @@ TEST_F(OtherFormats, AnExtensionOfNoFormatOrOfAnotherThanFormatIsRefused) {
     EXPECT_EQ(samples_of(dir.file("tones_out.flac")).empty(), false);
 }
 
+// --rate and --channels shape the output and the cuts; the length in seconds stays.
+TEST_F(OtherFormats, TheOutputAndTheCutsTakeTheRateAndChannelsAskedFor) {
+    ASSERT_EQ(run("tones.wav", "plain.wav").status, 0);
+    const double seconds = static_cast<double>(samples_of(dir.file("plain.wav")).size()) / 2 / 44100;
+    const struct {
+        const char* name;
+        std::vector<std::string> shape;
+        int rate;
+        int channels;
+    } cases[] = {
+        {"mono.wav", {"--channels", "1"}, 44100, 1},
+        {"low.wav", {"--rate", "8000", "--channels", "1"}, 8000, 1},
+        {"high.flac", {"--rate", "96000"}, 96000, 2},
+        {"radio.mp3", {"--rate", "22050", "--channels", "1"}, 22050, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"-s", "3", "-p", "--seed", "7", "-t", "1500", "-o", c.name};
+        args.insert(args.end(), c.shape.begin(), c.shape.end());
+        args.push_back("tones.wav");
+        const auto r = run_yammo(dir.path(), "", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        SF_INFO info{};
+        SNDFILE* file = sf_open(dir.file(c.name).c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        sf_close(file);
+        EXPECT_EQ(info.samplerate, c.rate);
+        EXPECT_EQ(info.channels, c.channels);
+        EXPECT_NEAR(static_cast<double>(info.frames) / c.rate, seconds, 0.06);
+    }
+    const auto cuts =
+        run_yammo(dir.path(), "",
+                  {"-q", "-s", "0", "--rate", "16000", "--channels", "1", "--split", "cuts", "tones.wav"});
+    ASSERT_EQ(cuts.status, 0) << cuts.err;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("cuts"))) {
+        if (entry.path().extension() == ".wav") {
+            SF_INFO info{};
+            SNDFILE* file = sf_open(entry.path().c_str(), SFM_READ, &info);
+            ASSERT_NE(file, nullptr) << entry.path();
+            sf_close(file);
+            EXPECT_EQ(info.samplerate, 16000);
+            EXPECT_EQ(info.channels, 1);
+        }
+    }
+    const auto bad = run_yammo(dir.path(), "", {"--rate", "22050", "-o", "x.opus", "tones.wav"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(
+        bad.err.starts_with("yammo: --rate: Opus is made at 8000, 12000, 16000, 24000 or 48000 Hz, not "
+                            "22050\n"))
+        << bad.err;
+}
+
 } // namespace
