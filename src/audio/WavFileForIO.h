@@ -40,6 +40,7 @@ class WavFileForIO {
     // Reads the header and decodes the data as export_sample does, block by block, straight into
     // `destination`: the data bytes are never held whole beside the decoded pairs.
     void read_pairs(sample& destination, const std::function<void(double)>& progress = {});
+    // With `size` unknown_size, `in` is a stream read forward once, as it arrives.
     void read_pairs_from(std::istream& in, std::uint64_t size, sample& destination,
                          const std::function<void(double)>& progress = {});
     // Writes beside the target and renames over it only once complete, so a failed write
@@ -75,6 +76,10 @@ class WavFileForIO {
     }
     bool is_riff_wave(std::istream& in, std::uint64_t size) const;
     void read_at(std::istream& in, std::uint64_t offset, std::uint8_t* to, std::size_t n) const;
+    // Reads up to `n` bytes into `to`, `got` of them; false when the input ended first.
+    bool read_some_at(std::istream& in, std::uint64_t offset, std::uint8_t* to, std::size_t n,
+                      std::size_t& got) const;
+    std::string cut_off_warning(std::uint64_t claimed, std::uint64_t present) const;
     void to_output_rate(sample& pairs) const;
 
     std::string path_;
@@ -91,6 +96,7 @@ class WavFileForIO {
     sample pending; // imported pairs, encoded into data bytes only as they are saved
     bool has_pending = false;
     std::uint64_t data_offset = 0;
+    bool open_ended = false;             // a stream's data chunk of no stated size, read to the stream's end
     std::uint16_t encoding = format_pcm; // audio_format, or an extensible file's subformat in its place
     std::vector<std::string> warnings;
 };
