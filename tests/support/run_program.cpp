@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,13 @@ void exec_yammo(const std::string& dir, const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     execv(YAMMO_BINARY, argv.data());
     _exit(127);
+}
+
+std::function<void()> with_memory_limit(std::size_t bytes) {
+    return [bytes] {
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+    };
 }
 
 pid_t start_yammo(const std::string& dir, const std::vector<std::string>& args) {
