@@ -36,10 +36,16 @@ void exec_yammo(const std::string& dir, const std::vector<std::string>& args) {
 }
 
 std::function<void()> with_memory_limit(std::size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer maps terabytes of shadow memory up front: under it the run goes uncapped.
+    (void)bytes;
+    return {};
+#else
     return [bytes] {
         const rlimit limit{bytes, bytes};
         setrlimit(RLIMIT_AS, &limit);
     };
+#endif
 }
 
 pid_t start_yammo(const std::string& dir, const std::vector<std::string>& args) {
