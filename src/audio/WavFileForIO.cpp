@@ -78,6 +78,11 @@ void WavFileForIO::read_from(std::istream& in, std::uint64_t size) {
 
 void WavFileForIO::read_pairs(sample& destination, const std::function<void(double)>& progress) {
     input_source source = open_input(path_);
+    read_pairs_from(source, destination, progress);
+}
+
+void WavFileForIO::read_pairs_from(input_source& source, sample& destination,
+                                   const std::function<void(double)>& progress) {
     if (source.seekable()) {
         read_pairs_from(source.stream(), *source.size(), destination, progress);
         return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/big_buffer.h"
+#include "audio/input_source.h"
 #include "audio/sample.h"
 #include "audio/sample_rate.h"
 #include "audio/wav_format.h"
@@ -40,6 +41,10 @@ class WavFileForIO {
     // Reads the header and decodes the data as export_sample does, block by block, straight into
     // `destination`: the data bytes are never held whole beside the decoded pairs.
     void read_pairs(sample& destination, const std::function<void(double)>& progress = {});
+    // The same from a file or a stream already open: a stream is decoded as it arrives where its
+    // container allows that, and copied to an unnamed temporary file where it must seek.
+    void read_pairs_from(input_source& source, sample& destination,
+                         const std::function<void(double)>& progress = {});
     // With `size` unknown_size, `in` is a stream read forward once, as it arrives.
     void read_pairs_from(std::istream& in, std::uint64_t size, sample& destination,
                          const std::function<void(double)>& progress = {});

@@ -13,13 +13,14 @@
 
 namespace yammo {
 
-// A file is read with pread, anywhere. A stream keeps its first kept_head bytes, so that a reader can
+// A file is read with pread, anywhere. A stream keeps its first bytes, so that a reader can
 // go back to its start, and is otherwise read forward only: skipping ahead reads and drops the bytes.
 class input_source::buffer : public std::streambuf {
   public:
-    buffer(int fd, bool owned, bool seekable, std::uint64_t size, std::string name)
-        : fd(fd), owned(owned), seekable(seekable), size(size), name(std::move(name)), area(1 << 16) {
-        head.reserve(kept_head);
+    buffer(int fd, bool owned, bool seekable, std::uint64_t size, std::string name, std::size_t keep)
+        : fd(fd), owned(owned), seekable(seekable), size(size), keep(keep), name(std::move(name)),
+          area(1 << 16) {
+        head.reserve(keep);
     }
     ~buffer() override {
         if (owned) {
@@ -32,19 +33,20 @@ class input_source::buffer : public std::streambuf {
     const int fd;
     const bool owned;
     const bool seekable;
-    std::uint64_t size; // a file's; a stream's once it has ended within its head
-    bool ended = false; // a stream that has given its last byte
+    std::uint64_t size;     // a file's; a stream's once it has ended within its head
+    const std::size_t keep; // how many of a stream's first bytes are kept
+    bool ended = false;     // a stream that has given its last byte
 
     // Reads until the head is full or the stream ends, so that a short stream is known whole.
     void fill_head() {
-        while (!seekable && !ended && head.size() < kept_head) {
+        while (!seekable && !ended && head.size() < keep) {
             take_into_head();
         }
-        if (ended && fd_pos <= kept_head) {
+        if (ended && fd_pos <= keep) {
             size = fd_pos;
         }
     }
-    bool complete() const { return seekable || (ended && fd_pos <= kept_head); }
+    bool complete() const { return seekable || (ended && fd_pos <= keep); }
 
   protected:
     int_type underflow() override {
@@ -69,7 +71,7 @@ class input_source::buffer : public std::streambuf {
             if (ended || pos < fd_pos) {
                 return traits_type::eof(); // the end, or bytes already gone by
             }
-            if (fd_pos < kept_head) {
+            if (fd_pos < keep) {
                 take_into_head();
                 continue;
             }
@@ -102,15 +104,20 @@ class input_source::buffer : public std::streambuf {
 
     pos_type seekpos(pos_type target, std::ios_base::openmode) override {
         const auto p = static_cast<std::int64_t>(off_type(target));
-        if (p >= 0 && static_cast<std::uint64_t>(p) == position()) {
-            return target;
-        }
-        if (p < 0 ||
-            (!seekable && static_cast<std::uint64_t>(p) >= head.size() &&
-             static_cast<std::uint64_t>(p) < fd_pos && static_cast<std::uint64_t>(p) != position())) {
+        if (p < 0) {
             return pos_type(off_type(-1));
         }
-        area_start = static_cast<std::uint64_t>(p);
+        const auto at = static_cast<std::uint64_t>(p);
+        // Within the bytes at hand, the position just moves.
+        if (eback() != nullptr && at >= area_start &&
+            at <= area_start + static_cast<std::uint64_t>(egptr() - eback())) {
+            setg(eback(), eback() + (at - area_start), egptr());
+            return target;
+        }
+        if (!seekable && at >= head.size() && at < fd_pos) {
+            return pos_type(off_type(-1)); // a stream's bytes already gone by
+        }
+        area_start = at;
         setg(area.data(), area.data(), area.data());
         return target;
     }
@@ -134,10 +141,10 @@ class input_source::buffer : public std::streambuf {
     void take_into_head() {
         const std::uint64_t was = position();
         const std::size_t had = head.size();
-        head.resize(kept_head);
+        head.resize(keep);
         ssize_t n = 0;
         try {
-            n = checked([&] { return ::read(fd, head.data() + had, kept_head - had); });
+            n = checked([&] { return ::read(fd, head.data() + had, keep - had); });
         } catch (...) {
             head.resize(had);
             throw;
@@ -159,8 +166,9 @@ class input_source::buffer : public std::streambuf {
     std::uint64_t fd_pos = 0;     // a stream's bytes taken from the descriptor so far
 };
 
-input_source::input_source(int fd, bool owned, bool seekable, std::uint64_t size, const std::string& name)
-    : buf(std::make_unique<buffer>(fd, owned, seekable, size, name)),
+input_source::input_source(int fd, bool owned, bool seekable, std::uint64_t size, const std::string& name,
+                           std::size_t head)
+    : buf(std::make_unique<buffer>(fd, owned, seekable, size, name, head)),
       in(std::make_unique<std::istream>(buf.get())) {
     // A read error is thrown as the yammo_error that names the file, not taken for the end.
     in->exceptions(std::ios::badbit);
@@ -186,6 +194,9 @@ int input_source::descriptor() const {
 }
 
 std::string input_source::first_bytes(std::size_t n) {
+    if (!buf->complete()) {
+        n = std::min(n, buf->keep); // beyond the head, bytes read now could not be read again
+    }
     std::istream& s = *in;
     s.clear();
     const auto was = s.tellg();

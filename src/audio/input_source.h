@@ -21,8 +21,9 @@ constexpr std::uint64_t unknown_size = ~std::uint64_t{0};
 //     in.size();                            // known for a file, and for a stream that ended early
 class input_source {
   public:
-    // `name` names the input in the errors its reading raises.
-    input_source(int fd, bool owned, bool seekable, std::uint64_t size, const std::string& name = "");
+    // `name` names the input in the errors its reading raises; a stream keeps its first `head` bytes.
+    input_source(int fd, bool owned, bool seekable, std::uint64_t size, const std::string& name = "",
+                 std::size_t head = kept_head);
     ~input_source();
     input_source(input_source&&) noexcept;
     input_source(const input_source&) = delete;
@@ -33,7 +34,7 @@ class input_source {
     bool seekable() const;
     // The number of bytes, once known: a stream's when it ended within the bytes kept from its start.
     std::optional<std::uint64_t> size() const;
-    // The first bytes (up to `n`), read and kept so that a reader can still start from the beginning.
+    // The first bytes, up to `n` and no more than a stream keeps, without moving the position.
     std::string first_bytes(std::size_t n);
     int descriptor() const;
 
