@@ -138,9 +138,53 @@ std::string first_bytes(std::istream& in) {
     return head;
 }
 
-void check_rate(const SF_INFO& info, const std::string& name) {
-    if (const std::string reason = rate_reason(static_cast<std::uint32_t>(std::max(0, info.samplerate)));
-        !reason.empty()) {
+// An AIFF's rate as its COMM chunk has it, an 80-bit float that libsndfile rounds up to at least 1.
+std::optional<double> aiff_rate(std::istream& in) {
+    const auto big_endian = [](const unsigned char* p, int n) {
+        std::uint64_t v = 0;
+        for (int k = 0; k < n; ++k) {
+            v = v << 8 | p[k];
+        }
+        return v;
+    };
+    std::array<unsigned char, 26> chunk{};
+    in.clear();
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(chunk.data()), 12) || std::memcmp(chunk.data(), "FORM", 4) != 0 ||
+        (std::memcmp(chunk.data() + 8, "AIFF", 4) != 0 && std::memcmp(chunk.data() + 8, "AIFC", 4) != 0)) {
+        return std::nullopt;
+    }
+    std::uint64_t pos = 12;
+    for (int k = 0; k < 64; ++k) {
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(pos));
+        if (!in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()))) {
+            return std::nullopt;
+        }
+        if (std::memcmp(chunk.data(), "COMM", 4) == 0) {
+            // After channels, frames and bits: sign and exponent in 16 bits, then a 64-bit mantissa.
+            const unsigned char* rate = chunk.data() + 16;
+            const int exponent = static_cast<int>(big_endian(rate, 2) & 0x7FFF);
+            const auto mantissa = static_cast<double>(big_endian(rate + 2, 8));
+            return exponent == 0 && mantissa == 0 ? 0.0 : std::ldexp(mantissa, exponent - 16383 - 63);
+        }
+        const std::uint64_t size = big_endian(chunk.data() + 4, 4);
+        pos += 8 + size + (size & 1);
+    }
+    return std::nullopt;
+}
+
+void check_rate(std::istream& in, const SF_INFO& info, const std::string& name) {
+    double rate = std::max(0, info.samplerate);
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF) {
+        // libsndfile reads on from where it left the stream.
+        in.clear();
+        const auto was = in.tellg();
+        rate = aiff_rate(in).value_or(rate);
+        in.clear();
+        in.seekg(was);
+    }
+    if (const std::string reason = rate_reason(rate); !reason.empty()) {
         throw yammo_error(name, reason);
     }
 }
@@ -189,7 +233,7 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
     if (file == nullptr || info.channels < 1) {
         refuse(first_bytes(in), name);
     }
-    check_rate(info, name);
+    check_rate(in, info, name);
     cut_off = cut_off || log_says_cut_off(file);
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE); // floats beyond full scale are clipped, not wrapped
     destination.clear();
@@ -273,7 +317,7 @@ other_format recognise_other_format(const std::string& head, const std::string& 
     if (opened == nullptr || info.channels < 1) {
         refuse(head, name);
     }
-    check_rate(info, name);
+    check_rate(in, info, name);
     return {info.samplerate, info.channels, info.format, {}};
 }
 

@@ -96,14 +96,20 @@ std::int32_t sample_at(const wav_format& f, const std::uint8_t* p) {
 
 } // namespace
 
-std::string rate_reason(std::uint32_t rate) {
+std::string rate_reason(double rate) {
     if (rate == 0) {
         return "a sample rate of 0";
     }
     // The resampler converts by a factor of at most 256 either way.
-    if (rate < SAMPLE_RATE / 256 + 1 || rate > SAMPLE_RATE * 256U) {
-        return "a sample rate of " + std::to_string(rate) + " Hz, too far from " +
-               std::to_string(SAMPLE_RATE) + " Hz to convert";
+    if (!(rate >= SAMPLE_RATE / 256 + 1 && rate <= SAMPLE_RATE * 256.0)) {
+        std::ostringstream text;
+        if (rate == std::floor(rate) && rate < 1e15) {
+            text << static_cast<long long>(rate);
+        } else {
+            text << std::setprecision(6) << rate;
+        }
+        return "a sample rate of " + text.str() + " Hz, too far from " + std::to_string(SAMPLE_RATE) +
+               " Hz to convert";
     }
     return "";
 }

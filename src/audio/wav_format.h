@@ -24,7 +24,7 @@ constexpr std::uint16_t format_extensible = 0xFFFE;
 
 // Empty when a recording at `rate` can be converted to 44100; otherwise why not, for a message. Every
 // container's reader asks it.
-std::string rate_reason(std::uint32_t rate);
+std::string rate_reason(double rate);
 
 // Empty when the data can be decoded; otherwise why not, for a message.
 std::string unsupported_reason(const wav_format& format);

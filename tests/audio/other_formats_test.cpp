@@ -196,6 +196,25 @@ TEST_F(OtherFormats, EveryContainerHasTheWavReadersFloorOnTheRate) {
         EXPECT_EQ(piped.err, "yammo: -" + reason);
         EXPECT_FALSE(std::filesystem::exists(dir.file("low_out.wav")));
     }
+    // An AIFF's rate is an 80-bit float, which libsndfile rounds up to 1: the message gives it as it is.
+    ASSERT_TRUE(write_as(dir.file("any.aiff"), second, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 8000));
+    const std::string aiff = read_bytes(dir.file("any.aiff"));
+    const std::size_t rate_at = aiff.find("COMM") + 16;
+    ASSERT_GT(rate_at, 16U);
+    const struct {
+        std::string rate;
+        const char* reason;
+    } aiff_rates[] = {
+        {std::string(10, '\0'), "a sample rate of 0"},
+        {std::string("\x3f\xf5\x83\x12\x6e\x97\x8d\x4f\xe0\x00", 10),
+         "a sample rate of 0.001 Hz, too far from 44100 Hz to convert"},
+    };
+    for (const auto& c : aiff_rates) {
+        SCOPED_TRACE(c.reason);
+        write_bytes(dir.file("rate.aiff"), std::string(aiff).replace(rate_at, 10, c.rate));
+        EXPECT_EQ(run_yammo(dir.path(), "", {"-s", "1", "-o", "low_out.wav", "rate.aiff"}).err,
+                  std::string("yammo: rate.aiff: ") + c.reason + "\n");
+    }
     ASSERT_TRUE(write_as(dir.file("lowest.flac"), second, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 173));
     EXPECT_EQ(
         run_yammo(dir.path(), "", {"-q", "-s", "1", "-o", "lowest_out.wav", "lowest.flac"}).err.find("rate"),
