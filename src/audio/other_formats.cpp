@@ -314,6 +314,11 @@ other_format recognise_other_format(const std::string& head, const std::string& 
     stream_source source{in, open_length, nullptr};
     SF_INFO info{};
     const sndfile_ptr opened = open_virtual(source, info);
+    if (opened == nullptr && head.starts_with("ID3")) {
+        // An MP3's tags (a cover picture) may fill the head before its first frame: the copy is sized
+        // for the most an MP3 can hold.
+        return {48000, 2, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, {}};
+    }
     if (opened == nullptr || info.channels < 1) {
         refuse(head, name);
     }

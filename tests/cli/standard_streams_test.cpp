@@ -77,7 +77,11 @@ TEST_F(StandardStreams, EveryContainerOnAPipeGivesTheFilesOutput) {
             values.push_back(static_cast<short>(pairs.getLeft(i)));
             values.push_back(static_cast<short>(pairs.getRight(i)));
         }
-        sf_writef_short(file, values.data(), pairs.getLength());
+        std::vector<float> floats(values.begin(), values.end());
+        for (float& f : floats) {
+            f /= 32768.0F; // libsndfile 1.2.0 distorts MP3 written from 16-bit values; floats come out right
+        }
+        sf_writef_float(file, floats.data(), pairs.getLength());
         sf_close(file);
         return read_bytes(path);
     };
@@ -101,6 +105,30 @@ TEST_F(StandardStreams, EveryContainerOnAPipeGivesTheFilesOutput) {
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(read_bytes(dir.file("piped.wav")) == expected);
     }
+    // An MP3 whose tags come before any audio and fill more than the stream's first bytes kept: from
+    // the pipe as from the file.
+    const std::string mp3 = in_container(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    ASSERT_FALSE(mp3.empty());
+    const std::size_t padding = 200000;
+    std::string tagged = "ID3\x03";
+    tagged += std::string(2, '\0');
+    for (const int shift : {21, 14, 7, 0}) { // the tag's size, 7 bits a byte
+        tagged += static_cast<char>(padding >> shift & 0x7F);
+    }
+    tagged += std::string(padding, '\0') + mp3;
+    write_bytes(dir.file("tagged.mp3"), tagged);
+    const std::vector<std::string> mp3_args{"-q", "-s", "3", "-p", "--seed", "6", "-t", "auto", "-o"};
+    auto args_with = [&](const char* output, const char* input) {
+        std::vector<std::string> a = mp3_args;
+        a.insert(a.end(), {output, input});
+        return a;
+    };
+    const auto mp3_file = run_yammo(dir.path(), "", args_with("mp3_file.wav", "tagged.mp3"));
+    ASSERT_EQ(mp3_file.status, 0) << mp3_file.err;
+    const auto mp3_piped = run_yammo(dir.path(), tagged, args_with("mp3_piped.wav", "-"));
+    EXPECT_EQ(mp3_piped.status, 0) << mp3_piped.err;
+    EXPECT_TRUE(read_bytes(dir.file("mp3_piped.wav")) == read_bytes(dir.file("mp3_file.wav")));
+
     // A WAV whose data chunk ends before its stated size: what came, and the file's own warning.
     const auto cut = run_yammo(dir.path(), wav.substr(0, wav.size() - 4000),
                                {"-q", "-s", "3", "-p", "--seed", "6", "-o", "cut.wav", "-"});
