@@ -142,7 +142,7 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
     // Another rate is converted block by block as it is decoded, so no second whole recording is held.
     decoding_target into(static_cast<int>(format().sample_rate), format().channels, path_, destination);
     // Whole frames at a time, so that no frame is split between two blocks.
-    const std::uint64_t frames = to_the_end ? ~std::uint64_t{0} / frame : data_size / frame;
+    const std::uint64_t frames = to_the_end ? std::uint64_t{1} << 40 : data_size / frame;
     const std::size_t frames_per_block = static_cast<std::size_t>(std::clamp<std::uint64_t>(
         frames + 1, 1,
         std::max<std::size_t>(
@@ -159,9 +159,10 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
         } else {
             read_at(in, data_offset + done, block.data(), want);
         }
-        // Checked before the block is added, while the count still fits its 32 bits.
+        // A file's length was checked in its header; a stream's is checked as it comes, before the
+        // block is added, while the count still fits its 32 bits.
         const double after = destination.getLength() + static_cast<double>(n / frame) * into.growth() + 2048;
-        if (after > longest_recording_pairs) {
+        if (size == unknown_size && after > longest_recording_pairs) {
             throw yammo_error(path_, too_long_reason(after));
         }
         decode_frames(format(), std::span(block.data(), n), into.next());
