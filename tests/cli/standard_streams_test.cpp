@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -85,6 +86,7 @@ TEST_F(StandardStreams, EveryContainerOnAPipeGivesTheFilesOutput) {
         sf_close(file);
         return read_bytes(path);
     };
+    const std::string aiff = in_container(SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
     const struct {
         const char* name;
         std::string bytes;
@@ -93,18 +95,29 @@ TEST_F(StandardStreams, EveryContainerOnAPipeGivesTheFilesOutput) {
         {"WAV, data size unknown", with_data_size(0xFFFFFFFF)},
         {"WAV, data size 0", with_data_size(0)},
         {"FLAC", in_container(SF_FORMAT_FLAC | SF_FORMAT_PCM_16)},
-        {"AIFF", in_container(SF_FORMAT_AIFF | SF_FORMAT_PCM_16)},
+        {"AIFF", aiff},
         {"CAF", in_container(SF_FORMAT_CAF | SF_FORMAT_PCM_16)},
         {"W64", in_container(SF_FORMAT_W64 | SF_FORMAT_PCM_16)},
     };
+    // Copies go to $TMPDIR, and none is left there.
+    std::filesystem::create_directory(dir.file("tmp"));
+    const std::string tmp = dir.file("tmp");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto r =
-            run_yammo(dir.path(), c.bytes, {"-q", "-s", "3", "-p", "--seed", "6", "-o", "piped.wav", "-"});
+            run_yammo(dir.path(), c.bytes, {"-q", "-s", "3", "-p", "--seed", "6", "-o", "piped.wav", "-"},
+                      [&] { ::setenv("TMPDIR", tmp.c_str(), 1); });
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(read_bytes(dir.file("piped.wav")) == expected);
+        EXPECT_TRUE(std::filesystem::is_empty(tmp));
     }
+    const auto no_room = run_yammo(dir.path(), aiff, {"-q", "-s", "3", "-o", "no_room.wav", "-"},
+                                   [] { ::setenv("TMPDIR", "/nonexistent", 1); });
+    EXPECT_EQ(no_room.status, 1);
+    EXPECT_EQ(no_room.err,
+              "yammo: -: cannot make a temporary copy in /nonexistent: No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("no_room.wav")));
     // An MP3 whose tags come before any audio and fill more than the stream's first bytes kept: from
     // the pipe as from the file.
     const std::string mp3 = in_container(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
