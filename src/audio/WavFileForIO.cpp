@@ -1,19 +1,12 @@
 #include "audio/WavFileForIO.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <limits>
-#include <optional>
-#include <sstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "audio/input_source.h"
 #include "audio/little_endian.h"

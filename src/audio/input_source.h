@@ -4,9 +4,7 @@
 #include <istream>
 #include <memory>
 #include <optional>
-#include <streambuf>
 #include <string>
-#include <vector>
 
 namespace yammo {
 
