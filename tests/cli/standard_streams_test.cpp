@@ -39,6 +39,17 @@ TEST_F(StandardStreams, TheRecordingComesFromStandardInputOrAFifo) {
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_TRUE(read_bytes(dir.file("piped.wav")) == expected);
 
+    // A file as standard input (yammo - < tones.wav) is read as the file it is, seeking where it likes.
+    const std::string tones = dir.file("tones.wav");
+    const auto redirected =
+        run_yammo(dir.path(), "", {"-q", "-s", "3", "-p", "--seed", "6", "-o", "redirected.wav", "-"}, [&] {
+            const int fd = ::open(tones.c_str(), O_RDONLY);
+            ::dup2(fd, 0);
+            ::close(fd);
+        });
+    EXPECT_EQ(redirected.status, 0) << redirected.err;
+    EXPECT_TRUE(read_bytes(dir.file("redirected.wav")) == expected);
+
     ASSERT_EQ(::mkfifo(dir.file("fifo.wav").c_str(), 0644), 0);
     auto writer = std::async(std::launch::async,
                              [&] { write_bytes(dir.file("fifo.wav"), read_bytes(dir.file("tones.wav"))); });
