@@ -76,9 +76,9 @@ TEST_F(StandardStreams, EveryContainerOnAPipeGivesTheFilesOutput) {
         }
         return bytes;
     };
-    const auto in_container = [&](int format) {
+    const auto in_container = [&](int format, int rate = 44100) {
         SF_INFO info{};
-        info.samplerate = 44100;
+        info.samplerate = rate;
         info.channels = 2;
         info.format = format;
         const std::string path = dir.file("converted");
@@ -129,29 +129,38 @@ TEST_F(StandardStreams, EveryContainerOnAPipeGivesTheFilesOutput) {
     EXPECT_EQ(no_room.err,
               "yammo: -: cannot make a temporary copy in /nonexistent: No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("no_room.wav")));
-    // An MP3 whose tags come before any audio and fill more than the stream's first bytes kept: from
-    // the pipe as from the file.
-    const std::string mp3 = in_container(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
-    ASSERT_FALSE(mp3.empty());
+    // The lossy codecs, each copied before it is read: from the pipe as from the file. The MP3's tags
+    // come before any audio and fill more than the stream's first bytes kept.
     const std::size_t padding = 200000;
     std::string tagged = "ID3\x03";
     tagged += std::string(2, '\0');
     for (const int shift : {21, 14, 7, 0}) { // the tag's size, 7 bits a byte
         tagged += static_cast<char>(padding >> shift & 0x7F);
     }
-    tagged += std::string(padding, '\0') + mp3;
-    write_bytes(dir.file("tagged.mp3"), tagged);
-    const std::vector<std::string> mp3_args{"-q", "-s", "3", "-p", "--seed", "6", "-t", "auto", "-o"};
-    auto args_with = [&](const char* output, const char* input) {
-        std::vector<std::string> a = mp3_args;
-        a.insert(a.end(), {output, input});
-        return a;
+    tagged += std::string(padding, '\0') + in_container(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } lossy[] = {
+        {"tagged.mp3", tagged},
+        {"tones.ogg", in_container(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100)},
+        {"tones.opus", in_container(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000)},
     };
-    const auto mp3_file = run_yammo(dir.path(), "", args_with("mp3_file.wav", "tagged.mp3"));
-    ASSERT_EQ(mp3_file.status, 0) << mp3_file.err;
-    const auto mp3_piped = run_yammo(dir.path(), tagged, args_with("mp3_piped.wav", "-"));
-    EXPECT_EQ(mp3_piped.status, 0) << mp3_piped.err;
-    EXPECT_TRUE(read_bytes(dir.file("mp3_piped.wav")) == read_bytes(dir.file("mp3_file.wav")));
+    for (const auto& c : lossy) {
+        SCOPED_TRACE(c.name);
+        write_bytes(dir.file(c.name), c.bytes);
+        const std::vector<std::string> args{"-q", "-s", "3", "-p", "--seed", "6", "-t", "auto", "-o"};
+        auto with = [&](const char* output, const char* input) {
+            std::vector<std::string> a = args;
+            a.insert(a.end(), {output, input});
+            return a;
+        };
+        const auto file = run_yammo(dir.path(), "", with("lossy_file.wav", c.name));
+        ASSERT_EQ(file.status, 0) << file.err;
+        const auto piped = run_yammo(dir.path(), c.bytes, with("lossy_piped.wav", "-"));
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_TRUE(read_bytes(dir.file("lossy_piped.wav")) == read_bytes(dir.file("lossy_file.wav")));
+    }
 
     // A WAV whose data chunk ends before its stated size: what came, and the file's own warning.
     const auto cut = run_yammo(dir.path(), wav.substr(0, wav.size() - 4000),
