@@ -16,7 +16,8 @@ namespace yammo {
 
 // The reader of a recording, and the record of a WAV file. A RIFF WAVE file is read here, every size
 // checked against the file and a cut-off data chunk read as far as it goes, with a warning; every other
-// container goes through libsndfile; another rate is converted to 44100 as it is decoded.
+// container goes through libsndfile; another rate is converted to 44100 as it is decoded. Standard
+// input, a pipe or a device is read as it arrives, and stops at the longest recording.
 //
 //     WavFileForIO in;
 //     in.setPath(path);                  // "-" is standard input
