@@ -1,20 +1,14 @@
 #include "audio/WavFileForIO.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <limits>
-#include <optional>
-#include <sstream>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "audio/input_source.h"
 #include "audio/little_endian.h"
 #include "audio/longest_recording.h"
 #include "audio/other_formats.h"
@@ -76,35 +70,40 @@ void WavFileForIO::read_from(std::istream& in, std::uint64_t size) {
 }
 
 void WavFileForIO::read_pairs(sample& destination, const std::function<void(double)>& progress) {
-    // Standard input, a FIFO or a device cannot seek or tell its size: it is read whole first.
-    struct stat st {};
-    if (path_ == "-" || (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
-        std::string bytes;
-        {
-            std::ifstream file;
-            if (path_ != "-") {
-                file.open(path_, std::ios::binary);
-                if (!file) {
-                    throw yammo_error(path_, "cannot open: " + errno_text());
-                }
-            }
-            std::istream& in = path_ == "-" ? std::cin : file;
-            char block[1 << 16];
-            while (in.read(block, sizeof block) || in.gcount() > 0) {
-                bytes.append(block, static_cast<std::size_t>(in.gcount()));
-            }
-            if (in.bad()) {
-                throw yammo_error(path_, "cannot read: " + errno_text());
-            }
-        }
-        const auto size = static_cast<std::uint64_t>(bytes.size());
-        std::istringstream whole(std::move(bytes));
-        read_pairs_from(whole, size, destination, progress);
+    input_source source = open_input(path_);
+    read_pairs_from(source, destination, progress);
+}
+
+void WavFileForIO::read_pairs_from(input_source& source, sample& destination,
+                                   const std::function<void(double)>& progress) {
+    if (source.seekable()) {
+        read_pairs_from(source.stream(), *source.size(), destination, progress);
         return;
     }
-    std::uint64_t size = 0;
-    std::ifstream in = open_for_reading(path_, size);
-    read_pairs_from(in, size, destination, progress);
+    // A stream (standard input, a pipe, a device) is decoded as it arrives where its container
+    // allows that, and is otherwise copied to a file that can seek: never held whole in memory.
+    const std::string head = source.first_bytes(input_source::kept_head);
+    if (head.size() >= 12 && head.starts_with("RIFF") && head.compare(8, 4, "WAVE") == 0) {
+        read_pairs_from(source.stream(), unknown_size, destination, progress);
+        return;
+    }
+    if (head.starts_with("fLaC")) {
+        read_pairs_from(source.stream(), unknown_size, destination, progress);
+        return;
+    }
+    const other_format seen = recognise_other_format(head, path_);
+    input_source copy =
+        copy_to_temporary(source, path_, largest_file_of(seen), too_long_reason(longest_recording_pairs));
+    read_pairs_from(copy.stream(), *copy.size(), destination, progress);
+}
+
+bool WavFileForIO::read_some_at(std::istream& in, std::uint64_t offset, std::uint8_t* to, std::size_t n,
+                                std::size_t& got) const {
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(to), static_cast<std::streamsize>(n));
+    got = static_cast<std::size_t>(in.gcount());
+    return got == n;
 }
 
 void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample& destination,
@@ -114,39 +113,67 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
         warnings.clear();
         has_pending = false;
         pending = sample();
-        const other_format f = read_other_format(in, size, path_, destination, progress);
+        other_format f = read_other_format(in, size, path_, destination, progress);
         sample_rate = f.sample_rate;
         num_channels = static_cast<std::int16_t>(f.channels);
         data_size = 0;
+        warnings = std::move(f.warnings);
         return;
     }
     read_header_from(in, size);
     data.clear();
     data.shrink_to_fit();
     destination.clear();
+    const bool to_the_end = open_ended; // a stream whose writer could not tell the data's size
     const std::size_t frame = frame_bytes(format());
-    destination.reserve(static_cast<std::size_t>(static_cast<double>(data_size / frame) *
-                                                 double{SAMPLE_RATE} / std::max(1U, format().sample_rate)) +
-                        1024);
+    const double ratio = double{SAMPLE_RATE} / std::max(1U, format().sample_rate);
+    if (!to_the_end) {
+        destination.reserve(static_cast<std::size_t>(std::min(static_cast<double>(data_size / frame) * ratio,
+                                                              longest_recording_pairs)) +
+                            1024);
+    }
     // Another rate is converted block by block as it is decoded, so no second whole recording is held.
     decoding_target into(static_cast<int>(format().sample_rate), format().channels, path_, destination);
     // Whole frames at a time, so that no frame is split between two blocks.
-    const std::size_t frames_per_block = std::clamp<std::size_t>(
-        data_size / frame + 1, 1,
+    const std::uint64_t frames = to_the_end ? std::uint64_t{1} << 40 : data_size / frame;
+    const std::size_t frames_per_block = static_cast<std::size_t>(std::clamp<std::uint64_t>(
+        frames + 1, 1,
         std::max<std::size_t>(
-            1, static_cast<std::size_t>(static_cast<double>((1 << 20) / frame) / into.growth())));
+            1, static_cast<std::size_t>(static_cast<double>((1 << 20) / frame) / into.growth()))));
     std::vector<std::uint8_t> block(frames_per_block * frame);
-    for (std::uint64_t done = 0; done < data_size;) {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), data_size - done));
-        read_at(in, data_offset + done, block.data(), n);
+    std::uint64_t done = 0;
+    for (bool more = true; more && (to_the_end || done < data_size);) {
+        const auto want = static_cast<std::size_t>(
+            to_the_end ? block.size() : std::min<std::uint64_t>(block.size(), data_size - done));
+        std::size_t n = want;
+        if (size == unknown_size) {
+            // A stream ends where it ends: what came is decoded, and the claim checked after.
+            more = read_some_at(in, data_offset + done, block.data(), want, n);
+        } else {
+            read_at(in, data_offset + done, block.data(), want);
+        }
+        // A file's length was checked in its header; a stream's is checked as it comes, before the
+        // block is added, while the count still fits its 32 bits.
+        const double after = destination.getLength() + static_cast<double>(n / frame) * into.growth() + 2048;
+        if (size == unknown_size && after > longest_recording_pairs) {
+            throw yammo_error(path_, too_long_reason(after));
+        }
         decode_frames(format(), std::span(block.data(), n), into.next());
         into.take();
         done += n;
-        if (progress) {
+        if (progress && !to_the_end) {
             progress(static_cast<double>(done) / static_cast<double>(data_size));
         }
     }
     into.finish();
+    if (!to_the_end && done < data_size) {
+        warnings.push_back(cut_off_warning(data_size, done));
+    }
+}
+
+std::string WavFileForIO::cut_off_warning(std::uint64_t claimed, std::uint64_t present) const {
+    return quoted_name(path_) + ": data chunk claims " + std::to_string(claimed) +
+           " bytes but the file holds " + std::to_string(present) + "; reading what is there";
 }
 
 void WavFileForIO::to_output_rate(sample& pairs) const {
@@ -220,12 +247,17 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
 
     bool have_format = false;
     bool have_data = false;
+    const bool streaming = size == unknown_size; // read forward once, its end not known ahead
+    open_ended = false;
     data_offset = 0;
     std::uint64_t pos = riff.size();
     // Every size is checked against the file before it is trusted; odd sizes are padded to even.
     while (pos + 8 <= size && !(have_format && have_data)) {
         std::array<std::uint8_t, 8> head{};
-        read_at(in, pos, head.data(), head.size());
+        std::size_t got = 0;
+        if (!read_some_at(in, pos, head.data(), head.size(), got)) {
+            break; // a stream that ended
+        }
         const std::uint64_t body = pos + 8;
         const std::uint64_t claimed = get_u32(&head[4]);
         if (std::memcmp(head.data(), "fmt ", 4) == 0 && !have_format) {
@@ -233,7 +265,7 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
                 throw yammo_error(path_,
                                   "fmt chunk too short (" + std::to_string(claimed) + " bytes, at least 16)");
             }
-            if (body + claimed > size) {
+            if (!streaming && body + claimed > size) {
                 throw yammo_error(path_, "fmt chunk runs past the end of the file");
             }
             std::array<std::uint8_t, 40> fmt{};
@@ -241,19 +273,29 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
                     static_cast<std::size_t>(std::min<std::uint64_t>(claimed, fmt.size())));
             parse_format(fmt.data(), claimed);
             have_format = true;
+        } else if (std::memcmp(head.data(), "data", 4) == 0 && !have_data && streaming) {
+            // Nothing after the data can be reached on a stream. A writer that cannot seek back
+            // leaves the size 0 or 0xFFFFFFFF: the data then runs to the end of the stream.
+            data_offset = body;
+            open_ended = claimed == 0 || claimed == 0xFFFFFFFF;
+            data_size = open_ended ? 0 : static_cast<std::uint32_t>(claimed);
+            have_data = true;
+            break;
         } else if (std::memcmp(head.data(), "data", 4) == 0 && !have_data) {
             const std::uint64_t present = size - body;
             data_offset = body;
             data_size = static_cast<std::uint32_t>(std::min(claimed, present));
             have_data = true;
             if (claimed > present) {
-                warnings.push_back(quoted_name(path_) + ": data chunk claims " + std::to_string(claimed) +
-                                   " bytes but the file holds " + std::to_string(present) +
-                                   "; reading what is there");
+                warnings.push_back(cut_off_warning(claimed, present));
                 break;
             }
         }
         pos = body + claimed + (claimed & 1);
+    }
+    if (!have_format && have_data && streaming) {
+        throw yammo_error(path_, "no 'fmt ' chunk before the data, and a stream cannot go back to it; give "
+                                 "the file by its name");
     }
     if (!have_format) {
         throw yammo_error(path_, "no 'fmt ' chunk");
@@ -266,7 +308,7 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
     }
     const double pairs =
         static_cast<double>(data_size / frame_bytes(format())) * double{SAMPLE_RATE} / format().sample_rate;
-    if (pairs > longest_recording_pairs) {
+    if (!streaming && pairs > longest_recording_pairs) {
         throw yammo_error(path_, too_long_reason(pairs));
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/big_buffer.h"
+#include "audio/input_source.h"
 #include "audio/sample.h"
 #include "audio/sample_rate.h"
 #include "audio/wav_format.h"
@@ -15,7 +16,8 @@ namespace yammo {
 
 // The reader of a recording, and the record of a WAV file. A RIFF WAVE file is read here, every size
 // checked against the file and a cut-off data chunk read as far as it goes, with a warning; every other
-// container goes through libsndfile; another rate is converted to 44100 as it is decoded.
+// container goes through libsndfile; another rate is converted to 44100 as it is decoded. Standard
+// input, a pipe or a device is read as it arrives, and stops at the longest recording.
 //
 //     WavFileForIO in;
 //     in.setPath(path);                  // "-" is standard input
@@ -40,6 +42,11 @@ class WavFileForIO {
     // Reads the header and decodes the data as export_sample does, block by block, straight into
     // `destination`: the data bytes are never held whole beside the decoded pairs.
     void read_pairs(sample& destination, const std::function<void(double)>& progress = {});
+    // The same from a file or a stream already open: a stream is decoded as it arrives where its
+    // container allows that, and copied to an unnamed temporary file where it must seek.
+    void read_pairs_from(input_source& source, sample& destination,
+                         const std::function<void(double)>& progress = {});
+    // With `size` unknown_size, `in` is a stream read forward once, as it arrives.
     void read_pairs_from(std::istream& in, std::uint64_t size, sample& destination,
                          const std::function<void(double)>& progress = {});
     // Writes beside the target and renames over it only once complete, so a failed write
@@ -75,6 +82,10 @@ class WavFileForIO {
     }
     bool is_riff_wave(std::istream& in, std::uint64_t size) const;
     void read_at(std::istream& in, std::uint64_t offset, std::uint8_t* to, std::size_t n) const;
+    // Reads up to `n` bytes into `to`, `got` of them; false when the input ended first.
+    bool read_some_at(std::istream& in, std::uint64_t offset, std::uint8_t* to, std::size_t n,
+                      std::size_t& got) const;
+    std::string cut_off_warning(std::uint64_t claimed, std::uint64_t present) const;
     void to_output_rate(sample& pairs) const;
 
     std::string path_;
@@ -91,6 +102,7 @@ class WavFileForIO {
     sample pending; // imported pairs, encoded into data bytes only as they are saved
     bool has_pending = false;
     std::uint64_t data_offset = 0;
+    bool open_ended = false;             // a stream's data chunk of no stated size, read to the stream's end
     std::uint16_t encoding = format_pcm; // audio_format, or an extensible file's subformat in its place
     std::vector<std::string> warnings;
 };

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "audio/input_source.h"
 #include "audio/sample.h"
 
 namespace yammo {
@@ -16,12 +19,24 @@ namespace yammo {
 struct other_format {
     int sample_rate = 0; // the file's own
     int channels = 0;
+    int format = 0;                    // libsndfile's SF_FORMAT_* of container and encoding
+    std::vector<std::string> warnings; // what was repaired, one line each
 };
 
-// Reads `size` bytes of `in` (seekable) into `destination`; a format libsndfile cannot read is a
-// yammo_error that names what the file looks like and says how to convert it.
+// Reads `size` bytes of `in` into `destination`; a format libsndfile cannot read is a yammo_error that
+// names what the file looks like and says how to convert it. With `size` unknown_size, `in` is a stream
+// read forward as it comes (FLAC can be). A file cut off short of what its header claims is read as
+// far as it goes, with a warning; one with nothing decodable is refused.
 // `progress`, when given, hears how far the reading has got, from 0 to 1.
 other_format read_other_format(std::istream& in, std::uint64_t size, const std::string& name,
                                sample& destination, const std::function<void(double)>& progress = {});
+
+// What libsndfile makes of the first bytes of a stream, without its end: enough to know it is a
+// recording, at a rate that can be converted, and how large a copy of it may grow. Refused as
+// read_other_format refuses.
+other_format recognise_other_format(const std::string& head, const std::string& name);
+
+// The most bytes a recording in `format` can take before it passes the longest recording.
+std::uint64_t largest_file_of(const other_format& format);
 
 } // namespace yammo

@@ -96,17 +96,30 @@ std::int32_t sample_at(const wav_format& f, const std::uint8_t* p) {
 
 } // namespace
 
+std::string rate_reason(double rate) {
+    if (rate == 0) {
+        return "a sample rate of 0";
+    }
+    // The resampler converts by a factor of at most 256 either way.
+    if (!(rate >= SAMPLE_RATE / 256 + 1 && rate <= SAMPLE_RATE * 256.0)) {
+        std::ostringstream text;
+        if (rate == std::floor(rate) && rate < 1e15) {
+            text << static_cast<long long>(rate);
+        } else {
+            text << std::setprecision(6) << rate;
+        }
+        return "a sample rate of " + text.str() + " Hz, too far from " + std::to_string(SAMPLE_RATE) +
+               " Hz to convert";
+    }
+    return "";
+}
+
 std::string unsupported_reason(const wav_format& f) {
     if (f.channels == 0) {
         return "zero channels";
     }
-    if (f.sample_rate == 0) {
-        return "a sample rate of 0";
-    }
-    // The resampler converts by a factor of at most 256 either way.
-    if (f.sample_rate < SAMPLE_RATE / 256 + 1 || f.sample_rate > SAMPLE_RATE * 256U) {
-        return "a sample rate of " + std::to_string(f.sample_rate) + " Hz, too far from " +
-               std::to_string(SAMPLE_RATE) + " Hz to convert";
+    if (std::string reason = rate_reason(f.sample_rate); !reason.empty()) {
+        return reason;
     }
     const auto bits = f.bits_per_sample;
     switch (f.format_tag) {

@@ -22,6 +22,10 @@ constexpr std::uint16_t format_alaw = 0x0006;
 constexpr std::uint16_t format_mulaw = 0x0007;
 constexpr std::uint16_t format_extensible = 0xFFFE;
 
+// Empty when a recording at `rate` can be converted to 44100; otherwise why not, for a message. Every
+// container's reader asks it.
+std::string rate_reason(double rate);
+
 // Empty when the data can be decoded; otherwise why not, for a message.
 std::string unsupported_reason(const wav_format& format);
 

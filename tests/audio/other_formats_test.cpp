@@ -108,6 +108,150 @@ TEST_F(OtherFormats, LossyCodecsFindAboutTheSameWords) {
     }
 }
 
+TEST_F(OtherFormats, ACutOffFileIsReadAsFarAsItGoesWithOneWarningInEveryContainer) {
+    const struct {
+        const char* name;
+        int format;
+        int rate;
+    } containers[] = {
+        {"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100},
+        {"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100},
+        {"cut.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 44100},
+        {"cut.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 44100},
+        {"cut.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 44100},
+        {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100},
+        {"cut.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100},
+        {"cut.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000},
+        {"cut.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100},
+    };
+    const auto warnings_in = [](const std::string& err) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = err.find("; reading what is there\n", at)) != std::string::npos;
+             ++at) {
+            ++n;
+        }
+        return n;
+    };
+    for (const auto& c : containers) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_as(dir.file(c.name), recording, c.format, c.rate));
+        const auto whole =
+            run_yammo(dir.path(), "", {"-q", "-s", "2", "-t", "auto", "-o", "whole.wav", c.name});
+        EXPECT_EQ(whole.status, 0) << whole.err;
+        EXPECT_EQ(warnings_in(whole.err), 0U) << whole.err;
+
+        const std::string bytes = read_bytes(dir.file(c.name));
+        write_bytes(dir.file(c.name), bytes.substr(0, bytes.size() * 6 / 10));
+        // From the file and from a pipe alike: what is there, and a warning that says so.
+        for (const bool piped : {false, true}) {
+            SCOPED_TRACE(piped ? "piped" : "from the file");
+            const auto r =
+                run_yammo(dir.path(), piped ? read_bytes(dir.file(c.name)) : "",
+                          {"-q", "-s", "2", "-t", "auto", "-o", "cut_out.wav", piped ? "-" : c.name});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(warnings_in(r.err), 1U) << r.err;
+            EXPECT_NE(r.err.find(std::string("yammo: warning: ") + (piped ? "-" : c.name) + ": "),
+                      std::string::npos)
+                << r.err;
+            EXPECT_TRUE(std::filesystem::exists(dir.file("cut_out.wav")));
+        }
+    }
+    // Where nothing at all can be decoded, the file is refused.
+    ASSERT_TRUE(write_as(dir.file("header.flac"), recording, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    write_bytes(dir.file("header.flac"), read_bytes(dir.file("header.flac")).substr(0, 120));
+    const auto nothing = run_yammo(dir.path(), "", {"-q", "-s", "2", "-o", "none.wav", "header.flac"});
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_TRUE(nothing.err.starts_with("yammo: header.flac: ")) << nothing.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.wav")));
+}
+
+TEST_F(OtherFormats, EveryContainerHasTheWavReadersFloorOnTheRate) {
+    const sample second = [] {
+        sample s;
+        for (int i = 0; i < 100; ++i) {
+            s.add_pair(i * 100, -i * 100);
+        }
+        return s;
+    }();
+    const struct {
+        const char* name;
+        int format;
+        int rate;
+    } cases[] = {
+        {"low.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 172},
+        {"low.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1},
+        {"low.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 100},
+        {"low.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 172},
+        {"low.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_as(dir.file(c.name), second, c.format, c.rate));
+        const std::string reason =
+            ": a sample rate of " + std::to_string(c.rate) + " Hz, too far from 44100 Hz to convert\n";
+        const auto r = run_yammo(dir.path(), "", {"-s", "1", "-o", "low_out.wav", c.name});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("yammo: ") + c.name + reason);
+        const auto piped =
+            run_yammo(dir.path(), read_bytes(dir.file(c.name)), {"-s", "1", "-o", "low_out.wav", "-"});
+        EXPECT_EQ(piped.err, "yammo: -" + reason);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("low_out.wav")));
+    }
+    // An AIFF's rate is an 80-bit float, which libsndfile rounds up to 1: the message gives it as it is.
+    ASSERT_TRUE(write_as(dir.file("any.aiff"), second, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 8000));
+    const std::string aiff = read_bytes(dir.file("any.aiff"));
+    const std::size_t rate_at = aiff.find("COMM") + 16;
+    ASSERT_GT(rate_at, 16U);
+    const struct {
+        std::string rate;
+        const char* reason;
+    } aiff_rates[] = {
+        {std::string(10, '\0'), "a sample rate of 0"},
+        {std::string("\x3f\xf5\x83\x12\x6e\x97\x8d\x4f\xe0\x00", 10),
+         "a sample rate of 0.001 Hz, too far from 44100 Hz to convert"},
+    };
+    for (const auto& c : aiff_rates) {
+        SCOPED_TRACE(c.reason);
+        write_bytes(dir.file("rate.aiff"), std::string(aiff).replace(rate_at, 10, c.rate));
+        EXPECT_EQ(run_yammo(dir.path(), "", {"-s", "1", "-o", "low_out.wav", "rate.aiff"}).err,
+                  std::string("yammo: rate.aiff: ") + c.reason + "\n");
+    }
+    ASSERT_TRUE(write_as(dir.file("lowest.flac"), second, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 173));
+    EXPECT_EQ(
+        run_yammo(dir.path(), "", {"-q", "-s", "1", "-o", "lowest_out.wav", "lowest.flac"}).err.find("rate"),
+        std::string::npos);
+}
+
+TEST_F(OtherFormats, AFlacOfUndeclaredLengthIsReadToItsEnd) {
+    ASSERT_EQ(run("tones.wav", "from_wav.wav").status, 0);
+    ASSERT_TRUE(write_as(dir.file("tones.flac"), recording, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    std::string bytes = read_bytes(dir.file("tones.flac"));
+    // STREAMINFO's 36-bit total-sample count, from the low half of byte 21 on: 0 is "not known", as an
+    // encoder writing to a pipe leaves it.
+    ASSERT_EQ(bytes.substr(0, 4), "fLaC");
+    bytes[21] = static_cast<char>(bytes[21] & 0xF0);
+    bytes.replace(22, 4, std::string(4, '\0'));
+    // And 4 MB of PADDING after STREAMINFO (which a comment block follows): a file much larger than
+    // its audio, as a long one is.
+    ASSERT_EQ(bytes[4] & 0x80, 0);
+    bytes.insert(42, std::string("\x01\x40\x00\x00", 4) + std::string(std::size_t{4} << 20, '\0'));
+    write_bytes(dir.file("unknown.flac"), bytes);
+    // Room made for a length nobody declared would not fit in this.
+    const auto small = with_memory_limit(std::size_t{200} << 20);
+    const std::vector<std::string> args{"-s", "3", "-p", "--seed", "7", "-t", "1500", "-o"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), args.begin(), args.end());
+        return more;
+    };
+    const auto file = run_yammo(dir.path(), "", with({"from_flac.wav", "unknown.flac"}), small);
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_TRUE(read_bytes(dir.file("from_flac.wav")) == read_bytes(dir.file("from_wav.wav")));
+    const auto piped = run_yammo(dir.path(), bytes, with({"piped.wav", "-"}), small);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err.find("warning"), std::string::npos) << piped.err;
+    EXPECT_TRUE(read_bytes(dir.file("piped.wav")) == read_bytes(dir.file("from_wav.wav")));
+}
+
 // The samples of any file libsndfile reads, as 16-bit values.
 std::vector<short> samples_of(const std::string& path) {
     SF_INFO info{};

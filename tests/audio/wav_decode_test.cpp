@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "error.h"
+#include "support/forward_only.h"
 #include "support/scratch_dir.h"
 #include "support/wav_bytes.h"
 
@@ -18,7 +19,16 @@ namespace {
 // One short signal, as 16-bit values, in every encoding below.
 const std::vector<std::int64_t> signal16 = {0, 256, -256, 32512, -32768, 12800, -1024, 512};
 
-// Decodes through both readers, the whole record and the streaming one, which must agree.
+void expect_same(const sample& got, const sample& expected) {
+    EXPECT_EQ(got.getLength(), expected.getLength());
+    for (int i = 0; i < std::min(expected.getLength(), got.getLength()); ++i) {
+        EXPECT_EQ(got.getLeft(i), expected.getLeft(i)) << i;
+        EXPECT_EQ(got.getRight(i), expected.getRight(i)) << i;
+    }
+}
+
+// Decodes through every reader, which must agree: the whole record, the streaming one over a file,
+// and the streaming one over a pipe, which can only go forward.
 sample decode(const std::string& file_bytes) {
     WavFileForIO file;
     std::istringstream in(file_bytes);
@@ -30,11 +40,14 @@ sample decode(const std::string& file_bytes) {
     std::istringstream again(file_bytes);
     sample streamed;
     streaming.read_pairs_from(again, file_bytes.size(), streamed);
-    EXPECT_EQ(streamed.getLength(), s.getLength());
-    for (int i = 0; i < std::min(s.getLength(), streamed.getLength()); ++i) {
-        EXPECT_EQ(streamed.getLeft(i), s.getLeft(i)) << i;
-        EXPECT_EQ(streamed.getRight(i), s.getRight(i)) << i;
-    }
+    expect_same(streamed, s);
+
+    WavFileForIO forward;
+    input_source pipe = forward_only(file_bytes);
+    sample arrived;
+    forward.read_pairs_from(pipe, arrived);
+    expect_same(arrived, s);
+    EXPECT_EQ(forward.get_warnings(), file.get_warnings());
     return s;
 }
 

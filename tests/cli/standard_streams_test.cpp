@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/recordings.h"
 #include "support/run_program.h"
@@ -32,6 +39,17 @@ TEST_F(StandardStreams, TheRecordingComesFromStandardInputOrAFifo) {
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_TRUE(read_bytes(dir.file("piped.wav")) == expected);
 
+    // A file as standard input (yammo - < tones.wav) is read as the file it is, seeking where it likes.
+    const std::string tones = dir.file("tones.wav");
+    const auto redirected =
+        run_yammo(dir.path(), "", {"-q", "-s", "3", "-p", "--seed", "6", "-o", "redirected.wav", "-"}, [&] {
+            const int fd = ::open(tones.c_str(), O_RDONLY);
+            ::dup2(fd, 0);
+            ::close(fd);
+        });
+    EXPECT_EQ(redirected.status, 0) << redirected.err;
+    EXPECT_TRUE(read_bytes(dir.file("redirected.wav")) == expected);
+
     ASSERT_EQ(::mkfifo(dir.file("fifo.wav").c_str(), 0644), 0);
     auto writer = std::async(std::launch::async,
                              [&] { write_bytes(dir.file("fifo.wav"), read_bytes(dir.file("tones.wav"))); });
@@ -46,6 +64,146 @@ TEST_F(StandardStreams, TheRecordingComesFromStandardInputOrAFifo) {
     EXPECT_EQ(unnamed.err,
               "yammo: reading standard input, the output needs a name: give -o FILE, or -o - for "
               "standard output\n");
+}
+
+TEST_F(StandardStreams, EveryContainerOnAPipeGivesTheFilesOutput) {
+    const std::string wav = read_bytes(dir.file("tones.wav"));
+    ASSERT_EQ(wav.substr(36, 4), "data");
+    const auto with_data_size = [&](std::uint32_t size) {
+        std::string bytes = wav;
+        for (int k = 0; k < 4; ++k) {
+            bytes[40 + k] = static_cast<char>(size >> (8 * k) & 0xFF);
+        }
+        return bytes;
+    };
+    const auto in_container = [&](int format, int rate = 44100) {
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = 2;
+        info.format = format;
+        const std::string path = dir.file("converted");
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        const sample pairs = tone_recording();
+        std::vector<short> values;
+        for (int i = 0; i < pairs.getLength(); ++i) {
+            values.push_back(static_cast<short>(pairs.getLeft(i)));
+            values.push_back(static_cast<short>(pairs.getRight(i)));
+        }
+        std::vector<float> floats(values.begin(), values.end());
+        for (float& f : floats) {
+            f /= 32768.0F; // libsndfile 1.2.0 distorts MP3 written from 16-bit values; floats come out right
+        }
+        sf_writef_float(file, floats.data(), pairs.getLength());
+        sf_close(file);
+        return read_bytes(path);
+    };
+    const std::string aiff = in_container(SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        // A writer that cannot seek back leaves the data size 0 or 0xFFFFFFFF: the stream's end ends it.
+        {"WAV, data size unknown", with_data_size(0xFFFFFFFF)},
+        {"WAV, data size 0", with_data_size(0)},
+        {"FLAC", in_container(SF_FORMAT_FLAC | SF_FORMAT_PCM_16)},
+        {"AIFF", aiff},
+        {"CAF", in_container(SF_FORMAT_CAF | SF_FORMAT_PCM_16)},
+        {"W64", in_container(SF_FORMAT_W64 | SF_FORMAT_PCM_16)},
+    };
+    // Copies go to $TMPDIR, and none is left there.
+    std::filesystem::create_directory(dir.file("tmp"));
+    const std::string tmp = dir.file("tmp");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r =
+            run_yammo(dir.path(), c.bytes, {"-q", "-s", "3", "-p", "--seed", "6", "-o", "piped.wav", "-"},
+                      [&] { ::setenv("TMPDIR", tmp.c_str(), 1); });
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(read_bytes(dir.file("piped.wav")) == expected);
+        EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    }
+    const auto no_room = run_yammo(dir.path(), aiff, {"-q", "-s", "3", "-o", "no_room.wav", "-"},
+                                   [] { ::setenv("TMPDIR", "/nonexistent", 1); });
+    EXPECT_EQ(no_room.status, 1);
+    EXPECT_EQ(no_room.err,
+              "yammo: -: cannot make a temporary copy in /nonexistent: No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("no_room.wav")));
+    // The lossy codecs, each copied before it is read: from the pipe as from the file. The MP3's tags
+    // come before any audio and fill more than the stream's first bytes kept.
+    const std::size_t padding = 200000;
+    std::string tagged = "ID3\x03";
+    tagged += std::string(2, '\0');
+    for (const int shift : {21, 14, 7, 0}) { // the tag's size, 7 bits a byte
+        tagged += static_cast<char>(padding >> shift & 0x7F);
+    }
+    tagged += std::string(padding, '\0') + in_container(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } lossy[] = {
+        {"tagged.mp3", tagged},
+        {"tones.ogg", in_container(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100)},
+        {"tones.opus", in_container(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000)},
+    };
+    for (const auto& c : lossy) {
+        SCOPED_TRACE(c.name);
+        write_bytes(dir.file(c.name), c.bytes);
+        const std::vector<std::string> args{"-q", "-s", "3", "-p", "--seed", "6", "-t", "auto", "-o"};
+        auto with = [&](const char* output, const char* input) {
+            std::vector<std::string> a = args;
+            a.insert(a.end(), {output, input});
+            return a;
+        };
+        const auto file = run_yammo(dir.path(), "", with("lossy_file.wav", c.name));
+        ASSERT_EQ(file.status, 0) << file.err;
+        const auto piped = run_yammo(dir.path(), c.bytes, with("lossy_piped.wav", "-"));
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_TRUE(read_bytes(dir.file("lossy_piped.wav")) == read_bytes(dir.file("lossy_file.wav")));
+    }
+
+    // A WAV whose data chunk ends before its stated size: what came, and the file's own warning.
+    const auto cut = run_yammo(dir.path(), wav.substr(0, wav.size() - 4000),
+                               {"-q", "-s", "3", "-p", "--seed", "6", "-o", "cut.wav", "-"});
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    EXPECT_EQ(cut.err, "yammo: warning: -: data chunk claims " + std::to_string(wav.size() - 44) +
+                           " bytes but the file holds " + std::to_string(wav.size() - 4044) +
+                           "; reading what is there\n");
+}
+
+TEST_F(StandardStreams, AnInputThatIsNoRecordingSaysWhatItIsAndStopsAtOnce) {
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::function<void()> in_child;
+        std::string error;
+    } cases[] = {
+        {"empty", {"-"}, {}, "yammo: -: is empty\n"},
+        {"closed", {"-"}, [] { ::close(0); }, "yammo: -: standard input is closed\n"},
+        {"a folder",
+         {"-"},
+         [folder] { ::dup2(folder, 0); },
+         "yammo: -: standard input is a folder, not a WAV file\n"},
+        // An endless device is refused from its first bytes, well before it could fill the memory.
+        {"/dev/zero",
+         {"/dev/zero"},
+         with_memory_limit(std::size_t{256} << 20),
+         "yammo: /dev/zero: not a recording yammo can read (WAV, FLAC, Ogg, MP3, AIFF, CAF, W64 and RF64 "
+         "are); "
+         "convert it to WAV or FLAC first, for example with ffmpeg -i or sox\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"-s", "2", "-o", "out.wav"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = run_yammo(dir.path(), "", args, c.in_child);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.error);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.wav")));
+    }
+    ::close(folder);
 }
 
 TEST_F(StandardStreams, TheOutputGoesToStandardOutputAndTheTranscriptToStandardError) {

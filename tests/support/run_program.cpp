@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,19 @@ void exec_yammo(const std::string& dir, const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     execv(YAMMO_BINARY, argv.data());
     _exit(127);
+}
+
+std::function<void()> with_memory_limit(std::size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer maps terabytes of shadow memory up front: under it the run goes uncapped.
+    (void)bytes;
+    return {};
+#else
+    return [bytes] {
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+    };
+#endif
 }
 
 pid_t start_yammo(const std::string& dir, const std::vector<std::string>& args) {

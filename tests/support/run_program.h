@@ -23,6 +23,10 @@ pid_t start_yammo(const std::string& dir, const std::vector<std::string>& args);
 [[noreturn]] void exec_yammo(const std::string& dir, const std::vector<std::string>& args);
 
 // `in_child`, when given, runs in the child just before yammo starts (to change its user, say).
+// For run_yammo's `in_child`: caps the program's address space at `bytes`, so that a run that would
+// hold what it should not fails instead.
+std::function<void()> with_memory_limit(std::size_t bytes);
+
 program_result run_yammo(const std::string& dir, const std::string& input,
                          const std::vector<std::string>& args = {},
                          const std::function<void()>& in_child = {});
