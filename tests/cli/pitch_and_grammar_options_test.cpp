@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "support/recordings.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+
+using namespace yammo;
+
+namespace {
+
+class PitchAndGrammar : public testing::Test {
+  protected:
+    void SetUp() override { write_wav(dir.file("tones.wav"), tone_recording()); }
+
+    struct result {
+        std::string transcript; // up to the line that names the output
+        std::string audio;
+        nlohmann::json record;
+    };
+    result run(std::vector<std::string> extra, const std::string& output, int status = 0,
+               const std::string& seconds = "6") {
+        std::vector<std::string> args{"-s", seconds, "--seed", "5", "-o", output, "--json", output + ".json"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back("tones.wav");
+        const auto r = run_yammo(dir.path(), "", args);
+        EXPECT_EQ(r.status, status) << r.err;
+        if (r.status != 0) {
+            return {r.err, "", {}};
+        }
+        return {r.out.substr(0, r.out.rfind("wrote")), read_bytes(dir.file(output)),
+                nlohmann::json::parse(read_bytes(dir.file(output + ".json")))};
+    }
+    static std::string classes_of(const nlohmann::json& record) {
+        std::string classes;
+        for (const auto& w : record["words"]) {
+            classes += w["class"].get<std::string>();
+        }
+        return classes;
+    }
+    scratch_dir dir;
+};
+
+TEST_F(PitchAndGrammar, TheDefaultsSpelledOutChangeNoByte) {
+    const auto plain = run({}, "plain.wav");
+    const auto spelled =
+        run({"--pitch", "zc", "--classes", "6", "--bands", "equal", "--order", "1"}, "spelled.wav");
+    EXPECT_EQ(plain.transcript, spelled.transcript);
+    EXPECT_TRUE(plain.audio == spelled.audio) << "output files differ";
+    EXPECT_EQ(plain.record["settings"], spelled.record["settings"]);
+    EXPECT_FALSE(plain.record["settings"].contains("pitch"));
+}
+
+TEST_F(PitchAndGrammar, ByF0TheTonesArePitchedAndTheOnesAboveTheVoiceBorrowAClass) {
+    const auto r = run({"--pitch", "f0", "--classes", "8", "--bands", "quantile"}, "f0.wav");
+    EXPECT_EQ(r.record["settings"]["pitch"], "f0");
+    EXPECT_EQ(r.record["settings"]["classes"], 8);
+    EXPECT_EQ(r.record["settings"]["bands"], "quantile");
+    EXPECT_EQ(r.record["bands"]["measure"], "f0");
+    EXPECT_EQ(r.record["bands"]["bounds"].size(), 7U);
+    EXPECT_NE(r.transcript.find("calculating fundamental frequencies of words...done.\n"), std::string::npos);
+    // The tones of the recording, in its order; 1300 Hz is above any voice.
+    const double pitches[] = {150, 250, 400, 600, 900, 1300, 700, 200};
+    const auto& words = r.record["words"];
+    ASSERT_EQ(words.size(), 16U);
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        SCOPED_TRACE(k);
+        const double pitch = pitches[k % 8];
+        if (pitch > 1000) {
+            EXPECT_FALSE(words[k]["voiced"].get<bool>());
+            EXPECT_TRUE(words[k]["frequency"].is_null());
+            const auto from = words[k]["class_from"].get<std::size_t>();
+            EXPECT_EQ(words[k]["class"], words[from]["class"]);
+            EXPECT_TRUE(from == k - 1 || from == k + 1) << from;
+        } else {
+            EXPECT_TRUE(words[k]["voiced"].get<bool>());
+            EXPECT_NEAR(words[k]["frequency"].get<double>(), pitch, pitch * 0.03);
+        }
+    }
+}
+
+TEST_F(PitchAndGrammar, AnOrderTwoGrammarOnlySaysWhatTheRecordingSaidAndRepeatsWithTheSeed) {
+    const auto first = run({"--order", "2", "--weighted", "--classes", "4", "--bands", "log"}, "a.wav");
+    const auto again = run({"--order", "2", "--weighted", "--classes", "4", "--bands", "log"}, "b.wav");
+    EXPECT_EQ(first.transcript, again.transcript);
+    EXPECT_TRUE(first.audio == again.audio) << "output files differ";
+    EXPECT_EQ(first.record["settings"]["order"], 2);
+    EXPECT_TRUE(first.record["settings"]["weighted"].get<bool>());
+    EXPECT_TRUE(first.record["grammar"].contains("runs"));
+    const std::string recorded = classes_of(first.record);
+    ASSERT_FALSE(first.record["sentences"].empty());
+    for (const auto& s : first.record["sentences"]) {
+        const std::string sentence = s.get<std::string>();
+        for (std::size_t k = 0; k + 2 < sentence.size(); ++k) {
+            EXPECT_NE(recorded.find(sentence.substr(k, 3)), std::string::npos) << sentence;
+        }
+    }
+}
+
+TEST_F(PitchAndGrammar, FollowingARecordingSpeaksItsClassSequenceSentenceBySentence) {
+    // Following itself, the output says the recording's classes in its order, over and over, each
+    // sentence ending where one of its sentences does.
+    const auto r = run({"--follow", "tones.wav"}, "self.wav", 0, "20");
+    const std::string recorded = classes_of(r.record);
+    std::string spoken;
+    for (const auto& s : r.record["sentences"]) {
+        spoken += s.get<std::string>();
+    }
+    ASSERT_GT(spoken.size(), recorded.size());
+    std::string repeated;
+    while (repeated.size() < spoken.size()) {
+        repeated += recorded;
+    }
+    EXPECT_EQ(spoken, repeated.substr(0, spoken.size()));
+    std::string pieces;
+    for (const auto& p : r.record["output"]["pieces"]) {
+        if (p["kind"] == "word") {
+            pieces += p["class"].get<std::string>();
+        }
+    }
+    EXPECT_EQ(pieces, spoken);
+    EXPECT_EQ(r.record["settings"]["follow"], "tones.wav");
+
+    // The followed recording is read as any input is, and never written over.
+    EXPECT_NE(run({"--follow", "missing.wav"}, "m.wav", 1).transcript.find("missing.wav"), std::string::npos);
+    const std::string followed = read_bytes(dir.file("tones.wav"));
+    write_bytes(dir.file("other.wav"), followed);
+    const auto over = run({"--follow", "other.wav"}, "other.wav", 1);
+    EXPECT_NE(over.transcript.find("yammo: other.wav: is --follow's recording"), std::string::npos)
+        << over.transcript;
+    EXPECT_TRUE(read_bytes(dir.file("other.wav")) == followed);
+}
+
+} // namespace
