@@ -63,6 +63,10 @@ void check_targets(const batch_options& o, const std::string& output, bool cuts_
                 throw yammo_error(name, std::string("is the input or the output file; ") + records[i].first +
                                             " must name another");
             }
+            if (!o.follow.empty() && same_file(o.follow, name)) {
+                throw yammo_error(name, std::string("is --follow's recording; ") + records[i].first +
+                                            " must name another");
+            }
             examine_output(name);
             for (std::size_t j = 0; j < i; ++j) {
                 if (!records[j].second->empty() && same_file(*records[j].second, name)) {

@@ -305,7 +305,9 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         "  yammo -s 60 -p --seed 7 talk.wav   # a minute of new talk with pauses, in talk_out.wav\n"
         "  yammo -t auto -p noisy-show.wav    # a quiet, noisy or hummy recording\n"
         "  yammo --report talk.html --labels talk.txt talk.wav   # see the cuts, load them in Audacity\n"
-        "  yammo --split cuts/ -s 0 --threshold auto talk.mp3    # every word as a file, for a sampler");
+        "  yammo --split cuts/ -s 0 --threshold auto talk.mp3    # every word as a file, for a sampler\n"
+        "  yammo --pitch f0 --bands quantile --order 2 talk.wav  # classes by the voice, a grammar with "
+        "memory");
     const std::vector<std::string> words = with_fade_values(argc, argv);
     std::vector<const char*> word_pointers;
     for (const std::string& w : words) {

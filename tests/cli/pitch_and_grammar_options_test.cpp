@@ -133,6 +133,13 @@ TEST_F(PitchAndGrammar, FollowingARecordingSpeaksItsClassSequenceSentenceBySente
     EXPECT_NE(over.transcript.find("yammo: other.wav: is --follow's recording"), std::string::npos)
         << over.transcript;
     EXPECT_TRUE(read_bytes(dir.file("other.wav")) == followed);
+    const auto record =
+        run_yammo(dir.path(), "", {"--follow", "other.wav", "--report", "other.wav", "tones.wav"});
+    EXPECT_EQ(record.status, 1);
+    EXPECT_NE(record.err.find("other.wav: is --follow's recording; --report must name another"),
+              std::string::npos)
+        << record.err;
+    EXPECT_TRUE(read_bytes(dir.file("other.wav")) == followed);
 }
 
 } // namespace
