@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <ostream>
+#include <thread>
 
 #include "audio/sample_rate.h"
 
@@ -12,9 +13,11 @@ namespace yammo {
 
 namespace {
 
-// 2048 pairs hold two periods of the lowest voice; a frame every 512 pairs follows its glides.
+// 2048 pairs hold two periods of the lowest voice; a frame every 1024 (23 ms) follows its glides.
 constexpr int frame_pairs = 2048;
-constexpr int frame_step = 512;
+constexpr int frame_step = 1024;
+// YIN is most of the cost of an F0 run; past four threads the reading and the rest of the run dominate.
+constexpr std::size_t most_threads = 4;
 // How sure YIN must be of a period (1 minus the dip of its difference function) for a frame to count.
 constexpr float voiced_confidence = 0.85F;
 
@@ -83,12 +86,29 @@ std::optional<float> fundamental_of(const sample& input, int start, int end) {
 void measure_fundamentals(const sample& input, std::vector<werd>& words, std::vector<bool>& voiced,
                           std::ostream& out) {
     out << "calculating fundamental frequencies of words..." << std::flush;
-    yin_detector yin;
+    // Every word on its own, so the words are shared out among threads, each with a detector of its own;
+    // the result is the same however many there are.
+    std::vector<std::optional<float>> found(words.size());
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, most_threads);
+    const std::size_t share = (words.size() + threads - 1) / threads;
+    const auto measure = [&](std::size_t first) {
+        yin_detector yin;
+        for (std::size_t k = first; k < std::min(words.size(), first + share); ++k) {
+            found[k] = median_fundamental(yin, input, words[k].get_start(), words[k].get_end());
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads && t * share < words.size(); ++t) {
+        helpers.emplace_back(measure, t * share);
+    }
+    measure(0);
+    for (std::thread& h : helpers) {
+        h.join();
+    }
     voiced.assign(words.size(), false);
     for (std::size_t k = 0; k < words.size(); ++k) {
-        const auto f = median_fundamental(yin, input, words[k].get_start(), words[k].get_end());
-        words[k].set_freq(f.value_or(0.0F));
-        voiced[k] = f.has_value();
+        words[k].set_freq(found[k].value_or(0.0F));
+        voiced[k] = found[k].has_value();
     }
     out << "done.\n";
 }

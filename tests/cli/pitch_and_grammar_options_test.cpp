@@ -56,7 +56,12 @@ TEST_F(PitchAndGrammar, TheDefaultsSpelledOutChangeNoByte) {
 }
 
 TEST_F(PitchAndGrammar, ByF0TheTonesArePitchedAndTheOnesAboveTheVoiceBorrowAClass) {
-    const auto r = run({"--pitch", "f0", "--classes", "8", "--bands", "quantile"}, "f0.wav");
+    const auto r =
+        run({"--pitch", "f0", "--classes", "8", "--bands", "quantile", "--report", "f0.html"}, "f0.wav");
+    const std::string page = read_bytes(dir.file("f0.html"));
+    EXPECT_NE(page.find("pitch by F0 (YIN), 8 classes, quantile bands"), std::string::npos);
+    EXPECT_NE(page.find(">F0, Hz</text>"), std::string::npos);
+    EXPECT_NE(page.find(">H</text>"), std::string::npos); // the eighth class in the grammar's graph
     EXPECT_EQ(r.record["settings"]["pitch"], "f0");
     EXPECT_EQ(r.record["settings"]["classes"], 8);
     EXPECT_EQ(r.record["settings"]["bands"], "quantile");
