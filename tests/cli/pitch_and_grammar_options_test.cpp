@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,10 @@ class PitchAndGrammar : public testing::Test {
         nlohmann::json record;
     };
     result run(std::vector<std::string> extra, const std::string& output, int status = 0,
-               const std::string& seconds = "6") {
+               const std::string& seconds = "6", const std::string& input = "tones.wav") {
         std::vector<std::string> args{"-s", seconds, "--seed", "5", "-o", output, "--json", output + ".json"};
         args.insert(args.end(), extra.begin(), extra.end());
-        args.push_back("tones.wav");
+        args.push_back(input);
         const auto r = run_yammo(dir.path(), "", args);
         EXPECT_EQ(r.status, status) << r.err;
         if (r.status != 0) {
@@ -103,6 +105,44 @@ TEST_F(PitchAndGrammar, AnOrderTwoGrammarOnlySaysWhatTheRecordingSaidAndRepeatsW
         for (std::size_t k = 0; k + 2 < sentence.size(); ++k) {
             EXPECT_NE(recorded.find(sentence.substr(k, 3)), std::string::npos) << sentence;
         }
+    }
+}
+
+// Tones of the given pitches, 0.45 s each, each after 0.2 s of a quiet ramp.
+sample tones(const std::vector<double>& pitches) {
+    sample s;
+    for (const double f : pitches) {
+        for (int i = 0; i < 8820; ++i) {
+            s.add_pair(1 + i % 700, 1 + i % 700);
+        }
+        for (int i = 0; i < 19845; ++i) {
+            const int v = static_cast<int>(8000 * std::sin(2 * std::numbers::pi * f * i / 44100.0));
+            s.add_pair(v, v);
+        }
+    }
+    return s;
+}
+
+TEST_F(PitchAndGrammar, TheFollowedClassesAreSpokenWhereverThisRecordingHasAWordOfThem) {
+    // Few pauses: the followed recording is one sentence. Twelve classes leave some without a word here.
+    write_wav(dir.file("song.wav"), tones({150, 1300, 320, 500, 210, 1000, 280}));
+    const std::string sung =
+        classes_of(run({"--classes", "12", "--bands", "log"}, "song-alone.wav", 0, "0", "song.wav").record);
+    ASSERT_EQ(sung.size(), 7U) << sung;
+    const auto r =
+        run({"--classes", "12", "--bands", "log", "--follow", "song.wav"}, "followed.wav", 0, "12");
+    const std::string here = classes_of(r.record);
+    std::string expected;
+    for (const char c : sung) {
+        if (here.find(c) != std::string::npos) {
+            expected += c;
+        }
+    }
+    ASSERT_FALSE(expected.empty());
+    ASSERT_LT(expected.size(), sung.size()) << sung << " all have a word in " << here;
+    ASSERT_GT(r.record["sentences"].size(), 1U);
+    for (const auto& s : r.record["sentences"]) {
+        EXPECT_EQ(s.get<std::string>(), expected);
     }
 }
 
