@@ -44,6 +44,7 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
     locate_words_and_pauses(run.input, run.window, run.position, run.words, run.pauses, out,
                             request.live_progress, rule);
     sort_pauses(run.pauses, run.enough_pauses, out);
+    // The crossings are measured whatever the measure: they leave the window as generation expects it.
     measure_words(run.input, run.window, run.words, out, rule);
     if (request.pitch == pitch_measure::f0) {
         measure_fundamentals(run.input, run.words, run.voiced, out);
@@ -91,7 +92,8 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
     if (!request.follow_name.empty()) {
         run.followed = followable(run.followed, run.class_words);
         if (run.followed.empty()) {
-            throw yammo_error(request.follow_name, "has no word of any class this recording has a word of");
+            throw yammo_error(request.follow_name, "has no word in a class that " + request.input_name +
+                                                       " has a word in, so there is nothing to follow");
         }
         plan.followed = &run.followed;
     }

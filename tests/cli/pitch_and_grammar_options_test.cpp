@@ -178,6 +178,13 @@ TEST_F(PitchAndGrammar, FollowingARecordingSpeaksItsClassSequenceSentenceBySente
     EXPECT_NE(over.transcript.find("yammo: other.wav: is --follow's recording"), std::string::npos)
         << over.transcript;
     EXPECT_TRUE(read_bytes(dir.file("other.wav")) == followed);
+    // Tones above any voice are all A by F0; one word alone is F: nothing in common to follow.
+    write_wav(dir.file("high.wav"), tones({1300, 1300, 1300}));
+    write_wav(dir.file("flat.wav"), tones({200}));
+    const auto apart = run({"--pitch", "f0", "--follow", "flat.wav"}, "apart.wav", 1, "6", "high.wav");
+    EXPECT_NE(apart.transcript.find("yammo: flat.wav: has no word in a class that high.wav has a word in"),
+              std::string::npos)
+        << apart.transcript;
     const auto record =
         run_yammo(dir.path(), "", {"--follow", "other.wav", "--report", "other.wav", "tones.wav"});
     EXPECT_EQ(record.status, 1);
