@@ -126,4 +126,45 @@ TEST(Fundamental, SpeechAtSetPitchesIsMetWithinThreePercent) {
     EXPECT_LT(medians[1] * 1.2, medians[2]);
 }
 
+// A low voice, then a high one, saying the same words: by F0 every word of the low voice lies in a
+// lower class than any of the high one's, which the crossings do not manage.
+TEST(Fundamental, ALowAndAHighVoiceSayingTheSameWordsLandInClassesApart) {
+    scratch_dir dir;
+    sample both;
+    int junction = 0;
+    for (const int pitch : {20, 80}) {
+        const std::string command =
+            "espeak-ng -v en-us -s 160 -g 10 -p " + std::to_string(pitch) + " -w '" + dir.file("voice.wav") +
+            "' \"Good morning, and welcome back to the show. Today we are talking about "
+            "the weather, and the traffic on the bridge.\" 2>/dev/null";
+        if (std::system(command.c_str()) != 0) {
+            GTEST_SKIP() << "espeak-ng is needed";
+        }
+        both.append(read_recording(dir.file("voice.wav")));
+        junction = junction == 0 ? both.getLength() : junction;
+    }
+    for (const pitch_measure measure : {pitch_measure::zc, pitch_measure::f0}) {
+        run_objects run;
+        run.input = sample(both);
+        run_request request;
+        request.pitch = measure;
+        std::ostringstream ignored;
+        analyse_recording(run, request, ignored);
+        char highest_low = 'A';
+        char lowest_high = 'F';
+        for (const werd& w : run.words) {
+            if (w.get_end() <= junction) {
+                highest_low = std::max(highest_low, w.get_word_class());
+            } else if (w.get_start() >= junction) {
+                lowest_high = std::min(lowest_high, w.get_word_class());
+            }
+        }
+        if (measure == pitch_measure::f0) {
+            EXPECT_LT(highest_low, lowest_high);
+        } else {
+            EXPECT_GE(highest_low, lowest_high);
+        }
+    }
+}
+
 } // namespace
