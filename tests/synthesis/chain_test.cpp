@@ -101,6 +101,16 @@ TEST(Chain, EveryRunOfTheOutputOneLongerThanTheOrderOccursInTheRecording) {
     }
 }
 
+TEST(Chain, TheLongestRunSeenChoosesAndARunNeverSeenFallsBackToTheShorterRun) {
+    chain c;
+    c.order = 3;
+    c.followers = {{"A", {{'B', 1}}}, {"B", {{'A', 1}}}, {"AB", {{'C', 1}}}, {"C", {{end_marker, 1}}}};
+    std::vector<char> sentence;
+    // "A" gives B; "AB" rather than "B" gives C; neither "ABC" nor "BC" was seen, and "C" ends.
+    walk_chain(c, 'A', sentence, [] { return 0; });
+    EXPECT_EQ(std::string(sentence.begin(), sentence.end()), "ABC");
+}
+
 TEST(Chain, TheSameDrawsWalkTheSameSentences) {
     chain c;
     build_chain(words_of("ABCABBACCBAC"), {2, true}, c);
