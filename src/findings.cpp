@@ -64,7 +64,7 @@ findings what_was_found(const run_objects& run, const run_request& request) {
     if (run.words.empty()) {
         f.loudest = loudest_value(run.input);
     } else {
-        f.bands = find_bands(run.words);
+        f.bands = find_bands(run.words, request.classes, run.voiced);
     }
     f.pauses_asked = request.use_pauses;
     return f;
@@ -87,12 +87,12 @@ void print_summary(const findings& f, std::ostream& out) {
     line << '\n';
     if (f.words > 0) {
         line << std::setprecision(1) << "class bounds:";
-        if (f.bands.band_width <= 0) {
+        if (!f.bands.has_width()) {
             // The lone-outlier clip can leave the top below the bottom: then no band has a width.
-            line << " none, every word is F (bands from " << f.bands.min_freq << " to " << f.bands.max_freq
-                 << " Hz)\n";
+            line << " none, every word is " << static_cast<char>('A' + f.bands.count - 1) << " (bands from "
+                 << f.bands.min_freq << " to " << f.bands.max_freq << " Hz)\n";
         } else {
-            for (int k = 1; k <= 5; ++k) {
+            for (int k = 1; k < f.bands.count; ++k) {
                 line << (k == 1 ? " " : ", ") << f.bands.bound(k);
             }
             line << " Hz (bands from " << f.bands.min_freq << " to " << f.bands.max_freq << " Hz)\n";

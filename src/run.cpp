@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "platform/safe_file.h"
 #include "report/cuts.h"
 #include "report/run_record.h"
+#include "synthesis/follow.h"
 #include "synthesis/room_tone_fill.h"
 #include "synthesis/word_levels.h"
 
@@ -45,8 +47,12 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
     locate_words_and_pauses(run.input, run.window, run.position, run.words, run.pauses, out,
                             request.live_progress, rule);
     sort_pauses(run.pauses, run.enough_pauses, out);
+    // The crossings are measured whatever the measure: they leave the window as generation expects it.
     measure_words(run.input, run.window, run.words, out, rule);
-    assign_classes(run.words);
+    if (request.pitch == pitch_measure::f0) {
+        measure_fundamentals(run.input, run.words, run.voiced, out);
+    }
+    assign_classes(run.words, request.classes, run.voiced, &run.class_from);
     print_class_sequence(run.words, out);
 }
 
@@ -57,6 +63,11 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
         print_summary(run.found, out);
     }
     warn_of_degenerate_analysis(run.found, request.input_name, err);
+    if (!run.words.empty() && std::find(run.voiced.begin(), run.voiced.end(), true) == run.voiced.end() &&
+        request.pitch == pitch_measure::f0) {
+        err << "yammo: warning: " << request.input_name
+            << ": no word has a voiced frame, so every word is A; try --pitch zc\n";
+    }
     if (run.words.empty()) {
         throw yammo_error(request.input_name, no_word_reason(run.found));
     }
@@ -75,13 +86,24 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
         run.tone = find_room_tone(run.input);
     }
 
-    build_grammar(run.words, run.classes, out);
+    build_grammar(run.words, run.classes, out, request.classes.count);
+    if (!request.chain.plain()) {
+        build_chain(run.words, request.chain, run.classes.memory);
+    }
     print_grammar(run.classes, out);
 
     compile_word_lists(run.words, run.class_words, out);
-    const generation_plan plan{request.target_pairs, request.use_pauses && run.enough_pauses,
-                               request.fade_pairs,   request.exact,
-                               &run.words,           &run.edges};
+    generation_plan plan{request.target_pairs, request.use_pauses && run.enough_pauses,
+                         request.fade_pairs,   request.exact,
+                         &run.words,           &run.edges};
+    if (!request.follow_name.empty()) {
+        run.followed = followable(run.followed, run.class_words);
+        if (run.followed.empty()) {
+            throw yammo_error(request.follow_name, "has no word in a class that " + request.input_name +
+                                                       " has a word in, so there is nothing to follow");
+        }
+        plan.followed = &run.followed;
+    }
     // A WAV file's sizes are 32-bit: planning stops once the output passes what one can hold.
     const std::int64_t largest = request.format == output_format::wav ? wav_max_pairs : -1;
     plan_sentences(run.input, run.window, run.output, run.classes, run.class_words, run.pauses, plan,
@@ -89,6 +111,24 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
     if (run.output.passed_largest) {
         throw yammo_error(request.output_name, too_long_output(run.output));
     }
+}
+
+std::vector<std::string> followed_sentences(const run_request& request) {
+    WavFileForIO file;
+    file.setPath(request.follow_name);
+    run_objects other;
+    file.read_pairs(other.input);
+    for (const std::string& warning : file.get_warnings()) {
+        std::cerr << "yammo: warning: " << warning << '\n';
+    }
+    std::ostream quiet(nullptr);
+    run_request unwatched = request;
+    unwatched.live_progress = false;
+    analyse_recording(other, unwatched, quiet);
+    if (other.words.empty()) {
+        throw yammo_error(request.follow_name, "has no word to follow");
+    }
+    return sentences_of(other.words, other.pauses, other.enough_pauses);
 }
 
 std::int64_t run_job(const run_request& request, std::ostream& out) {
@@ -105,6 +145,9 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
         std::cerr << "yammo: warning: " << warning << '\n';
     }
 
+    if (!request.follow_name.empty()) {
+        run.followed = followed_sentences(request);
+    }
     perform_phases(run, request, out, std::cerr);
 
     const std::int64_t pairs = run.output.length;

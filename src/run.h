@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/fundamental.h"
 #include "analysis/levels.h"
 #include "analysis/measures.h"
+#include "analysis/pitch_classes.h"
 #include "analysis/room_tone.h"
 #include "analysis/speech_band.h"
 #include "analysis/werd.h"
@@ -42,6 +44,10 @@ struct run_objects {
     levels measured_levels; // likewise
     findings found;         // what the analysis found, in figures
     room_tone tone;         // found only when gaps are to be filled with it
+    // By F0 only: whether each word had a voiced frame, and for one without, the word whose class it took.
+    std::vector<bool> voiced;
+    std::vector<int> class_from;
+    std::vector<std::string> followed; // the sentences of the recording followed, when one is
 };
 
 // What the user asked for.
@@ -65,6 +71,10 @@ struct run_request {
     std::string split_dir; // every word and pause as a file of its own there; empty: not wanted
     output_format split_format = output_format::wav; // the cuts', which --format alone sets
     std::optional<unsigned> seed; // the seed the draws come from, when known, for the records
+    pitch_measure pitch = pitch_measure::zc;
+    class_setting classes;
+    chain_setting chain;
+    std::string follow_name; // a recording whose class sequence the output follows; empty: none
     // Files that describe the run, written after the output; empty: not wanted.
     std::string json_name;
     std::string labels_name;
@@ -80,6 +90,9 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
 
 // Analysis and synthesis, in their fixed order, from `input` to `output`. Warnings go to `err`.
 void perform_phases(run_objects& run, const run_request& request, std::ostream& out, std::ostream& err);
+
+// The sentences of the recording `request.follow_name` names, analysed as the request asks.
+std::vector<std::string> followed_sentences(const run_request& request);
 
 // The whole job: reads the input, performs the phases and saves the output. Returns the pairs written.
 std::int64_t run_job(const run_request& request, std::ostream& out);

@@ -37,6 +37,9 @@ void check_targets(const batch_options& o, const std::string& output, bool cuts_
     if (o.input != "-" && output != "-" && !cuts_only && same_file(o.input, output)) {
         throw yammo_error(output, "is the input file; the output must go elsewhere (see -o)");
     }
+    if (!o.follow.empty() && !cuts_only && output != "-" && same_file(o.follow, output)) {
+        throw yammo_error(output, "is --follow's recording; the output must go elsewhere (see -o)");
+    }
     // The cuts' folder first, so that an output inside a folder still to be made can be examined there.
     const bool made_folder =
         !o.split.empty() && prepare_cut_folder(o.split, {{o.input, "the input"},
@@ -65,6 +68,10 @@ void check_targets(const batch_options& o, const std::string& output, bool cuts_
             }
             if ((o.input != "-" && same_file(o.input, name)) || (!cuts_only && same_file(output, name))) {
                 throw yammo_error(name, std::string("is the input or the output file; ") + records[i].first +
+                                            " must name another");
+            }
+            if (!o.follow.empty() && same_file(o.follow, name)) {
+                throw yammo_error(name, std::string("is --follow's recording; ") + records[i].first +
                                             " must name another");
             }
             examine_output(name);
@@ -132,6 +139,10 @@ int run_batch(int argc, const char* const* argv) {
         request.split_format = format_named(o.format).value_or(output_format::wav);
         request.edges.pad_pairs = o.pad_ms * SAMPLE_RATE / 1000;
         request.edges.follow_sibilants = o.edges;
+        request.pitch = o.pitch == "f0" ? pitch_measure::f0 : pitch_measure::zc;
+        request.classes = {o.classes, band_rule_named(o.bands).value_or(band_rule::equal)};
+        request.chain = {o.order, o.weighted};
+        request.follow_name = o.follow;
         request.json_name = o.json;
         request.labels_name = o.labels;
         request.output_labels_name = o.output_labels;

@@ -90,6 +90,18 @@ std::string too_long_for_the_format(const batch_options& o) {
            std::to_string(max_length_in_seconds) + ", or write FLAC, Ogg or MP3";
 }
 
+// A whole number from `least` to `most`, or the reason it is not, naming `what` it counts.
+CLI::Validator whole_number_check(const std::string& what, int least, int most) {
+    return CLI::Validator(
+        [what, least, most](std::string& value) -> std::string {
+            return all_digits(value, 2) && std::stoi(value) >= least && std::stoi(value) <= most
+                       ? ""
+                       : what + " is a whole number from " + std::to_string(least) + " to " +
+                             std::to_string(most) + ", not " + value;
+        },
+        "");
+}
+
 CLI::Validator seed_check() {
     return CLI::Validator(
         [](std::string& value) -> std::string {
@@ -283,6 +295,39 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         "--edges", o.edges,
         "let each word's end (and start) follow on, up to 150 ms, while a sibilant (s, sh, f) goes on "
         "above the noise floor");
+    app.add_option("--pitch", o.pitch,
+                   "measure each word's pitch as its zero-crossing frequency (zc, the default) or as its "
+                   "voice's fundamental frequency (f0, by YIN)")
+        ->type_name("zc|f0")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                return value == "zc" || value == "f0" ? "" : "the pitch measures are zc and f0, not " + value;
+            },
+            ""));
+    app.add_option("--classes", o.classes, "sort the words into N pitch classes, A on (2 to 12; default 6)")
+        ->type_name("N")
+        ->check(whole_number_check("--classes", fewest_classes, max_class_count));
+    app.add_option("--bands", o.bands,
+                   "cut the pitch range into classes of equal width (equal, the default), of as many words "
+                   "each (quantile) or of equal musical interval (log)")
+        ->type_name("equal|quantile|log")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                return band_rule_named(value) ? ""
+                                              : "the band rules are equal, quantile and log, not " + value;
+            },
+            ""));
+    app.add_option("--order", o.order,
+                   "let the grammar remember the last N classes when it chooses the next (1 to 4; default 1)")
+        ->type_name("N")
+        ->check(whole_number_check("--order", 1, highest_order));
+    app.add_flag("--weighted", o.weighted,
+                 "draw each next class as often as it followed in the recording, not evenly");
+    app.add_option(
+           "--follow", o.follow,
+           "speak the class sequence of FILE's words, sentence by sentence, with this recording's words "
+           "(FILE analysed with the same options)")
+        ->type_name("FILE");
     app.add_option("--json", o.json, "write the whole analysis and the output's pieces as JSON to FILE")
         ->type_name("FILE");
     app.add_option("--labels", o.labels, "write the words and pauses as an Audacity label track to FILE")
@@ -301,7 +346,9 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         "  yammo -s 60 -p --seed 7 talk.wav   # a minute of new talk with pauses, in talk_out.wav\n"
         "  yammo -t auto -p noisy-show.wav    # a quiet, noisy or hummy recording\n"
         "  yammo --report talk.html --labels talk.txt talk.wav   # see the cuts, load them in Audacity\n"
-        "  yammo --split cuts/ -s 0 --threshold auto talk.mp3    # every word as a file, for a sampler");
+        "  yammo --split cuts/ -s 0 --threshold auto talk.mp3    # every word as a file, for a sampler\n"
+        "  yammo --pitch f0 --bands quantile --order 2 talk.wav  # classes by the voice, a grammar with "
+        "memory");
     const std::vector<std::string> words = with_fade_values(argc, argv);
     std::vector<const char*> word_pointers;
     for (const std::string& w : words) {

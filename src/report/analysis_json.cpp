@@ -24,8 +24,8 @@ json stretch(int start, int end) {
 
 } // namespace
 
-std::array<std::array<int, class_count>, class_count> follow_counts(const std::vector<werd>& words) {
-    std::array<std::array<int, class_count>, class_count> counts{};
+std::array<std::array<int, max_class_count>, max_class_count> follow_counts(const std::vector<werd>& words) {
+    std::array<std::array<int, max_class_count>, max_class_count> counts{};
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
         ++counts[class_index(words[i].get_word_class())][class_index(words[i + 1].get_word_class())];
     }
@@ -74,6 +74,24 @@ std::string analysis_json(const run_record& record) {
             request.loudness->normalise ? json(request.loudness->lufs) : json(nullptr);
         doc["settings"]["true_peak_db"] = request.loudness->true_peak_db;
     }
+    if (request.pitch == pitch_measure::f0) {
+        doc["settings"]["pitch"] = "f0";
+    }
+    if (request.classes.count != class_count) {
+        doc["settings"]["classes"] = request.classes.count;
+    }
+    if (request.classes.bands != band_rule::equal) {
+        doc["settings"]["bands"] = name_of(request.classes.bands);
+    }
+    if (request.chain.order != 1) {
+        doc["settings"]["order"] = request.chain.order;
+    }
+    if (request.chain.weighted) {
+        doc["settings"]["weighted"] = true;
+    }
+    if (!request.follow_name.empty()) {
+        doc["settings"]["follow"] = valid_utf8(request.follow_name);
+    }
     json summary = {{"words", found.words},     {"mean_word_s", found.mean_word_seconds},
                     {"pauses", found.pauses},   {"mean_pause_s", found.mean_pause_seconds},
                     {"threshold", found.bound}, {"pauses_used", request.use_pauses && run.enough_pauses}};
@@ -88,8 +106,15 @@ std::string analysis_json(const run_record& record) {
         const werd& w = run.words[k];
         const word_edge e = cut_of(run.words, run.edges, k); // where it is cut: widened, if asked
         json entry = stretch(e.start, e.end);
-        entry["frequency"] = w.get_freq();
+        const bool unvoiced = k < run.class_from.size() && run.class_from[k] >= 0;
+        entry["frequency"] = unvoiced ? json(nullptr) : json(w.get_freq()); // F0 under --pitch f0
         entry["class"] = letter(w.get_word_class());
+        if (!run.voiced.empty()) {
+            entry["voiced"] = static_cast<bool>(run.voiced[k]);
+        }
+        if (unvoiced) {
+            entry["class_from"] = run.class_from[k]; // the nearest voiced word, by its index here
+        }
         words.push_back(entry);
     }
     doc["words"] = words;
@@ -100,16 +125,20 @@ std::string analysis_json(const run_record& record) {
     doc["pauses"] = pauses;
 
     json bounds = json::array();
-    for (int k = 1; k <= 5; ++k) {
+    for (int k = 1; k < found.bands.count; ++k) {
         bounds.push_back(found.bands.bound(k));
     }
     doc["bands"] = {{"bounds", bounds}, {"lowest", found.bands.min_freq}, {"highest", found.bands.max_freq}};
+    if (request.pitch == pitch_measure::f0 || request.classes.bands != band_rule::equal) {
+        doc["bands"]["measure"] = request.pitch == pitch_measure::f0 ? "f0" : "zc";
+        doc["bands"]["rule"] = name_of(request.classes.bands);
+    }
 
     const grammar& g = run.classes;
     json successors = json::object();
     json counts = json::object();
     const auto followers = follow_counts(run.words);
-    for (int c = 0; c < class_count; ++c) {
+    for (int c = 0; c < g.count; ++c) {
         const std::string from = letter(static_cast<char>('A' + c));
         json list = json::array();
         for (const char next : g.successors[static_cast<std::size_t>(c)]) {
@@ -117,7 +146,7 @@ std::string analysis_json(const run_record& record) {
         }
         successors[from] = list;
         json row = json::object();
-        for (int d = 0; d < class_count; ++d) {
+        for (int d = 0; d < g.count; ++d) {
             if (const int n = followers[static_cast<std::size_t>(c)][static_cast<std::size_t>(d)]; n > 0) {
                 row[letter(static_cast<char>('A' + d))] = n;
             }
@@ -128,6 +157,18 @@ std::string analysis_json(const run_record& record) {
                       {"last", letter(g.last_class)},
                       {"successors", successors},
                       {"counts", counts}};
+    if (g.memory.order > 1) {
+        // What followed each run of classes the grammar remembers, longest runs included.
+        json runs = json::object();
+        for (const auto& [run_of, next] : g.memory.followers) {
+            json row = json::object();
+            for (const auto& [follower, n] : next) {
+                row[follower == end_marker ? "end" : letter(follower)] = n;
+            }
+            runs[run_of] = row;
+        }
+        doc["grammar"]["runs"] = runs;
+    }
     doc["sentences"] = run.log.sentences;
 
     json pieces = json::array();

@@ -11,6 +11,6 @@ namespace yammo {
 std::string analysis_json(const run_record& record);
 
 // How often each class follows each in the recording's words: counts[from][to].
-std::array<std::array<int, class_count>, class_count> follow_counts(const std::vector<werd>& words);
+std::array<std::array<int, max_class_count>, max_class_count> follow_counts(const std::vector<werd>& words);
 
 } // namespace yammo

@@ -15,12 +15,36 @@ namespace yammo {
 namespace {
 
 // Cool to warm, from the lowest class to the highest.
-constexpr const char* class_colours[class_count] = {"#4e79a7", "#76b7b2", "#59a14f",
-                                                    "#edc948", "#f28e2b", "#e15759"};
+constexpr const char* class_colours[max_class_count] = {"#4e79a7", "#76b7b2", "#59a14f", "#edc948",
+                                                        "#f28e2b", "#e15759", "#b07aa1", "#ff9da7",
+                                                        "#9c755f", "#bab0ac", "#86bcb6", "#d37295"};
 constexpr const char* pause_colour = "#9a9a9a";
 
 const char* colour(char word_class) {
-    return word_class >= 'A' && word_class <= 'F' ? class_colours[class_index(word_class)] : pause_colour;
+    return word_class >= 'A' && word_class < 'A' + max_class_count ? class_colours[class_index(word_class)]
+                                                                   : pause_colour;
+}
+
+// The pitch, class and grammar settings that differ from the defaults, in a line; empty: none do.
+std::string class_settings(const run_request& q) {
+    std::string text;
+    const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+    if (q.pitch == pitch_measure::f0) {
+        add("pitch by F0 (YIN)");
+    }
+    if (q.classes.count != class_count || q.classes.bands != band_rule::equal) {
+        add(std::to_string(q.classes.count) + " classes, " + name_of(q.classes.bands) + " bands");
+    }
+    if (q.chain.order > 1) {
+        add("order " + std::to_string(q.chain.order));
+    }
+    if (q.chain.weighted) {
+        add("weighted successors");
+    }
+    if (!q.follow_name.empty()) {
+        add("following " + q.follow_name);
+    }
+    return text;
 }
 
 std::string number(double v, int decimals = 1) {
@@ -128,14 +152,20 @@ void histogram(std::ostringstream& h, const run_record& r) {
     const auto& words = r.run.words;
     float lowest = r.run.found.bands.min_freq;
     float highest = lowest;
-    for (const werd& w : words) {
-        highest = std::max(highest, w.get_freq());
+    const auto counted = [&](std::size_t k) { return r.run.voiced.empty() || r.run.voiced[k]; };
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        if (counted(k)) {
+            highest = std::max(highest, words[k].get_freq());
+        }
     }
     const double span = std::max(1.0, static_cast<double>(highest) - lowest);
     constexpr int bins = 40;
     std::vector<int> count(bins, 0);
-    for (const werd& w : words) {
-        const int b = std::min(bins - 1, static_cast<int>((w.get_freq() - lowest) / span * bins));
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        if (!counted(k)) {
+            continue; // no pitch to show: its class is its neighbour's
+        }
+        const int b = std::min(bins - 1, static_cast<int>((words[k].get_freq() - lowest) / span * bins));
         ++count[static_cast<std::size_t>(std::max(0, b))];
     }
     const int tallest = std::max(1, *std::max_element(count.begin(), count.end()));
@@ -154,9 +184,10 @@ void histogram(std::ostringstream& h, const run_record& r) {
           << " words near " << number(f, 0) << " Hz</title></rect>\n";
     }
     double previous = lowest;
-    for (int k = 1; k <= 6; ++k) {
-        const double bound = k <= 5 ? r.run.found.bands.bound(k) : static_cast<double>(highest);
-        if (k <= 5) {
+    const int classes = r.run.found.bands.count;
+    for (int k = 1; k <= classes; ++k) {
+        const double bound = k < classes ? r.run.found.bands.bound(k) : static_cast<double>(highest);
+        if (k < classes) {
             const double x = x_of(bound);
             if (x >= left && x <= width - 10) {
                 h << "<line class=\"bound\" x1=\"" << number(x) << "\" x2=\"" << number(x)
@@ -181,9 +212,9 @@ void histogram(std::ostringstream& h, const run_record& r) {
         h << "<text class=\"axis\" x=\"" << number(x_of(f)) << "\" y=\"" << number(height - bottom + 32)
           << "\" text-anchor=\"middle\">" << number(f, 0) << "</text>\n";
     }
-    h << "<text class=\"axis\" x=\"" << width - 10 << "\" y=\"" << height - 2
-      << "\" text-anchor=\"end\">Hz</text>\n<text class=\"axis\" x=\"4\" y=\"24\">" << tallest
-      << "</text>\n</svg>\n";
+    h << "<text class=\"axis\" x=\"" << width - 10 << "\" y=\"" << height - 2 << "\" text-anchor=\"end\">"
+      << (r.request.pitch == pitch_measure::f0 ? "F0, Hz" : "Hz")
+      << "</text>\n<text class=\"axis\" x=\"4\" y=\"24\">" << tallest << "</text>\n</svg>\n";
 }
 
 void grammar_graph(std::ostringstream& h, const run_record& r) {
@@ -201,10 +232,10 @@ void grammar_graph(std::ostringstream& h, const run_record& r) {
             most = std::max(most, n);
         }
     }
-    std::array<double, class_count> x{};
-    std::array<double, class_count> y{};
-    for (int c = 0; c < class_count; ++c) {
-        const double angle = -std::numbers::pi / 2 + c * 2 * std::numbers::pi / class_count;
+    std::array<double, max_class_count> x{};
+    std::array<double, max_class_count> y{};
+    for (int c = 0; c < g.count; ++c) {
+        const double angle = -std::numbers::pi / 2 + c * 2 * std::numbers::pi / g.count;
         x[static_cast<std::size_t>(c)] = cx + ring * std::cos(angle);
         y[static_cast<std::size_t>(c)] = cy + ring * std::sin(angle);
     }
@@ -213,7 +244,7 @@ void grammar_graph(std::ostringstream& h, const run_record& r) {
          "viewBox=\"0 0 10 10\" refX=\"8\" refY=\"5\" markerUnits=\"userSpaceOnUse\" markerWidth=\"11\" "
          "markerHeight=\"11\" orient=\"auto\">"
          "<path d=\"M0,0L10,5L0,10z\" fill=\"#555\"/></marker></defs>\n";
-    for (int c = 0; c < class_count; ++c) {
+    for (int c = 0; c < g.count; ++c) {
         const auto from = static_cast<std::size_t>(c);
         for (const char next : g.successors[from]) {
             if (next == end_marker) {
@@ -268,17 +299,17 @@ void grammar_graph(std::ostringstream& h, const run_record& r) {
           << number(lx) << "\" y=\"" << number(ly + 4) << "\" text-anchor=\"middle\">" << label
           << "</text>\n";
     };
-    if (g.first_class >= 'A' && g.first_class <= 'F') {
+    if (g.first_class >= 'A' && g.first_class < 'A' + g.count) {
         marked_arrow("start", g.first_class, -0.8, 52, node + 2, 64, "start");
     }
-    if (g.last_class >= 'A' && g.last_class <= 'F') {
+    if (g.last_class >= 'A' && g.last_class < 'A' + g.count) {
         marked_arrow("edge-end", g.last_class, 0.8, node + 2, 52, 64, "end");
     }
-    std::array<int, class_count> members{};
+    std::array<int, max_class_count> members{};
     for (const werd& w : r.run.words) {
         ++members[class_index(w.get_word_class())];
     }
-    for (int c = 0; c < class_count; ++c) {
+    for (int c = 0; c < g.count; ++c) {
         const auto i = static_cast<std::size_t>(c);
         const char letter = static_cast<char>('A' + c);
         h << "<g class=\"node" << (members[i] == 0 ? " unused" : "") << "\"><circle cx=\"" << number(x[i])
@@ -407,10 +438,15 @@ std::string html_report(const run_record& r, const std::string& audio_href) {
                                                 ", speech " + std::to_string(f.measured.speech) + ")"
                                           : ""));
     std::string bounds;
-    for (int k = 1; k <= 5; ++k) {
+    for (int k = 1; k < f.bands.count; ++k) {
         bounds += (k == 1 ? "" : ", ") + number(f.bands.bound(k));
     }
-    figure(h, "class bounds", f.bands.band_width > 0 ? bounds + " Hz" : "none, every word is F");
+    const char top = static_cast<char>('A' + f.bands.count - 1);
+    figure(h, "class bounds",
+           f.bands.has_width() ? bounds + " Hz" : std::string("none, every word is ") + top);
+    if (const std::string settings = class_settings(r.request); !settings.empty()) {
+        figure(h, "classes", html_escaped(settings));
+    }
     const auto& pieces = r.run.log.pieces;
     const std::int64_t out_pairs = pieces.empty() ? 0 : pieces.back().output_start + pieces.back().length;
     figure(h, "output", html_escaped(r.request.output_name) + ", " + number(seconds(out_pairs), 2) + " s");
@@ -420,15 +456,15 @@ std::string html_report(const run_record& r, const std::string& audio_href) {
     h << "</section>\n";
 
     h << "<section>\n<h2>The recording, with its words by class and its pauses</h2>\n<div class=\"legend\">";
-    if (f.bands.band_width <= 0) {
-        h << "<span><i style=\"background:" << class_colours[5]
-          << "\"></i>F: every word (the bands have no width)</span>";
+    if (!f.bands.has_width()) {
+        h << "<span><i style=\"background:" << colour(top) << "\"></i>" << top
+          << ": every word (the bands have no width)</span>";
     } else {
-        for (int c = 0; c < class_count; ++c) {
+        for (int c = 0; c < f.bands.count; ++c) {
             const double low = c == 0 ? f.bands.min_freq : f.bands.bound(c);
             h << "<span><i style=\"background:" << class_colours[c] << "\"></i>" << static_cast<char>('A' + c)
               << " ";
-            if (c < 5) {
+            if (c < f.bands.count - 1) {
                 h << number(low, 0) << "–" << number(f.bands.bound(c + 1), 0) << " Hz";
             } else {
                 h << "from " << number(low, 0) << " Hz";

@@ -197,6 +197,10 @@ int pick(const draw_fn& draw, std::size_t count) {
 }
 
 void walk(const grammar& g, std::vector<char>& sentence, const draw_fn& draw) {
+    if (!g.memory.followers.empty()) {
+        walk_chain(g.memory, g.first_class, sentence, draw);
+        return;
+    }
     sentence.clear();
     sentence.push_back(g.first_class);
     while (sentence.back() != end_marker) {
@@ -228,7 +232,13 @@ void plan_sentences(const sample& input, sample& window, output_plan& output, co
     const auto long_pauses_from = static_cast<std::size_t>(static_cast<double>(pauses.size()) * 0.66);
     splicer splice(input, window, output, log, plan.exact ? plan.target_pairs : -1, plan);
     for (int number = 1; output.counted < plan.target_pairs && !splice.is_full(); ++number) {
-        walk(g, sentence, draw);
+        if (plan.followed != nullptr && !plan.followed->empty()) {
+            const std::string& next =
+                (*plan.followed)[static_cast<std::size_t>(number - 1) % plan.followed->size()];
+            sentence.assign(next.begin(), next.end());
+        } else {
+            walk(g, sentence, draw);
+        }
         out << "Sentence #" << number << ": ";
         for (char letter : sentence) {
             out << letter;

@@ -11,14 +11,12 @@
 #include "analysis/word_edges.h"
 #include "audio/pair_sink.h"
 #include "audio/sample.h"
+#include "synthesis/draws.h"
 #include "synthesis/grammar.h"
 
 namespace yammo {
 
-// The next non-negative random number. Every random choice of a run is drawn from here, in a fixed order.
-using draw_fn = std::function<int()>;
-
-using class_lists = std::array<std::vector<werd>, class_count>;
+using class_lists = std::array<std::vector<werd>, max_class_count>;
 
 // Copies of the words, by class, in input order.
 void compile_word_lists(const std::vector<werd>& words, class_lists& class_words, std::ostream& out);
@@ -33,6 +31,8 @@ struct generation_plan {
     // still counts every piece as it would be unwidened, so the same draws give the same sentences.
     const std::vector<werd>* words = nullptr;
     const std::vector<word_edge>* edges = nullptr;
+    // Sentences to speak in turn, over and over, in place of walks through the grammar; null: walks.
+    const std::vector<std::string>* followed = nullptr;
 };
 
 // One spliced stretch of the output, and where in the input it came from.

@@ -4,12 +4,13 @@
 
 namespace yammo {
 
-void build_grammar(const std::vector<werd>& words, grammar& g, std::ostream& out) {
+void build_grammar(const std::vector<werd>& words, grammar& g, std::ostream& out, int count) {
     out << "Calculating grammar..." << std::flush;
+    g.count = count;
     g.first_class = words.front().get_word_class();
     g.last_class = words.back().get_word_class();
     // Collecting by follower letter first leaves every list grouped alphabetically.
-    for (int t = 0; t < class_count; ++t) {
+    for (int t = 0; t < count; ++t) {
         const char follower = static_cast<char>('A' + t);
         for (std::size_t i = 0; i + 1 < words.size(); ++i) {
             if (words[i + 1].get_word_class() == follower) {
@@ -32,7 +33,7 @@ void build_grammar(const std::vector<werd>& words, grammar& g, std::ostream& out
 
 void print_grammar(const grammar& g, std::ostream& out) {
     out << "[start]: " << g.first_class << '\n';
-    for (int c = 0; c < class_count; ++c) {
+    for (int c = 0; c < g.count; ++c) {
         out << "      " << static_cast<char>('A' + c) << ": ";
         for (char entry : g.successors[static_cast<std::size_t>(c)]) {
             if (entry == end_marker) {

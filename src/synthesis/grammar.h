@@ -4,11 +4,12 @@
 #include <iosfwd>
 #include <vector>
 
+#include "analysis/pitch_classes.h"
 #include "analysis/werd.h"
+#include "synthesis/chain.h"
 
 namespace yammo {
 
-constexpr int class_count = 6;   // the pitch classes A to F
 constexpr char end_marker = 'X'; // "a sentence may end here"
 
 inline std::size_t class_index(char letter) {
@@ -20,11 +21,13 @@ inline std::size_t class_index(char letter) {
 struct grammar {
     char first_class = ' ';
     char last_class = ' ';
-    std::array<std::vector<char>, class_count> successors;
+    std::array<std::vector<char>, max_class_count> successors;
+    int count = class_count; // the classes in use, A on
+    chain memory;            // built for a longer memory or weighted draws; empty: successors alone
 };
 
 // Needs at least one word.
-void build_grammar(const std::vector<werd>& words, grammar& g, std::ostream& out);
+void build_grammar(const std::vector<werd>& words, grammar& g, std::ostream& out, int count = class_count);
 void print_grammar(const grammar& g, std::ostream& out);
 
 } // namespace yammo

@@ -66,6 +66,14 @@ TEST(Options, BadUsageExitsWithTwoAndNamesTheProblem) {
          "--pad: a pad is a whole number of milliseconds from 0 to 200, not 201"},
         {{"--pad", "5ms", "talk.wav"}, "not 5ms"},
         {{"--split"}, "--split"},
+        {{"--pitch", "yin", "talk.wav"}, "--pitch: the pitch measures are zc and f0, not yin"},
+        {{"--classes", "1", "talk.wav"}, "--classes: --classes is a whole number from 2 to 12, not 1"},
+        {{"--classes", "13", "talk.wav"}, "not 13"},
+        {{"--classes", "6.5", "talk.wav"}, "not 6.5"},
+        {{"--bands", "even", "talk.wav"}, "--bands: the band rules are equal, quantile and log, not even"},
+        {{"--order", "0", "talk.wav"}, "--order: --order is a whole number from 1 to 4, not 0"},
+        {{"--order", "5", "talk.wav"}, "not 5"},
+        {{"--follow"}, "--follow"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

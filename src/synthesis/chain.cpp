@@ -1,0 +1,76 @@
+#include "synthesis/chain.h"
+
+#include <algorithm>
+
+#include "synthesis/grammar.h"
+
+namespace yammo {
+
+void build_chain(const std::vector<werd>& words, const chain_setting& setting, chain& c) {
+    c.order = setting.order;
+    c.weighted = setting.weighted;
+    c.followers.clear();
+    std::string classes;
+    for (const werd& w : words) {
+        classes += w.get_word_class();
+    }
+    std::map<std::string, std::map<char, int>> counts;
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        const char next = i + 1 < classes.size() ? classes[i + 1] : end_marker;
+        for (std::size_t length = 1; length <= static_cast<std::size_t>(c.order) && length <= i + 1;
+             ++length) {
+            ++counts[classes.substr(i + 1 - length, length)][next];
+        }
+    }
+    for (const auto& [run, next] : counts) {
+        auto& list = c.followers[run];
+        for (const auto& [letter, n] : next) {
+            if (letter != end_marker) {
+                list.emplace_back(letter, n);
+            }
+        }
+        if (const auto end = next.find(end_marker); end != next.end()) {
+            list.emplace_back(end_marker, end->second);
+        }
+    }
+}
+
+void walk_chain(const chain& c, char first, std::vector<char>& sentence, const draw_fn& draw) {
+    sentence.assign(1, first);
+    for (;;) {
+        const std::size_t length = std::min(sentence.size(), static_cast<std::size_t>(c.order));
+        std::string run(sentence.end() - static_cast<std::ptrdiff_t>(length), sentence.end());
+        auto found = c.followers.find(run);
+        while (found == c.followers.end() && run.size() > 1) {
+            run.erase(0, 1);
+            found = c.followers.find(run);
+        }
+        if (found == c.followers.end()) {
+            return; // a class the recording never had: nothing can follow it
+        }
+        const auto& list = found->second;
+        char next = list.back().first;
+        if (c.weighted) {
+            int total = 0;
+            for (const auto& entry : list) {
+                total += entry.second;
+            }
+            int r = static_cast<int>(static_cast<unsigned>(draw()) % static_cast<unsigned>(total));
+            for (const auto& [letter, n] : list) {
+                if (r < n) {
+                    next = letter;
+                    break;
+                }
+                r -= n;
+            }
+        } else {
+            next = list[static_cast<std::size_t>(draw()) % list.size()].first;
+        }
+        if (next == end_marker) {
+            return;
+        }
+        sentence.push_back(next);
+    }
+}
+
+} // namespace yammo
