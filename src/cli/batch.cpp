@@ -43,6 +43,7 @@ void check_targets(const batch_options& o, const std::string& output, bool cuts_
     // The cuts' folder first, so that an output inside a folder still to be made can be examined there.
     const bool made_folder =
         !o.split.empty() && prepare_cut_folder(o.split, {{o.input, "the input"},
+                                                         {o.follow, "--follow's recording"},
                                                          {output, "the output"},
                                                          {o.json, "--json's file"},
                                                          {o.labels, "--labels' file"},
