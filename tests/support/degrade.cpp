@@ -52,6 +52,27 @@ sample add_below(const sample& clean, double level_db, const std::function<doubl
 
 } // namespace
 
+double chord_bed_at(int pair) {
+    const double chords[4][3] = {
+        {261.6, 329.6, 392.0}, {220.0, 261.6, 349.2}, {246.9, 293.7, 392.0}, {196.0, 246.9, 329.6}};
+    constexpr double length = 2.5;
+    constexpr double crossfade = 0.05;
+    const double t = pair / 44100.0;
+    const auto chord = [t, &chords](int k) {
+        double v = 0;
+        for (const double f : chords[k % 4]) {
+            v += std::sin(2 * std::numbers::pi * f * t);
+        }
+        return v;
+    };
+    const int k = static_cast<int>(t / length);
+    const double into = t - k * length;
+    const double v = into < crossfade && k > 0
+                         ? (chord(k - 1) * (crossfade - into) + chord(k) * into) / crossfade
+                         : chord(k);
+    return v * 0.8165; // three sines of RMS 1/sqrt 2
+}
+
 std::string degraded::name() const {
     const std::string level = std::to_string(static_cast<int>(db)) + " dB";
     switch (kind) {
@@ -71,6 +92,8 @@ std::string degraded::name() const {
         return "dither";
     case degradation::music_bed:
         return "music bed " + level + " below";
+    case degradation::chord_bed:
+        return "chord bed " + level + " below";
     }
     return "?";
 }
@@ -140,6 +163,8 @@ sample degrade(const sample& clean, const degraded& how) {
             return envelope * v * 0.55;
         });
     }
+    case degradation::chord_bed:
+        return add_below(clean, how.db, chord_bed_at);
     }
     return clean;
 }
