@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "header") {
-        std::cout << "| tool " << score_header() << "\n|---|---:|---:|---:|---:|---:|---:|---:|\n";
+        std::cout << "| tool " << score_header() << "\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
         return 0;
     }
     std::cerr << "usage: words_tool make DIR | locate WAV PIECE... | score NAME LIST | header | conditions\n";

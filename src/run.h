@@ -9,6 +9,7 @@
 
 #include "analysis/levels.h"
 #include "analysis/measures.h"
+#include "analysis/speech_activity.h"
 #include "analysis/speech_band.h"
 #include "analysis/werd.h"
 #include "analysis/word_edges.h"
@@ -35,10 +36,12 @@ struct run_objects {
     grammar classes;
     class_lists class_words;
     std::vector<char> sentence;
-    generation_log log;     // the sentences and the spliced pieces, for the records
-    speech_band band;       // made only for the adaptive threshold
-    levels measured_levels; // likewise
-    findings found;         // what the analysis found, in figures
+    generation_log log;       // the sentences and the spliced pieces, for the records
+    speech_band band;         // made only for the adaptive threshold
+    levels measured_levels;   // likewise
+    speech_activity activity; // what rises above the steady floor, every 10 ms: the adaptive words, the
+                              // splitting of long words and the test of whether it sounds like speech
+    findings found;           // what the analysis found, in figures
 };
 
 // What the user asked for.
@@ -54,8 +57,10 @@ struct run_request {
     int fade_pairs = 0;   // the fade at both edges of every spliced piece
     bool exact = false;   // the output exactly target_pairs long
     output_format format = output_format::wav;
-    edge_setting edges;    // how the words are widened where they are cut; the floor is measured
-    std::string split_dir; // every word and pause as a file of its own there; empty: not wanted
+    edge_setting edges;             // how the words are widened where they are cut; the floor is measured
+    std::optional<int> min_word_ms; // words shorter are dropped; unset: the mode's own
+    std::optional<int> max_word_ms; // longer ones are split; unset: the mode's own
+    std::string split_dir;          // every word and pause as a file of its own there; empty: not wanted
     output_format split_format = output_format::wav; // the cuts', which --format alone sets
     std::optional<unsigned> seed; // the seed the draws come from, when known, for the records
     // Files that describe the run, written after the output; empty: not wanted.

@@ -101,6 +101,8 @@ int run_batch(int argc, const char* const* argv) {
         request.split_format = format_named(o.format).value_or(output_format::wav);
         request.edges.pad_pairs = o.pad_ms * SAMPLE_RATE / 1000;
         request.edges.follow_sibilants = o.edges;
+        request.min_word_ms = o.min_word_ms;
+        request.max_word_ms = o.max_word_ms;
         request.json_name = o.json;
         request.labels_name = o.labels;
         request.output_labels_name = o.output_labels;

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "analysis/adaptive_segmentation.h"
 #include "run.h"
 
 namespace yammo {
@@ -206,6 +207,30 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         "--edges", o.edges,
         "let each word's end (and start) follow on, up to 150 ms, while a sibilant (s, sh, f) goes on "
         "above the noise floor");
+    app.add_option("--min-word", o.min_word_ms,
+                   "drop words shorter than MS milliseconds (10 to 5000; default 340, with -t auto " +
+                       std::to_string(auto_min_word_ms) + ")")
+        ->type_name("MS")
+        ->check(milliseconds_check("a shortest word", 5000))
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                return std::stoi(value) >= 10 ? ""
+                                              : "a shortest word is at least 10 milliseconds, not " + value;
+            },
+            ""));
+    app.add_option("--max-word", o.max_word_ms,
+                   "split words longer than MS milliseconds at their quietest moment, between syllables "
+                   "(100 to 60000; 0, the default, never)")
+        ->type_name("MS")
+        ->check(milliseconds_check("a longest word", 60000))
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                const int ms = std::stoi(value);
+                return ms == 0 || ms >= 100
+                           ? ""
+                           : "a longest word is 0 (never split) or at least 100 milliseconds, not " + value;
+            },
+            ""));
     app.add_option("--json", o.json, "write the whole analysis and the output's pieces as JSON to FILE")
         ->type_name("FILE");
     app.add_option("--labels", o.labels, "write the words and pauses as an Audacity label track to FILE")

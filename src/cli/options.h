@@ -19,10 +19,12 @@ struct batch_options {
     std::optional<threshold_setting> threshold; // given: the fixed bound replaced, or auto
     int fade_ms = 0;                            // the fade at every piece's edges; 0: none
     bool exact = false;
-    std::string format; // empty: from the output's extension
-    std::string split;  // a folder for every word and pause as its own file; empty: none
-    int pad_ms = 0;     // each word widened by up to this on each side
-    bool edges = false; // each word's edges follow a sibilant on
+    std::string format;             // empty: from the output's extension
+    std::string split;              // a folder for every word and pause as its own file; empty: none
+    int pad_ms = 0;                 // each word widened by up to this on each side
+    bool edges = false;             // each word's edges follow a sibilant on
+    std::optional<int> min_word_ms; // given: words shorter than this are dropped
+    std::optional<int> max_word_ms; // given: words longer than this are split; 0: never
     // Records of the run; empty: not written.
     std::string json;
     std::string labels;

@@ -46,6 +46,8 @@ word_score& word_score::operator+=(const word_score& o) {
     pauses_found += o.pauses_found;
     false_pauses += o.false_pauses;
     outside_pairs += o.outside_pairs;
+    words_found += o.words_found;
+    found_pairs += o.found_pairs;
     return *this;
 }
 
@@ -84,6 +86,8 @@ word_score score_segmentation(const std::vector<stretch>& truth_given,
             inside_words += overlap(t, f);
         }
         s.outside_pairs += (f.end - f.start) - inside_words;
+        s.found_pairs += f.end - f.start;
+        ++s.words_found;
         for (const int cut : {f.start, f.end}) {
             ++s.cuts;
             for (const stretch& t : truth) {
@@ -123,14 +127,16 @@ word_score score_segmentation(const std::vector<stretch>& truth_given,
 
 std::string score_header() {
     return "| coverage | words in no word | ms lost at start | ms lost at end | cuts inside a word | pause "
-           "recall | false pauses |";
+           "recall | false pauses | words found | found time outside words |";
 }
 
 std::string score_row(const word_score& s) {
-    char row[256];
-    std::snprintf(row, sizeof row, "| %.1f %% | %d of %d | %.1f | %.1f | %.1f %% | %.1f %% | %.1f %% |",
+    char row[320];
+    std::snprintf(row, sizeof row,
+                  "| %.1f %% | %d of %d | %.1f | %.1f | %.1f %% | %.1f %% | %.1f %% | %d | %.1f %% |",
                   100 * s.coverage(), s.words_missed, s.words, s.start_lost_ms(), s.end_lost_ms(),
-                  100 * s.inside_share(), 100 * s.pause_recall(), 100 * s.false_pause_share());
+                  100 * s.inside_share(), 100 * s.pause_recall(), 100 * s.false_pause_share(), s.words_found,
+                  100 * s.outside_share());
     return row;
 }
 

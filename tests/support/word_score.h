@@ -29,12 +29,15 @@ struct word_score {
     int pauses_found = 0;        // found pauses
     int false_pauses = 0;        // of them, wholly inside one spoken word
     double outside_pairs = 0;    // found words' time outside every spoken word
+    int words_found = 0;
+    double found_pairs = 0; // found words' time
 
     double coverage() const { return word_pairs > 0 ? covered_pairs / word_pairs : 0; }
     double start_lost_ms() const;
     double end_lost_ms() const;
     double inside_share() const { return cuts > 0 ? static_cast<double>(cuts_inside) / cuts : 0; }
     double pause_recall() const { return true_pauses > 0 ? double(true_pauses_found) / true_pauses : 0; }
+    double outside_share() const { return found_pairs > 0 ? outside_pairs / found_pairs : 0; }
     double false_pause_share() const { return pauses_found > 0 ? double(false_pauses) / pauses_found : 0; }
     // Several files' scores as one.
     word_score& operator+=(const word_score& other);
@@ -44,7 +47,7 @@ word_score score_segmentation(const std::vector<stretch>& truth, const std::vect
                               const std::vector<stretch>& pauses);
 
 // One row of figures, for a table: coverage %, missed, ms lost at start and end, % cuts inside, pause
-// recall %, % false pauses.
+// recall %, % false pauses, then the words found and the share of their time outside spoken words.
 std::string score_row(const word_score& s);
 std::string score_header();
 
