@@ -262,9 +262,10 @@ void sample_activity(const sample& input, speech_activity& activity) {
 }
 
 bool sounds_like_speech(const speech_activity& activity) {
-    constexpr int fast = 2;           // frames each side: about 8 Hz
-    constexpr int slow = 12;          // about 2 Hz
-    constexpr double modulated = 0.5; // RMS of the log activity's syllable-rate swing
+    constexpr int fast = 2;            // frames each side: about 8 Hz
+    constexpr int slow = 12;           // about 2 Hz
+    constexpr double modulated = 0.75; // RMS of the log activity's syllable-rate swing: speech under noise 15
+                                       // dB below it swings 1 or more, a plucked bed alone 0.5, a drone 0
     constexpr double enough_share = 0.2;
     const int n = activity.frames();
     std::vector<double> e(static_cast<std::size_t>(n) + 1, 0.0); // running sums of log(1 + activity)

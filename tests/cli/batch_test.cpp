@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -247,24 +248,39 @@ TEST_F(Batch, ADegenerateAnalysisIsWarnedOfWithWhatToTry) {
     write_wav(dir.file("sparse.wav"), tone(1, 0.5, 120));
     const std::string fixed_advice =
         "try yammo --threshold auto, which adapts to the recording's level and noise";
+    const auto not_speech = [](const std::string& name) {
+        return "yammo: warning: " + name +
+               ": it does not sound like speech: its sound never comes and goes at the pace of syllables (2 "
+               "to "
+               "8 times a second), so the words found are noise, a tone or music\n";
+    };
     struct {
         std::vector<std::string> args;
         std::string warnings;
     } const cases[] = {
         {{"-p", "one.wav"},
-         "yammo: warning: one.wav: one word covers 99.3 % of the recording: the silence test finds almost no "
-         "gap "
-         "(noise, hum or music under the speech?); " +
+         not_speech("one.wav") +
+             "yammo: warning: one.wav: one word covers 99.3 % of the recording: the silence test finds "
+             "almost no "
+             "gap "
+             "(noise, hum or music under the speech?); " +
              fixed_advice +
              "\n"
              "yammo: warning: one.wav: pauses not used: only 0 found, and more than 10 are needed; " +
              fixed_advice + "\n"},
+        // Too few pauses are worth saying without -p too: --split and --json list them.
         {{"sparse.wav"},
-         "yammo: warning: sparse.wav: only 1 word in 2.0 minutes of recording; " + fixed_advice + "\n"},
+         not_speech("sparse.wav") + "yammo: warning: sparse.wav: only 1 word in 2.0 minutes of recording; " +
+             fixed_advice + "\nyammo: warning: sparse.wav: only 1 pause found, and -p needs more than 10; " +
+             fixed_advice + "\n"},
+        // The adaptive threshold's advice is a fixed one, worked out from the levels, and not back again.
         {{"-t", "auto", "sparse.wav"},
-         "yammo: warning: sparse.wav: only 1 word in 2.0 minutes of recording; try a fixed --threshold "
-         "instead "
-         "(auto chose 914)\n"},
+         not_speech("sparse.wav") +
+             "yammo: warning: sparse.wav: only 1 word in 2.0 minutes of recording; try a fixed --threshold "
+             "89 "
+             "(its loudest value is 8000 and its noise floor 0)\n"
+             "yammo: warning: sparse.wav: only 0 pauses found, and -p needs more than 10; try a fixed "
+             "--threshold 89 (its loudest value is 8000 and its noise floor 0)\n"},
         {{"-p", "tones.wav"}, ""},
     };
     for (const auto& c : cases) {
@@ -275,6 +291,61 @@ TEST_F(Batch, ADegenerateAnalysisIsWarnedOfWithWhatToTry) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, c.warnings);
         EXPECT_EQ(r.out.find("warning"), std::string::npos);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Tones of `seconds` at `amplitude` between `gap` seconds of digital silence, `count` of them.
+sample bursts(int count, double seconds, double gap, int amplitude) {
+    sample s;
+    for (int k = 0; k < count; ++k) {
+        for (int i = 0; i < static_cast<int>(gap * 44100); ++i) {
+            s.add_pair(0, 0);
+        }
+        for (int i = 0; i < static_cast<int>(seconds * 44100); ++i) {
+            const int v =
+                static_cast<int>(amplitude * std::sin(2 * 3.14159265 * (300 + 40 * k) * i / 44100.0));
+            s.add_pair(v, v);
+        }
+    }
+    return s;
+}
+
+TEST_F(Batch, ARunWithoutWordsGivesTheLevelsAndAThresholdThatFindsThem) {
+    write_wav(dir.file("quiet.wav"), bursts(6, 0.5, 0.3, 1000));
+    write_wav(dir.file("held.wav"), bursts(1, 5, 1, 8000)); // one held note: steady, no word to auto
+    write_wav(dir.file("silent.wav"), bursts(1, 0, 3, 0));
+    struct {
+        std::vector<std::string> args;
+        std::string reason;
+    } const cases[] = {
+        {{"quiet.wav"},
+         "nothing in the recording is louder than the threshold 1500; its loudest value is 1000 and its "
+         "noise "
+         "floor 0: try --threshold 32"},
+        {{"-t", "auto", "held.wav"},
+         "nothing in the recording rises above its steady sound for longer than 0.06 s; its loudest value is "
+         "7999 and its noise floor 0: try --threshold 89"},
+        {{"-t", "auto", "silent.wav"}, "the recording is silent (its loudest value is 0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> args{"-q", "-s", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = run_yammo(dir.path(), "", args);
+        EXPECT_EQ(r.status, 1);
+        const std::string line = "yammo: " + c.args.back() + ": no word found: " + c.reason + "\n";
+        EXPECT_TRUE(r.err.ends_with(line)) << r.err;
+        // The threshold suggested finds words in the same recording.
+        std::smatch suggestion;
+        if (std::regex_search(c.reason, suggestion, std::regex("--threshold ([0-9]+)"))) {
+            const auto again =
+                run_yammo(dir.path(), "", {"-q", "-s", "1", "-t", suggestion[1], c.args.back()});
+            EXPECT_EQ(again.status, 0) << again.err;
+        }
     }
 }
 

@@ -52,6 +52,23 @@ sample add_below(const sample& clean, double level_db, const std::function<doubl
 
 } // namespace
 
+double plucked_bed_at(int pair) {
+    // Three-note chords with a bass line, changing every 1.5 s, each note plucked on the beat.
+    const double chords[4][4] = {{110.0, 261.6, 329.6, 392.0},
+                                 {87.3, 220.0, 261.6, 349.2},
+                                 {98.0, 246.9, 293.7, 392.0},
+                                 {82.4, 196.0, 246.9, 329.6}};
+    const double t = pair / 44100.0;
+    const auto& chord = chords[static_cast<int>(t / 1.5) % 4];
+    const double beat = std::fmod(t, 0.375);
+    const double envelope = 0.45 + 0.55 * std::exp(-beat * 6);
+    double v = 0;
+    for (const double f : chord) {
+        v += std::sin(2 * std::numbers::pi * f * t) + 0.35 * std::sin(2 * std::numbers::pi * 2 * f * t);
+    }
+    return envelope * v * 0.55;
+}
+
 double chord_bed_at(int pair) {
     const double chords[4][3] = {
         {261.6, 329.6, 392.0}, {220.0, 261.6, 349.2}, {246.9, 293.7, 392.0}, {196.0, 246.9, 329.6}};
@@ -145,24 +162,8 @@ sample degrade(const sample& clean, const degraded& how) {
         }
         return out;
     }
-    case degradation::music_bed: {
-        // Three-note chords with a bass line, changing every 1.5 s, each note plucked on the beat.
-        const double chords[4][4] = {{110.0, 261.6, 329.6, 392.0},
-                                     {87.3, 220.0, 261.6, 349.2},
-                                     {98.0, 246.9, 293.7, 392.0},
-                                     {82.4, 196.0, 246.9, 329.6}};
-        return add_below(clean, how.db, [&](int i) {
-            const double t = i / 44100.0;
-            const auto& chord = chords[static_cast<int>(t / 1.5) % 4];
-            const double beat = std::fmod(t, 0.375);
-            const double envelope = 0.45 + 0.55 * std::exp(-beat * 6);
-            double v = 0;
-            for (const double f : chord) {
-                v += std::sin(two_pi * f * t) + 0.35 * std::sin(two_pi * 2 * f * t);
-            }
-            return envelope * v * 0.55;
-        });
-    }
+    case degradation::music_bed:
+        return add_below(clean, how.db, plucked_bed_at);
     case degradation::chord_bed:
         return add_below(clean, how.db, chord_bed_at);
     }

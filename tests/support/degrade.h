@@ -18,6 +18,9 @@ struct degraded {
 
 sample degrade(const sample& clean, const degraded& how);
 
+// Four plucked notes a chord, a new chord every 1.5 s, plucked every 0.375 s. RMS about 1, one value a pair.
+double plucked_bed_at(int pair);
+
 // Three sustained sines a chord, a new chord every 2.5 s with a 50 ms crossfade: a pad or an organ under
 // the voice, steady where the plucked bed comes and goes. RMS about 1, one value a pair.
 double chord_bed_at(int pair);
