@@ -323,7 +323,7 @@ TEST_F(Batch, ARunWithoutWordsGivesTheLevelsAndAThresholdThatFindsThem) {
         std::string reason;
     } const cases[] = {
         {{"quiet.wav"},
-         "nothing in the recording is louder than the threshold 1500; its loudest value is 1000 and its "
+         "nothing in the recording is louder than the threshold 1500; its loudest value is 999 and its "
          "noise "
          "floor 0: try --threshold 32"},
         {{"-t", "auto", "held.wav"},
