@@ -44,7 +44,7 @@ void split(const speech_activity& activity, const word_limits& limits, const wer
         return;
     }
     split(activity, limits, werd(w.get_start(), at, 0.0F), out);
-    split(activity, limits, werd(at, w.get_end(), 0.0F), out);
+    split(activity, limits, werd(at + 1, w.get_end(), 0.0F), out); // a pair belongs to one word only
 }
 
 } // namespace
