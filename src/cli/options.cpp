@@ -39,6 +39,21 @@ CLI::Validator milliseconds_check(const std::string& what, int most) {
         "");
 }
 
+// A whole number of milliseconds from `least` to `most`, or 0 when `zero` (never) is allowed too.
+CLI::Validator word_length_check(const std::string& what, int least, int most, bool zero) {
+    return CLI::Validator(
+        [=](std::string& value) -> std::string {
+            const bool number = all_digits(value, std::to_string(most).size());
+            const int ms = number ? std::stoi(value) : -1;
+            if (number && ((ms >= least && ms <= most) || (zero && ms == 0))) {
+                return "";
+            }
+            return what + " is a whole number of milliseconds from " + std::to_string(least) + " to " +
+                   std::to_string(most) + (zero ? " (or 0, never)" : "") + ", not " + value;
+        },
+        "");
+}
+
 CLI::Validator seconds_check() {
     return CLI::Validator(
         [](std::string& value) -> std::string {
@@ -211,26 +226,12 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                    "drop words shorter than MS milliseconds (10 to 5000; default 340, with -t auto " +
                        std::to_string(auto_min_word_ms) + ")")
         ->type_name("MS")
-        ->check(milliseconds_check("a shortest word", 5000))
-        ->check(CLI::Validator(
-            [](std::string& value) -> std::string {
-                return std::stoi(value) >= 10 ? ""
-                                              : "a shortest word is at least 10 milliseconds, not " + value;
-            },
-            ""));
+        ->check(word_length_check("a shortest word", 10, 5000, false));
     app.add_option("--max-word", o.max_word_ms,
                    "split words longer than MS milliseconds at their quietest moment, between syllables "
                    "(100 to 60000; 0, the default, never)")
         ->type_name("MS")
-        ->check(milliseconds_check("a longest word", 60000))
-        ->check(CLI::Validator(
-            [](std::string& value) -> std::string {
-                const int ms = std::stoi(value);
-                return ms == 0 || ms >= 100
-                           ? ""
-                           : "a longest word is 0 (never split) or at least 100 milliseconds, not " + value;
-            },
-            ""));
+        ->check(word_length_check("a longest word", 100, 60000, true));
     app.add_option("--json", o.json, "write the whole analysis and the output's pieces as JSON to FILE")
         ->type_name("FILE");
     app.add_option("--labels", o.labels, "write the words and pauses as an Audacity label track to FILE")

@@ -350,3 +350,30 @@ TEST_F(Batch, ARunWithoutWordsGivesTheLevelsAndAThresholdThatFindsThem) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Batch, MinWordSetsTheShortestWordInEitherMode) {
+    write_wav(dir.file("short.wav"), bursts(6, 0.2, 0.3, 8000)); // six words of 0.2 s
+    struct {
+        std::vector<std::string> args;
+        int status;
+        std::string found;
+    } const cases[] = {
+        {{"-t", "1500"}, 1, ""}, // 0.34 s is the fixed rule's shortest
+        {{"-t", "1500", "--min-word", "150"}, 0, "found 6 words"},
+        {{"-t", "auto"}, 0, "found 6 words"},
+        {{"-t", "auto", "--min-word", "300"}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> args{"-s", "1", "--seed", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("short.wav");
+        const auto r = run_yammo(dir.path(), "", args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.out.find(c.found), std::string::npos) << r.out;
+    }
+}
+
+} // namespace

@@ -62,6 +62,14 @@ TEST(Options, BadUsageExitsWithTwoAndNamesTheProblem) {
          "--pad: a pad is a whole number of milliseconds from 0 to 200, not 201"},
         {{"--pad", "5ms", "talk.wav"}, "not 5ms"},
         {{"--split"}, "--split"},
+        {{"--min-word", "9", "talk.wav"},
+         "--min-word: a shortest word is a whole number of milliseconds from 10 to 5000, not 9"},
+        {{"--min-word", "0", "talk.wav"}, "from 10 to 5000, not 0"},
+        {{"--max-word", "99", "talk.wav"},
+         "--max-word: a longest word is a whole number of milliseconds from 100 to 60000 (or 0, never), not "
+         "99"},
+        {{"--max-word", "60001", "talk.wav"}, "not 60001"},
+        {{"--max-word", "1s", "talk.wav"}, "not 1s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
