@@ -9,9 +9,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/degrade.h"
 #include "support/recordings.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
+#include "support/spoken_truth.h"
 
 using namespace yammo;
 
@@ -373,6 +375,29 @@ TEST_F(Batch, MinWordSetsTheShortestWordInEitherMode) {
         const auto r = run_yammo(dir.path(), "", args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.out.find(c.found), std::string::npos) << r.out;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Batch, WhatDoesNotComeAndGoLikeSyllablesIsSaidNotToSoundLikeSpeech) {
+    write_wav(dir.file("modem.wav"), tone_band(8));
+    write_wav(dir.file("chords.wav"), bed_alone(chord_bed_at, 8));
+    write_wav(dir.file("plucked.wav"), bed_alone(plucked_bed_at, 8));
+    const spoken_text talk = speak(truth_texts()[2], truth_voices()[0]);
+    write_wav(dir.file("talk.wav"), talk.pairs);
+    const std::string warning = "it does not sound like speech";
+    for (const char* threshold : {"1500", "auto"}) {
+        for (const char* name : {"modem.wav", "chords.wav", "plucked.wav", "talk.wav"}) {
+            SCOPED_TRACE(std::string(threshold) + " " + name);
+            if (talk.words.empty() && std::string(name) == "talk.wav") {
+                continue; // espeak-ng is needed
+            }
+            const auto r = run_yammo(dir.path(), "", {"-q", "-s", "1", "-t", threshold, name});
+            EXPECT_EQ(r.err.find(warning) != std::string::npos, std::string(name) != "talk.wav") << r.err;
+        }
     }
 }
 
