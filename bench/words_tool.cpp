@@ -22,9 +22,18 @@ namespace {
 
 const std::vector<degraded>& degradations() {
     static const std::vector<degraded> list = {
-        {degradation::none, 0},        {degradation::gain, -24},     {degradation::white_noise, 25},
-        {degradation::pink_noise, 25}, {degradation::hum_50, 20},    {degradation::dither, 0},
-        {degradation::music_bed, 20},  {degradation::chord_bed, 20},
+        {degradation::none, 0},
+        {degradation::gain, -24},
+        {degradation::white_noise, 25},
+        {degradation::pink_noise, 25},
+        {degradation::hum_50, 20},
+        {degradation::dither, 0},
+        {degradation::music_bed, 20},
+        {degradation::chord_bed, 20},
+        // Harsher than most recordings: where the words' quiet parts drown.
+        {degradation::white_noise, 10},
+        {degradation::pink_noise, 10},
+        {degradation::chord_bed, 6},
     };
     return list;
 }

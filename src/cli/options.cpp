@@ -223,7 +223,7 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         "let each word's end (and start) follow on, up to 150 ms, while a sibilant (s, sh, f) goes on "
         "above the noise floor");
     app.add_option("--min-word", o.min_word_ms,
-                   "drop words shorter than MS milliseconds (10 to 5000; default 340, with -t auto " +
+                   "drop words shorter than MS milliseconds (10 to 5000; default: 330, with -t auto " +
                        std::to_string(auto_min_word_ms) + ")")
         ->type_name("MS")
         ->check(word_length_check("a shortest word", 10, 5000, false));
