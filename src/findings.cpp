@@ -6,6 +6,8 @@
 #include <iomanip>
 #include <ostream>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 #include "analysis/adaptive_segmentation.h"
 #include "analysis/segmentation.h"
@@ -35,25 +37,26 @@ double mean_seconds(const std::vector<werd>& records) {
     return seconds(total) / static_cast<double>(records.size());
 }
 
-int loudest_value(const sample& input) {
-    int loudest = 0;
-    for (int i = 0; i < input.getLength(); ++i) {
-        loudest = std::max({loudest, std::abs(input.getLeft(i)), std::abs(input.getRight(i))});
-    }
-    return loudest;
-}
-
-// On the scale a fixed threshold is given on: each channel's values.
-int channel_noise_floor(const sample& input) {
+// The loudest value in either channel, and what the quiet tenth of the 0.02 s chunks reach: on the scale
+// a fixed threshold is given on. One pass over the raw values, so that it vectorises.
+std::pair<int, int> loudest_and_floor(const sample& input) {
+    const sample::value* left = input.left_values();
+    const sample::value* right = input.right_values();
+    const int n = input.getLength();
     std::vector<int> peaks;
-    for (int first = 0; first + WINDOW + 1 <= input.getLength(); first += WINDOW + 1) {
+    int loudest = 0;
+    for (int first = 0; first < n; first += WINDOW + 1) {
+        const int last = std::min(n, first + WINDOW + 1);
         int peak = 0;
-        for (int i = first; i <= first + WINDOW; ++i) {
-            peak = std::max({peak, std::abs(input.getLeft(i)), std::abs(input.getRight(i))});
+        for (int i = first; i < last; ++i) {
+            peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
         }
-        peaks.push_back(peak);
+        loudest = std::max(loudest, peak);
+        if (last - first == WINDOW + 1) {
+            peaks.push_back(peak);
+        }
     }
-    return noise_floor_of(std::move(peaks));
+    return {loudest, noise_floor_of(std::move(peaks))};
 }
 
 std::string levels_text(const findings& f) {
@@ -96,12 +99,11 @@ findings what_was_found(const run_objects& run, const run_request& request) {
     f.min_word_seconds = request.min_word_ms           ? *request.min_word_ms / 1000.0
                          : request.threshold.automatic ? auto_min_word_ms / 1000.0
                                                        : min_word_seconds;
-    const bool warned = run.words.empty() || f.pauses <= enough_pause_count ||
-                        f.longest_word_seconds > seconds(f.pairs) / 2 ||
+    // The no-word reason needs the levels, and so does the adaptive threshold's advice in a warning.
+    const bool warned = f.pauses <= enough_pause_count || f.longest_word_seconds > seconds(f.pairs) / 2 ||
                         static_cast<double>(f.words) < handful_per_minute * seconds(f.pairs) / 60;
-    if (warned) {
-        f.loudest = loudest_value(run.input);
-        f.noise_floor = channel_noise_floor(run.input);
+    if (run.words.empty() || (request.threshold.automatic && warned)) {
+        std::tie(f.loudest, f.noise_floor) = loudest_and_floor(run.input);
     }
     return f;
 }

@@ -268,6 +268,9 @@ bool sounds_like_speech(const speech_activity& activity) {
                                        // dB below it swings 1 or more, a plucked bed alone 0.5, a drone 0
     constexpr double enough_share = 0.2;
     const int n = activity.frames();
+    if (n == 0) {
+        return true; // too short to tell, and to hold a word
+    }
     std::vector<double> e(static_cast<std::size_t>(n) + 1, 0.0); // running sums of log(1 + activity)
     for (int i = 0; i < n; ++i) {
         e[static_cast<std::size_t>(i) + 1] =
