@@ -118,9 +118,13 @@ void print_summary(const findings& f, std::ostream& out) {
     if (f.pauses > 0) {
         line << " (mean " << f.mean_pause_seconds << " s)";
     }
-    line << "; threshold " << f.bound;
     if (f.threshold.automatic) {
-        line << " (auto: noise floor " << f.measured.noise_floor << ", speech " << f.measured.speech << ")";
+        // No one bound decides the adaptive words; the speech band's levels are what its pitch is read
+        // against.
+        line << "; threshold auto (speech band: noise floor " << f.measured.noise_floor << ", speech "
+             << f.measured.speech << ")";
+    } else {
+        line << "; threshold " << f.bound;
     }
     line << '\n';
     if (f.words > 0) {

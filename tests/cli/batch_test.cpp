@@ -140,7 +140,7 @@ TEST_F(Batch, AThresholdPrintsWhatTheAnalysisFoundAndTheFixedBoundChangesNoByte)
     EXPECT_TRUE(read_bytes(dir.file("b.wav")) == read_bytes(dir.file("b2.wav")));
     EXPECT_TRUE(std::regex_search(
         automatic.out, std::regex("found 16 words \\(mean 0\\.[0-9]{2} s\\) and [0-9]+ pauses \\(mean "
-                                  "0\\.[0-9]{2} s\\); threshold [0-9]+ \\(auto: noise floor [0-9]+, "
+                                  "0\\.[0-9]{2} s\\); threshold auto \\(speech band: noise floor [0-9]+, "
                                   "speech [0-9]+\\)\n")))
         << automatic.out;
 
