@@ -57,9 +57,8 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
         locate_words_and_pauses(run.input, run.window, run.position, run.words, run.pauses, out,
                                 request.live_progress, rule, min_word);
         if (request.max_word_ms.value_or(0) > 0) {
-            split_long_words(
-                run.activity,
-                {pairs_of_ms(request.min_word_ms.value_or(0)), pairs_of_ms(*request.max_word_ms)}, run.words);
+            const int shortest = static_cast<int>(min_word * SAMPLE_RATE); // no part shorter than a word
+            split_long_words(run.activity, {shortest, pairs_of_ms(*request.max_word_ms)}, run.words);
         }
     }
     sort_pauses(run.pauses, run.enough_pauses, out);

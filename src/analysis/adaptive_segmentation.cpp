@@ -1,6 +1,7 @@
 #include "analysis/adaptive_segmentation.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ostream>
 
 #include "analysis/segmentation_passes.h"
@@ -30,16 +31,22 @@ void split(const speech_activity& activity, const word_limits& limits, const wer
         return;
     }
     const int least_part = std::max(limits.min_pairs, 1);
+    const int first = speech_activity::frame_at(w.get_start() + least_part);
+    const int last = std::min(activity.frames() - 1, speech_activity::frame_at(w.get_end() - least_part));
+    const int middle = speech_activity::frame_at((w.get_start() + w.get_end()) / 2);
     int best = -1;
-    for (int f = speech_activity::frame_at(w.get_start() + least_part);
-         f <= speech_activity::frame_at(w.get_end() - least_part); ++f) {
-        if (best < 0 ||
-            activity.values[static_cast<std::size_t>(f)] < activity.values[static_cast<std::size_t>(best)]) {
+    const auto value = [&](int f) { return activity.values[static_cast<std::size_t>(f)]; };
+    for (int f = first; f <= last; ++f) {
+        // Of equally quiet frames, the one nearest the middle, so that the parts come out even.
+        if (best < 0 || value(f) < value(best) ||
+            (value(f) == value(best) && std::abs(f - middle) < std::abs(best - middle))) {
             best = f;
         }
     }
-    const int at = best < 0 ? -1 : speech_activity::first_pair(best) + speech_activity::span / 2;
-    if (at - w.get_start() < least_part || w.get_end() - at < least_part) {
+    const int at = best < 0 ? -1
+                            : std::clamp(speech_activity::first_pair(best) + speech_activity::span / 2,
+                                         w.get_start() + least_part, w.get_end() - least_part);
+    if (best < 0 || at - w.get_start() < least_part || w.get_end() - at < least_part) {
         out.push_back(w); // too short to split into two words that are kept
         return;
     }

@@ -355,23 +355,27 @@ TEST_F(Batch, ARunWithoutWordsGivesTheLevelsAndAThresholdThatFindsThem) {
 
 namespace {
 
-TEST_F(Batch, MinWordSetsTheShortestWordInEitherMode) {
+TEST_F(Batch, MinWordAndMaxWordSetTheWordLengthsInEitherMode) {
     write_wav(dir.file("short.wav"), bursts(6, 0.2, 0.3, 8000)); // six words of 0.2 s
+    write_wav(dir.file("long.wav"), bursts(3, 2, 0.5, 8000));    // three of 2 s
     struct {
         std::vector<std::string> args;
         int status;
         std::string found;
     } const cases[] = {
-        {{"-t", "1500"}, 1, ""}, // 0.34 s is the fixed rule's shortest
-        {{"-t", "1500", "--min-word", "150"}, 0, "found 6 words"},
-        {{"-t", "auto"}, 0, "found 6 words"},
-        {{"-t", "auto", "--min-word", "300"}, 1, ""},
+        {{"-t", "1500", "short.wav"}, 1, ""}, // 0.34 s is the fixed rule's shortest
+        {{"-t", "1500", "--min-word", "150", "short.wav"}, 0, "found 6 words"},
+        {{"-t", "auto", "short.wav"}, 0, "found 6 words"},
+        {{"-t", "auto", "--min-word", "300", "short.wav"}, 1, ""},
+        {{"-t", "1500", "long.wav"}, 0, "found 3 words"},
+        // Split where the sound dips most, and in a steady tone, as near the middle as it can.
+        {{"-t", "1500", "--max-word", "1100", "long.wav"}, 0, "found 6 words (mean 1.00 s)"},
+        {{"-t", "1500", "--max-word", "600", "long.wav"}, 0, "found 12 words (mean 0.50 s)"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.back());
+        SCOPED_TRACE(c.args[1] + " " + c.args[c.args.size() - 2]);
         std::vector<std::string> args{"-s", "1", "--seed", "1"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        args.push_back("short.wav");
         const auto r = run_yammo(dir.path(), "", args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.out.find(c.found), std::string::npos) << r.out;
