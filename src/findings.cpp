@@ -71,7 +71,7 @@ std::string what_to_try(const findings& f) {
         const int suggestion = threshold_between(f.noise_floor, f.loudest);
         return suggestion > 0
                    ? "try a fixed --threshold " + std::to_string(suggestion) + " (" + levels_text(f) + ")"
-                   : "no fixed threshold stands out of its noise (" + levels_text(f) + ")";
+                   : "no fixed threshold would part its sound from its noise (" + levels_text(f) + ")";
     }
     return "try yammo --threshold auto, which adapts to the recording's level and noise";
 }
