@@ -215,7 +215,7 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
     app.add_option(
            "--pad", o.pad_ms,
            "widen each word by up to MS milliseconds on each side where it is spliced or split, never "
-           "into the next word (0 to 200); the sentences stay the same")
+           "past halfway to the next word (0 to 200); the sentences stay the same")
         ->type_name("MS")
         ->check(milliseconds_check("a pad", 200));
     app.add_flag(
