@@ -50,7 +50,7 @@ TEST(WordEdges, APadStopsAtTheNeighboursAndAtTheEnds) {
 }
 
 // After a word: a quiet hiss-like tone (fast crossings) is followed on, a quiet hum (slow ones) is not,
-// and neither further than 150 ms or into the next word.
+// and neither further than 150 ms or past halfway to the next word.
 TEST(WordEdges, ASibilantIsFollowedOnAndNothingElse) {
     // How far the first word's end is followed into `pairs` of a tone after it, with the next word's
     // record starting `next_at` pairs after the first word's end.
