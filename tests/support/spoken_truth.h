@@ -16,7 +16,8 @@ namespace yammo {
 //
 // A word starts at espeak-ng's word event and ends where the next word's event (or the end of its clause)
 // is, and both are then drawn in over what is inaudible: 1 ms steps quieter than 45 dB below the text's
-// loudest, which is where espeak-ng leaves a comma's or a full stop's silence.
+// loudest, which is where espeak-ng leaves a comma's or a full stop's silence. espeak-ng gives an
+// unstressed "the" or "an" no event of its own: it is held with the word before it.
 struct spoken_word {
     int start = 0;
     int end = 0;
