@@ -1,11 +1,17 @@
 #include "findings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
+#include "analysis/adaptive_segmentation.h"
+#include "analysis/segmentation.h"
+#include "analysis/speech_activity.h"
 #include "error.h"
 #include "run.h"
 
@@ -14,6 +20,7 @@ namespace yammo {
 namespace {
 
 constexpr double handful_per_minute = 5;
+using segmentation_passes::enough_pause_count;
 
 double seconds(std::int64_t pairs) {
     return static_cast<double>(pairs) / SAMPLE_RATE;
@@ -30,18 +37,41 @@ double mean_seconds(const std::vector<werd>& records) {
     return seconds(total) / static_cast<double>(records.size());
 }
 
-int loudest_value(const sample& input) {
+// The loudest value in either channel, and what the quiet tenth of the 0.02 s chunks reach: on the scale
+// a fixed threshold is given on. One pass over the raw values, so that it vectorises.
+std::pair<int, int> loudest_and_floor(const sample& input) {
+    const sample::value* left = input.left_values();
+    const sample::value* right = input.right_values();
+    const int n = input.getLength();
+    std::vector<int> peaks;
     int loudest = 0;
-    for (int i = 0; i < input.getLength(); ++i) {
-        loudest = std::max({loudest, std::abs(input.getLeft(i)), std::abs(input.getRight(i))});
+    for (int first = 0; first < n; first += WINDOW + 1) {
+        const int last = std::min(n, first + WINDOW + 1);
+        int peak = 0;
+        for (int i = first; i < last; ++i) {
+            peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
+        }
+        loudest = std::max(loudest, peak);
+        if (last - first == WINDOW + 1) {
+            peaks.push_back(peak);
+        }
     }
-    return loudest;
+    return {loudest, noise_floor_of(std::move(peaks))};
 }
 
-// What to change next, from the setting that gave this result.
+std::string levels_text(const findings& f) {
+    return "its loudest value is " + std::to_string(f.loudest) + " and its noise floor " +
+           std::to_string(f.noise_floor);
+}
+
+// What to change next, from the setting that gave this result: from a fixed threshold the adaptive one,
+// from the adaptive one a fixed threshold worked out from the recording's levels, never back again.
 std::string what_to_try(const findings& f) {
     if (f.threshold.automatic) {
-        return "try a fixed --threshold instead (auto chose " + std::to_string(f.bound) + ")";
+        const int suggestion = threshold_between(f.noise_floor, f.loudest);
+        return suggestion > 0
+                   ? "try a fixed --threshold " + std::to_string(suggestion) + " (" + levels_text(f) + ")"
+                   : "no fixed threshold would part its sound from its noise (" + levels_text(f) + ")";
     }
     return "try yammo --threshold auto, which adapts to the recording's level and noise";
 }
@@ -61,12 +91,20 @@ findings what_was_found(const run_objects& run, const run_request& request) {
     f.threshold = request.threshold;
     f.measured = run.measured_levels;
     f.bound = request.threshold.automatic ? run.measured_levels.bound : request.threshold.bound;
-    if (run.words.empty()) {
-        f.loudest = loudest_value(run.input);
-    } else {
+    if (!run.words.empty()) {
         f.bands = find_bands(run.words, request.classes, run.voiced);
     }
     f.pauses_asked = request.use_pauses;
+    f.sounds_like_speech = sounds_like_speech(run.activity);
+    f.min_word_seconds = request.min_word_ms           ? *request.min_word_ms / 1000.0
+                         : request.threshold.automatic ? auto_min_word_ms / 1000.0
+                                                       : min_word_seconds;
+    // The no-word reason needs the levels, and so does the adaptive threshold's advice in a warning.
+    const bool warned = f.pauses <= enough_pause_count || f.longest_word_seconds > seconds(f.pairs) / 2 ||
+                        static_cast<double>(f.words) < handful_per_minute * seconds(f.pairs) / 60;
+    if (run.words.empty() || (request.threshold.automatic && warned)) {
+        std::tie(f.loudest, f.noise_floor) = loudest_and_floor(run.input);
+    }
     return f;
 }
 
@@ -80,9 +118,13 @@ void print_summary(const findings& f, std::ostream& out) {
     if (f.pauses > 0) {
         line << " (mean " << f.mean_pause_seconds << " s)";
     }
-    line << "; threshold " << f.bound;
     if (f.threshold.automatic) {
-        line << " (auto: noise floor " << f.measured.noise_floor << ", speech " << f.measured.speech << ")";
+        // No one bound decides the adaptive words; the speech band's levels are what its pitch is read
+        // against.
+        line << "; threshold auto (speech band: noise floor " << f.measured.noise_floor << ", speech "
+             << f.measured.speech << ")";
+    } else {
+        line << "; threshold " << f.bound;
     }
     line << '\n';
     if (f.words > 0) {
@@ -101,28 +143,46 @@ void print_summary(const findings& f, std::ostream& out) {
     out << line.str();
 }
 
+int threshold_between(int noise_floor, int loudest) {
+    const double floor = std::max(1, noise_floor);
+    const double bound = std::max(floor * 1.4, std::sqrt(floor * loudest));
+    return bound < loudest ? static_cast<int>(std::lround(bound)) : 0;
+}
+
 std::string no_word_reason(const findings& f) {
-    if (f.loudest <= f.bound) {
-        const std::string quiet = "no word found: nothing in the recording is louder than the threshold " +
-                                  std::to_string(f.bound) + " (its loudest value is " +
-                                  std::to_string(f.loudest) + "); ";
-        if (f.threshold.automatic) {
-            return quiet + "the recording is silent";
-        }
-        return quiet + what_to_try(f) + ", or a --threshold below " + std::to_string(std::max(1, f.loudest));
+    if (f.loudest <= 1) {
+        return "no word found: the recording is silent (its loudest value is " + std::to_string(f.loudest) +
+               ")";
     }
-    return "no word found: no stretch of sound lasts longer than 0.33 s between silences; "
-           "the recording may be too quiet, too noisy or too short; " +
-           what_to_try(f);
+    std::ostringstream why;
+    why << std::setprecision(2) << "no word found: ";
+    if (f.threshold.automatic) {
+        why << "nothing in the recording rises above its steady sound for longer than " << f.min_word_seconds
+            << " s";
+    } else if (f.loudest <= f.bound) {
+        why << "nothing in the recording is louder than the threshold " << f.bound;
+    } else {
+        why << "no stretch of sound lasts longer than " << f.min_word_seconds
+            << " s between silences, or what is loud crosses zero as fast as noise";
+    }
+    const int suggestion = threshold_between(f.noise_floor, f.loudest);
+    if (suggestion == 0 || (!f.threshold.automatic && suggestion == f.bound)) {
+        return why.str() + "; " + levels_text(f) + ": nothing stands out of the noise";
+    }
+    return why.str() + "; " + levels_text(f) + ": try --threshold " + std::to_string(suggestion);
 }
 
 void warn_of_degenerate_analysis(const findings& f, const std::string& input_name, std::ostream& err) {
-    if (f.words == 0) {
-        return; // the run ends with no_word_reason
-    }
     const auto warn = [&](const std::string& text) {
         err << "yammo: warning: " << quoted_name(input_name) << ": " << text << '\n';
     };
+    if (!f.sounds_like_speech) {
+        warn("it does not sound like speech: its sound never comes and goes at the pace of syllables (2 to 8 "
+             "times a second), so the words found are noise, a tone or music");
+    }
+    if (f.words == 0) {
+        return; // the run ends with no_word_reason
+    }
     const double recording = seconds(f.pairs);
     std::ostringstream figure;
     figure << std::fixed << std::setprecision(1);
@@ -141,9 +201,14 @@ void warn_of_degenerate_analysis(const findings& f, const std::string& input_nam
         warn(figure.str() + what_to_try(f));
         figure.str("");
     }
-    if (f.pauses_asked && f.pauses <= 10) {
-        warn("pauses not used: only " + std::to_string(f.pauses) + " found, and more than 10 are needed; " +
-             what_to_try(f));
+    const std::string needed = std::to_string(enough_pause_count);
+    if (f.pauses_asked && f.pauses <= enough_pause_count) {
+        warn("pauses not used: only " + std::to_string(f.pauses) + " found, and more than " + needed +
+             " are needed; " + what_to_try(f));
+    } else if (f.pauses <= enough_pause_count) {
+        // Not asked for, but --split and --json list them, and -p would not use them.
+        warn("only " + std::to_string(f.pauses) + (f.pauses == 1 ? " pause" : " pauses") +
+             " found, and -p needs more than " + needed + "; " + what_to_try(f));
     }
 }
 

@@ -22,12 +22,19 @@ struct findings {
     double mean_pause_seconds = 0;
     double longest_word_seconds = 0;
     threshold_setting threshold;
-    levels measured;   // when automatic
-    int bound = 0;     // the bound in use
-    int loudest = 0;   // the loudest value of the input; measured only when no word was found
-    pitch_bands bands; // when there are words
+    levels measured;     // when automatic
+    int bound = 0;       // the bound in use
+    int loudest = 0;     // the loudest value of the input, and what the quiet tenth of its 0.02 s chunks
+    int noise_floor = 0; // reach in either channel; both measured only when a warning or no word needs them
+    double min_word_seconds = 0; // words were longer than this
+    pitch_bands bands;           // when there are words
     bool pauses_asked = false;
+    bool sounds_like_speech = true;
 };
+
+// A fixed --threshold between the noise floor and the loudest value, midway in dB and at least 3 dB above
+// the floor; 0 when the loudest is no louder than that.
+int threshold_between(int noise_floor, int loudest);
 
 // Read off the run once its analysis is done.
 findings what_was_found(const run_objects& run, const run_request& request);

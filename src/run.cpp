@@ -4,6 +4,7 @@
 #include <iostream>
 #include <optional>
 
+#include "analysis/adaptive_segmentation.h"
 #include "analysis/pitch_classes.h"
 #include "analysis/segmentation.h"
 #include "audio/WavFileForIO.h"
@@ -39,13 +40,32 @@ std::string too_long_output(const output_plan& output) {
 
 void analyse_recording(run_objects& run, const run_request& request, std::ostream& out) {
     silence_rule rule{request.threshold.bound};
+    // The adaptive words and the splitting of long ones need every frame; the test of speech a few.
+    if (request.threshold.automatic || request.max_word_ms.value_or(0) > 0) {
+        measure_activity(run.input, run.activity);
+    } else {
+        sample_activity(run.input, run.activity);
+    }
+    const auto pairs_of_ms = [](int ms) {
+        return static_cast<int>(static_cast<std::int64_t>(ms) * SAMPLE_RATE / 1000);
+    };
     if (request.threshold.automatic) {
         listen_to_speech_band(run.input, run.band);
         run.measured_levels = estimate_levels(run.band, run.input.getLength());
         rule = {run.measured_levels.bound, &run.band, run.measured_levels.hysteresis};
+        const word_limits limits{pairs_of_ms(request.min_word_ms.value_or(auto_min_word_ms)),
+                                 pairs_of_ms(request.max_word_ms.value_or(auto_max_word_ms))};
+        keep_first_pair(run.input, run.window);
+        locate_words_by_activity(run.activity, run.input.getLength(), limits, run.words, run.pauses, out);
+    } else {
+        const double min_word = request.min_word_ms ? *request.min_word_ms / 1000.0 : min_word_seconds;
+        locate_words_and_pauses(run.input, run.window, run.position, run.words, run.pauses, out,
+                                request.live_progress, rule, min_word);
+        if (request.max_word_ms.value_or(0) > 0) {
+            const int shortest = static_cast<int>(min_word * SAMPLE_RATE); // no part shorter than a word
+            split_long_words(run.activity, {shortest, pairs_of_ms(*request.max_word_ms)}, run.words);
+        }
     }
-    locate_words_and_pauses(run.input, run.window, run.position, run.words, run.pauses, out,
-                            request.live_progress, rule);
     sort_pauses(run.pauses, run.enough_pauses, out);
     // The crossings are measured whatever the measure: they leave the window as generation expects it.
     measure_words(run.input, run.window, run.words, out, rule);

@@ -12,6 +12,7 @@
 #include "analysis/measures.h"
 #include "analysis/pitch_classes.h"
 #include "analysis/room_tone.h"
+#include "analysis/speech_activity.h"
 #include "analysis/speech_band.h"
 #include "analysis/werd.h"
 #include "analysis/word_edges.h"
@@ -39,10 +40,12 @@ struct run_objects {
     grammar classes;
     class_lists class_words;
     std::vector<char> sentence;
-    generation_log log;     // the sentences and the spliced pieces, for the records
-    speech_band band;       // made only for the adaptive threshold
-    levels measured_levels; // likewise
-    findings found;         // what the analysis found, in figures
+    generation_log log;       // the sentences and the spliced pieces, for the records
+    speech_band band;         // made only for the adaptive threshold
+    levels measured_levels;   // likewise
+    speech_activity activity; // what rises above the steady floor, every 10 ms: the adaptive words, the
+                              // splitting of long words and the test of whether it sounds like speech
+    findings found;           // what the analysis found, in figures
     room_tone tone;         // found only when gaps are to be filled with it
     // By F0 only: whether each word had a voiced frame, and for one without, the word whose class it took.
     std::vector<bool> voiced;
@@ -67,8 +70,10 @@ struct run_request {
     std::optional<loudness_setting> loudness; // the output's loudness and peaks set; none: as spliced
     bool room_tone = false;                   // gaps of digital silence filled with the room's own sound
     bool level = false;                       // the word pieces evened to their median loudness
-    edge_setting edges;    // how the words are widened where they are cut; the floor is measured
-    std::string split_dir; // every word and pause as a file of its own there; empty: not wanted
+    edge_setting edges;             // how the words are widened where they are cut; the floor is measured
+    std::optional<int> min_word_ms; // words shorter are dropped; unset: the mode's own
+    std::optional<int> max_word_ms; // longer ones are split; unset: the mode's own
+    std::string split_dir;          // every word and pause as a file of its own there; empty: not wanted
     output_format split_format = output_format::wav; // the cuts', which --format alone sets
     std::optional<unsigned> seed; // the seed the draws come from, when known, for the records
     pitch_measure pitch = pitch_measure::zc;

@@ -134,6 +134,9 @@ TEST(Dialogue, WarningsOfADegenerateAnalysisGoToStandardErrorOnly) {
     EXPECT_TRUE(r.out.ends_with(".\nSaving .wav file...done.\n")) << r.out;
     EXPECT_EQ(
         r.err,
+        "yammo: warning: talk.wav: it does not sound like speech: its sound never comes and goes at the pace "
+        "of "
+        "syllables (2 to 8 times a second), so the words found are noise, a tone or music\n"
         "yammo: warning: talk.wav: one word covers 99.1 % of the recording: the silence test finds almost "
         "no gap (noise, hum or music under the speech?); try yammo --threshold auto, which adapts to the "
         "recording's level and noise\n"

@@ -151,11 +151,12 @@ TEST(EndToEnd, ARecordingWithoutWordsIsAnErrorThatSaysWhyAndWritesNothing) {
         std::string reason;
     } const cases[] = {
         {"too quiet", 900,
-         "nothing in the recording is louder than the threshold 1500 (its loudest value is 900); try yammo "
-         "--threshold auto, which adapts to the recording's level and noise, or a --threshold below 900"},
+         "nothing in the recording is louder than the threshold 1500; its loudest value is 900 and its noise "
+         "floor 900: nothing stands out of the noise"},
         {"loud, but crossing zero like noise", 9000,
-         "no stretch of sound lasts longer than 0.33 s between silences; the recording may be too quiet, too "
-         "noisy or too short; try yammo --threshold auto, which adapts to the recording's level and noise"},
+         "no stretch of sound lasts longer than 0.33 s between silences, or what is loud crosses zero as "
+         "fast "
+         "as noise; its loudest value is 9000 and its noise floor 9000: nothing stands out of the noise"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,7 +168,11 @@ TEST(EndToEnd, ARecordingWithoutWordsIsAnErrorThatSaysWhyAndWritesNothing) {
         write_wav(dir.file("hum.wav"), hum);
         const auto r = run_yammo(dir.path(), "hum\n10\ny\n");
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "yammo: hum.wav: no word found: " + c.reason + "\n");
+        EXPECT_EQ(r.err,
+                  "yammo: warning: hum.wav: it does not sound like speech: its sound never comes and goes "
+                  "at the pace of syllables (2 to 8 times a second), so the words found are noise, a tone "
+                  "or music\nyammo: hum.wav: no word found: " +
+                      c.reason + "\n");
         EXPECT_NE(r.out.find("[start][end]\n"), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(dir.file("hum_out.wav")));
     }

@@ -7,17 +7,19 @@
 
 namespace yammo {
 
-// How loud a chunk must be to count as sound: a fixed bound, or one read off the recording.
+// How the words are found: chunks louder than a fixed bound, or the adaptive analysis, which reads
+// everything off the recording (speech_activity).
 struct threshold_setting {
     bool automatic = false;
     int bound = default_amplitude_bound; // when not automatic
 };
 
-// What the adaptive analysis reads off a recording before it cuts it, all on the speech band's scale.
+// What the adaptive analysis reads off the speech band, on its scale: the hysteresis its word pitches
+// are counted with, and the levels its summary gives. The words themselves come from the activity.
 struct levels {
     int noise_floor = 0; // what the quiet tenth of its chunks reach: hiss, hum, a music bed, or nothing
     int speech = 0;      // what the loud tenth of its chunks well above that floor reach
-    int bound = 1;       // a chunk that reaches beyond it is sound
+    int bound = 1;       // the band's silence test, for a chunk that reaches beyond it
     int hysteresis = 0;  // a zero crossing counts only when the signal swings beyond it on both sides
 };
 

@@ -99,13 +99,13 @@ class viewing_window {
 
 void locate_words_and_pauses(const sample& input, sample& window, int& position, std::vector<werd>& words,
                              std::vector<werd>& pauses, std::ostream& out, bool live,
-                             const silence_rule& rule) {
+                             const silence_rule& rule, double min_word) {
     viewing_window w(input, window, rule);
     out << words_text << std::flush;
     {
         live_counter counter(std::cerr, live);
         w.report_to(counter.as_function());
-        word_pass(input, w, position, words);
+        word_pass(input, w, position, words, min_word);
     }
     out << "done.\n" << pauses_text << std::flush;
     {
@@ -116,6 +116,13 @@ void locate_words_and_pauses(const sample& input, sample& window, int& position,
     }
     w.store();
     out << "done.\n";
+}
+
+void keep_first_pair(const sample& input, sample& window) {
+    if (input.getLength() > 0 && window.getLength() == 0) {
+        int position = 0;
+        input.snip(window, position, 0);
+    }
 }
 
 void sort_fast(std::vector<werd>& records) {

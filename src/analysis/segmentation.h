@@ -10,6 +10,7 @@
 
 namespace yammo {
 
+using segmentation_passes::min_word_seconds;
 using segmentation_passes::WINDOW;
 
 // Runs of non-silent chunks longer than 0.33 s (words), then runs of silent chunks from 0.07 s to 2 s
@@ -19,7 +20,11 @@ using segmentation_passes::WINDOW;
 // With `live`, a counter on a terminal shows each pass moving. The rule may also be the adaptive one.
 void locate_words_and_pauses(const sample& input, sample& window, int& position, std::vector<werd>& words,
                              std::vector<werd>& pauses, std::ostream& out, bool live = false,
-                             const silence_rule& rule = {});
+                             const silence_rule& rule = {}, double min_word = min_word_seconds);
+
+// What the window holds once the chunk passes have run, for an analysis that makes no snips of its
+// own: the input's first pair, which every later snip keeps in front.
+void keep_first_pair(const sample& input, sample& window);
 
 // Ascending by length. Later picks go by place in the list, so the order among equal lengths is part
 // of the result: the order of an exchange sort that moves a record only past strictly longer ones,

@@ -47,14 +47,15 @@ void advance_while(const sample& input, Window& window, int& position, bool whil
 }
 
 template <class Window>
-void word_pass(const sample& input, Window& window, int& position, std::vector<werd>& words) {
+void word_pass(const sample& input, Window& window, int& position, std::vector<werd>& words,
+               double min_word = min_word_seconds) {
     while (!at_end(input, position)) {
         advance_while(input, window, position, true);
         const int stretch_start = position - WINDOW;
         advance_while(input, window, position, false);
         const int stretch_end = position - WINDOW;
         const int stretch_length = stretch_end - stretch_start;
-        if (seconds(stretch_length) > min_word_seconds) {
+        if (seconds(stretch_length) > min_word) {
             words.emplace_back(stretch_start, stretch_end, 0.0F);
         }
     }

@@ -1,7 +1,9 @@
 #include "analysis/speech_band.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 namespace yammo {
 
@@ -11,7 +13,11 @@ namespace {
 // lies above the quarter rate from folding back in), through two one-pole high-pass filters at about
 // 220 Hz each, about 300 Hz at -3 dB together: hum at 50 Hz loses 26 dB against the voice at 1 kHz.
 // Integer arithmetic throughout, so the band is the same on every machine.
-template <int sign> void filter(const sample& input, std::int16_t* out, std::size_t n) {
+// Values [first, last) of the n, from a filter started afresh `warm_up` values earlier: the filters forget
+// their start within a few dozen values, so blocks filtered apart join where they meet.
+template <int sign>
+void filter(const sample& input, std::int16_t* out, std::size_t n, std::size_t first, std::size_t last,
+            std::size_t warm_up) {
     constexpr int step = speech_band::step;
     constexpr int pole = 3; // the filters' feedback is 1 - 2^-pole
     const sample::value* left = input.left_values();
@@ -32,12 +38,18 @@ template <int sign> void filter(const sample& input, std::int16_t* out, std::siz
         return static_cast<std::int16_t>(std::clamp(h2 >> 4, -32767, 32767)); // 16 values in the box
     };
     const std::size_t whole = pairs / step;
-    for (std::size_t j = 0; j < whole; ++j) {
+    const auto group = [&](std::size_t j) {
         const sample::value* l = left + j * step;
         const sample::value* r = right + j * step;
-        out[j] = next((l[0] + l[1] + l[2] + l[3]) + sign * (r[0] + r[1] + r[2] + r[3]));
+        return (l[0] + l[1] + l[2] + l[3]) + sign * (r[0] + r[1] + r[2] + r[3]);
+    };
+    for (std::size_t j = first - std::min(first, warm_up); j < first; ++j) {
+        next(group(j));
     }
-    if (whole < n) {
+    for (std::size_t j = first; j < std::min(whole, last); ++j) {
+        out[j] = next(group(j));
+    }
+    if (whole < n && last == n) {
         std::int32_t group = 0;
         for (std::size_t k = whole * step; k < pairs; ++k) {
             group += left[k] + sign * right[k];
@@ -70,14 +82,33 @@ int speech_band::peak(int first, int last) const {
 }
 
 void listen_to_speech_band(const sample& input, speech_band& band) {
+    constexpr std::size_t block = std::size_t{1} << 18; // about 24 s of values
+    constexpr std::size_t warm_up = 1024;               // the filters' start has died away long before
     const auto pairs = static_cast<std::size_t>(input.getLength());
     const std::size_t n = (pairs + speech_band::step - 1) / speech_band::step;
     std::int16_t* out = band.fill(n);
-    if (strength(input, -1) > strength(input, +1)) {
-        filter<-1>(input, out, n);
-    } else {
-        filter<+1>(input, out, n);
+    const bool difference = strength(input, -1) > strength(input, +1);
+    const std::size_t blocks = (n + block - 1) / block;
+    std::atomic<std::size_t> next{0};
+    // The blocks lie where they lie whatever the threads, so the band is the same on any machine.
+    const auto work = [&] {
+        for (std::size_t b; (b = next++) < blocks;) {
+            const std::size_t first = b * block;
+            const std::size_t last = std::min(n, first + block);
+            if (difference) {
+                filter<-1>(input, out, n, first, last, warm_up);
+            } else {
+                filter<+1>(input, out, n, first, last, warm_up);
+            }
+        }
+    };
+    const auto threads =
+        std::min<std::size_t>({8, blocks, std::max(1U, std::thread::hardware_concurrency())});
+    std::vector<std::jthread> helpers;
+    for (std::size_t k = 1; k < threads; ++k) {
+        helpers.emplace_back(work);
     }
+    work();
 }
 
 int crossings_beyond(const std::int16_t* values, int from, int to, int hysteresis) {

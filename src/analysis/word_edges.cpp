@@ -60,10 +60,11 @@ void find_word_edges(const sample& input, const std::vector<werd>& words, const 
     const int last_pair = input.getLength() - 1;
     for (std::size_t k = 0; k < words.size(); ++k) {
         const werd& w = words[k];
-        // The neighbours' records bound the widening, and so do the recording's ends.
-        const int lowest = k > 0 ? std::max(0, words[k - 1].get_end() + 1) : 0;
-        const int highest =
-            k + 1 < words.size() ? std::min(last_pair, words[k + 1].get_start() - 1) : last_pair;
+        // Two neighbours share the gap between them, half each, and the recording's ends bound the rest.
+        const int lowest = k > 0 ? std::max(0, (words[k - 1].get_end() + w.get_start()) / 2 + 1) : 0;
+        const int highest = k + 1 < words.size()
+                                ? std::min(last_pair, (w.get_end() + words[k + 1].get_start()) / 2)
+                                : last_pair;
         word_edge e{w.get_start(), w.get_end()};
         if (setting.follow_sibilants) {
             const int end_limit = std::min(highest, w.get_end() + longest_sibilant_pairs);

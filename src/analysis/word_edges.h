@@ -29,8 +29,8 @@ struct edge_setting {
 // The longest a sibilant is followed past a word's loud chunks.
 constexpr int longest_sibilant_pairs = 150 * SAMPLE_RATE / 1000;
 
-// One edge per word, in the words' order (input order). A word is never widened into its neighbours'
-// records nor past either end of the recording.
+// One edge per word, in the words' order (input order). A word is widened at most halfway to each
+// neighbour, so no two edges overlap, and never past either end of the recording.
 void find_word_edges(const sample& input, const std::vector<werd>& words, const edge_setting& setting,
                      std::vector<word_edge>& edges);
 

@@ -144,6 +144,8 @@ int run_batch(int argc, const char* const* argv) {
         request.classes = {o.classes, band_rule_named(o.bands).value_or(band_rule::equal)};
         request.chain = {o.order, o.weighted};
         request.follow_name = o.follow;
+        request.min_word_ms = o.min_word_ms;
+        request.max_word_ms = o.max_word_ms;
         request.json_name = o.json;
         request.labels_name = o.labels;
         request.output_labels_name = o.output_labels;

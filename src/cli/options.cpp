@@ -9,6 +9,7 @@
 #include <ostream>
 #include <vector>
 
+#include "analysis/adaptive_segmentation.h"
 #include "error.h"
 #include "run.h"
 
@@ -56,6 +57,22 @@ CLI::Validator milliseconds_check(const std::string& what, int most) {
         },
         "");
 }
+
+// A whole number of milliseconds from `least` to `most`, or 0 when `zero` (never) is allowed too.
+CLI::Validator word_length_check(const std::string& what, int least, int most, bool zero) {
+    return CLI::Validator(
+        [=](std::string& value) -> std::string {
+            const bool number = all_digits(value, std::to_string(most).size());
+            const int ms = number ? std::stoi(value) : -1;
+            if (number && ((ms >= least && ms <= most) || (zero && ms == 0))) {
+                return "";
+            }
+            return what + " is a whole number of milliseconds from " + std::to_string(least) + " to " +
+                   std::to_string(most) + (zero ? " (or 0, never)" : "") + ", not " + value;
+        },
+        "");
+}
+
 
 // Any length; whether it fits the output's format is found once the format is known.
 CLI::Validator seconds_check(std::string& typed) {
@@ -288,7 +305,7 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
     app.add_option(
            "--pad", o.pad_ms,
            "widen each word by up to MS milliseconds on each side where it is spliced or split, never "
-           "into the next word (0 to 200); the sentences stay the same")
+           "past halfway to the next word (0 to 200); the sentences stay the same")
         ->type_name("MS")
         ->check(milliseconds_check("a pad", 200));
     app.add_flag(
@@ -328,6 +345,16 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
            "speak the class sequence of FILE's words, sentence by sentence, with this recording's words "
            "(FILE analysed with the same options)")
         ->type_name("FILE");
+    app.add_option("--min-word", o.min_word_ms,
+                   "drop words shorter than MS milliseconds (10 to 5000; default: 330, with -t auto " +
+                       std::to_string(auto_min_word_ms) + ")")
+        ->type_name("MS")
+        ->check(word_length_check("a shortest word", 10, 5000, false));
+    app.add_option("--max-word", o.max_word_ms,
+                   "split words longer than MS milliseconds at their quietest moment, between syllables "
+                   "(100 to 60000; 0, the default, never)")
+        ->type_name("MS")
+        ->check(word_length_check("a longest word", 100, 60000, true));
     app.add_option("--json", o.json, "write the whole analysis and the output's pieces as JSON to FILE")
         ->type_name("FILE");
     app.add_option("--labels", o.labels, "write the words and pauses as an Audacity label track to FILE")

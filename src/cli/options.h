@@ -29,10 +29,12 @@ struct batch_options {
     std::optional<int> rate;                    // of the output and the cuts; none: 44100 (Opus 48000)
     int channels = 2;
     bool exact = false;
-    std::string format;       // empty: from the output's extension
-    std::string split;        // a folder for every word and pause as its own file; empty: none
-    int pad_ms = 0;           // each word widened by up to this on each side
-    bool edges = false;       // each word's edges follow a sibilant on
+    std::string format;             // empty: from the output's extension
+    std::string split;              // a folder for every word and pause as its own file; empty: none
+    int pad_ms = 0;                 // each word widened by up to this on each side
+    bool edges = false;             // each word's edges follow a sibilant on
+    std::optional<int> min_word_ms; // given: words shorter than this are dropped
+    std::optional<int> max_word_ms; // given: words longer than this are split; 0: never
     std::string pitch = "zc"; // zc or f0
     int classes = class_count;
     std::string bands = "equal";

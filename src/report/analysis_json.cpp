@@ -92,6 +92,12 @@ std::string analysis_json(const run_record& record) {
     if (!request.follow_name.empty()) {
         doc["settings"]["follow"] = valid_utf8(request.follow_name);
     }
+    if (request.min_word_ms) {
+        doc["settings"]["min_word_ms"] = *request.min_word_ms;
+    }
+    if (request.max_word_ms) {
+        doc["settings"]["max_word_ms"] = *request.max_word_ms;
+    }
     json summary = {{"words", found.words},     {"mean_word_s", found.mean_word_seconds},
                     {"pauses", found.pauses},   {"mean_pause_s", found.mean_pause_seconds},
                     {"threshold", found.bound}, {"pauses_used", request.use_pauses && run.enough_pauses}};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -24,7 +25,7 @@ sample silence(int n) {
     return s;
 }
 
-// A margin widens each word, but never into its neighbour's record nor past the recording's ends.
+// A margin widens each word, but never past halfway to its neighbour nor past the recording's ends.
 TEST(WordEdges, APadStopsAtTheNeighboursAndAtTheEnds) {
     const sample input = silence(10000);
     const std::vector<werd> words = {{100, 2000, 0}, {2050, 4000, 0}, {6000, 9950, 0}};
@@ -33,10 +34,9 @@ TEST(WordEdges, APadStopsAtTheNeighboursAndAtTheEnds) {
         std::vector<std::pair<int, int>> expected;
     } const cases[] = {
         {0, {{100, 2000}, {2050, 4000}, {6000, 9950}}},
-        {30, {{70, 2030}, {2020, 4030}, {5970, 9980}}}, // the gaps take it all
-        {500, {{0, 2049}, {2001, 4500}, {5500, 9999}}}, // the ends and the neighbours stop it
-        {2500,
-         {{0, 2049}, {2001, 5999}, {4001, 9999}}}, // and the neighbours' records only, not their margins
+        {30, {{70, 2025}, {2026, 4030}, {5970, 9980}}},  // the narrow gap shared, the wide ones take it all
+        {500, {{0, 2025}, {2026, 4500}, {5500, 9999}}},  // the ends and the neighbours stop it
+        {2500, {{0, 2025}, {2026, 5000}, {5001, 9999}}}, // every gap shared
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pad);
@@ -50,7 +50,7 @@ TEST(WordEdges, APadStopsAtTheNeighboursAndAtTheEnds) {
 }
 
 // After a word: a quiet hiss-like tone (fast crossings) is followed on, a quiet hum (slow ones) is not,
-// and neither further than 150 ms or into the next word.
+// and neither further than 150 ms or past halfway to the next word.
 TEST(WordEdges, ASibilantIsFollowedOnAndNothingElse) {
     // How far the first word's end is followed into `pairs` of a tone after it, with the next word's
     // record starting `next_at` pairs after the first word's end.
@@ -75,10 +75,43 @@ TEST(WordEdges, ASibilantIsFollowedOnAndNothingElse) {
     EXPECT_EQ(tail(6000, 600, 20000), 6600);       // 450 ms of it: 150 ms, in whole steps
     EXPECT_EQ(tail(100, 600, 4410), 0);            // a hum
     EXPECT_EQ(tail(6000, 30, 4410), 0);            // below twice the floor
-    EXPECT_LE(tail(6000, 600, 20000, 1000), 1000); // up to the next word's record, not into it
+    EXPECT_LE(tail(6000, 600, 20000, 1000), 500);  // up to halfway to the next word's record
 }
 
 // espeak-ng's sibilants, in a recording quiet enough that the silence test cuts them off.
+// Padded and edged, neighbours close together under a hiss that every word's edges follow: no two cuts
+// ever overlap, each holds its record, and none leaves the recording.
+TEST(WordEdges, PaddedAndEdgedNeighboursNeverOverlap) {
+    std::mt19937 draws(22);
+    sample hiss;
+    for (int i = 0; i < 200000; ++i) {
+        const int v = (i % 2 == 0 ? 1 : -1) * static_cast<int>(2000 + draws() % 2000);
+        hiss.add_pair(v, v);
+    }
+    for (int round = 0; round < 50; ++round) {
+        std::vector<werd> words;
+        for (int at = static_cast<int>(draws() % 500); at < 190000;) {
+            const int length = 200 + static_cast<int>(draws() % 8000);
+            words.emplace_back(at, std::min(at + length, 199999), 0.0F);
+            at += length + 1 + static_cast<int>(draws() % 600); // gaps from one pair to 14 ms
+        }
+        const int pad = static_cast<int>(draws() % (200 * 441 / 10));
+        std::vector<word_edge> edges;
+        find_word_edges(hiss, words, {pad, round % 2 == 0, 20}, edges);
+        ASSERT_EQ(edges.size(), words.size());
+        for (std::size_t k = 0; k < edges.size(); ++k) {
+            EXPECT_LE(edges[k].start, words[k].get_start());
+            EXPECT_GE(edges[k].end, words[k].get_end());
+            EXPECT_GE(edges[k].start, 0);
+            EXPECT_LT(edges[k].end, hiss.getLength());
+            if (k + 1 < edges.size()) {
+                ASSERT_LT(edges[k].end, edges[k + 1].start)
+                    << "round " << round << ", words " << k << " and " << k + 1;
+            }
+        }
+    }
+}
+
 TEST(WordEdges, SpokenSibilantsKeepMoreOfEachWordsEndAndTheSentencesStay) {
     scratch_dir dir;
     const std::string command =

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -8,9 +9,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/degrade.h"
 #include "support/recordings.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
+#include "support/spoken_truth.h"
 
 using namespace yammo;
 
@@ -137,7 +140,7 @@ TEST_F(Batch, AThresholdPrintsWhatTheAnalysisFoundAndTheFixedBoundChangesNoByte)
     EXPECT_TRUE(read_bytes(dir.file("b.wav")) == read_bytes(dir.file("b2.wav")));
     EXPECT_TRUE(std::regex_search(
         automatic.out, std::regex("found 16 words \\(mean 0\\.[0-9]{2} s\\) and [0-9]+ pauses \\(mean "
-                                  "0\\.[0-9]{2} s\\); threshold [0-9]+ \\(auto: noise floor [0-9]+, "
+                                  "0\\.[0-9]{2} s\\); threshold auto \\(speech band: noise floor [0-9]+, "
                                   "speech [0-9]+\\)\n")))
         << automatic.out;
 
@@ -247,24 +250,39 @@ TEST_F(Batch, ADegenerateAnalysisIsWarnedOfWithWhatToTry) {
     write_wav(dir.file("sparse.wav"), tone(1, 0.5, 120));
     const std::string fixed_advice =
         "try yammo --threshold auto, which adapts to the recording's level and noise";
+    const auto not_speech = [](const std::string& name) {
+        return "yammo: warning: " + name +
+               ": it does not sound like speech: its sound never comes and goes at the pace of syllables (2 "
+               "to "
+               "8 times a second), so the words found are noise, a tone or music\n";
+    };
     struct {
         std::vector<std::string> args;
         std::string warnings;
     } const cases[] = {
         {{"-p", "one.wav"},
-         "yammo: warning: one.wav: one word covers 99.3 % of the recording: the silence test finds almost no "
-         "gap "
-         "(noise, hum or music under the speech?); " +
+         not_speech("one.wav") +
+             "yammo: warning: one.wav: one word covers 99.3 % of the recording: the silence test finds "
+             "almost no "
+             "gap "
+             "(noise, hum or music under the speech?); " +
              fixed_advice +
              "\n"
              "yammo: warning: one.wav: pauses not used: only 0 found, and more than 10 are needed; " +
              fixed_advice + "\n"},
+        // Too few pauses are worth saying without -p too: --split and --json list them.
         {{"sparse.wav"},
-         "yammo: warning: sparse.wav: only 1 word in 2.0 minutes of recording; " + fixed_advice + "\n"},
+         not_speech("sparse.wav") + "yammo: warning: sparse.wav: only 1 word in 2.0 minutes of recording; " +
+             fixed_advice + "\nyammo: warning: sparse.wav: only 1 pause found, and -p needs more than 10; " +
+             fixed_advice + "\n"},
+        // The adaptive threshold's advice is a fixed one, worked out from the levels, and not back again.
         {{"-t", "auto", "sparse.wav"},
-         "yammo: warning: sparse.wav: only 1 word in 2.0 minutes of recording; try a fixed --threshold "
-         "instead "
-         "(auto chose 914)\n"},
+         not_speech("sparse.wav") +
+             "yammo: warning: sparse.wav: only 1 word in 2.0 minutes of recording; try a fixed --threshold "
+             "89 "
+             "(its loudest value is 8000 and its noise floor 0)\n"
+             "yammo: warning: sparse.wav: only 0 pauses found, and -p needs more than 10; try a fixed "
+             "--threshold 89 (its loudest value is 8000 and its noise floor 0)\n"},
         {{"-p", "tones.wav"}, ""},
     };
     for (const auto& c : cases) {
@@ -275,6 +293,115 @@ TEST_F(Batch, ADegenerateAnalysisIsWarnedOfWithWhatToTry) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, c.warnings);
         EXPECT_EQ(r.out.find("warning"), std::string::npos);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Tones of `seconds` at `amplitude` between `gap` seconds of digital silence, `count` of them.
+sample bursts(int count, double seconds, double gap, int amplitude) {
+    sample s;
+    for (int k = 0; k < count; ++k) {
+        for (int i = 0; i < static_cast<int>(gap * 44100); ++i) {
+            s.add_pair(0, 0);
+        }
+        for (int i = 0; i < static_cast<int>(seconds * 44100); ++i) {
+            const int v =
+                static_cast<int>(amplitude * std::sin(2 * 3.14159265 * (300 + 40 * k) * i / 44100.0));
+            s.add_pair(v, v);
+        }
+    }
+    return s;
+}
+
+TEST_F(Batch, ARunWithoutWordsGivesTheLevelsAndAThresholdThatFindsThem) {
+    write_wav(dir.file("quiet.wav"), bursts(6, 0.5, 0.3, 1000));
+    write_wav(dir.file("held.wav"), bursts(1, 5, 1, 8000)); // one held note: steady, no word to auto
+    write_wav(dir.file("silent.wav"), bursts(1, 0, 3, 0));
+    struct {
+        std::vector<std::string> args;
+        std::string reason;
+    } const cases[] = {
+        {{"quiet.wav"},
+         "nothing in the recording is louder than the threshold 1500; its loudest value is 999 and its "
+         "noise "
+         "floor 0: try --threshold 32"},
+        {{"-t", "auto", "held.wav"},
+         "nothing in the recording rises above its steady sound for longer than 0.06 s; its loudest value is "
+         "7999 and its noise floor 0: try --threshold 89"},
+        {{"-t", "auto", "silent.wav"}, "the recording is silent (its loudest value is 0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> args{"-q", "-s", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = run_yammo(dir.path(), "", args);
+        EXPECT_EQ(r.status, 1);
+        const std::string line = "yammo: " + c.args.back() + ": no word found: " + c.reason + "\n";
+        EXPECT_TRUE(r.err.ends_with(line)) << r.err;
+        // The threshold suggested finds words in the same recording.
+        std::smatch suggestion;
+        if (std::regex_search(c.reason, suggestion, std::regex("--threshold ([0-9]+)"))) {
+            const auto again =
+                run_yammo(dir.path(), "", {"-q", "-s", "1", "-t", suggestion[1], c.args.back()});
+            EXPECT_EQ(again.status, 0) << again.err;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Batch, MinWordAndMaxWordSetTheWordLengthsInEitherMode) {
+    write_wav(dir.file("short.wav"), bursts(6, 0.2, 0.3, 8000)); // six words of 0.2 s
+    write_wav(dir.file("long.wav"), bursts(3, 2, 0.5, 8000));    // three of 2 s
+    struct {
+        std::vector<std::string> args;
+        int status;
+        std::string found;
+    } const cases[] = {
+        {{"-t", "1500", "short.wav"}, 1, ""}, // 0.34 s is the fixed rule's shortest
+        {{"-t", "1500", "--min-word", "150", "short.wav"}, 0, "found 6 words"},
+        {{"-t", "auto", "short.wav"}, 0, "found 6 words"},
+        {{"-t", "auto", "--min-word", "300", "short.wav"}, 1, ""},
+        {{"-t", "1500", "long.wav"}, 0, "found 3 words"},
+        // Split where the sound dips most, and in a steady tone, as near the middle as it can.
+        {{"-t", "1500", "--max-word", "1100", "long.wav"}, 0, "found 6 words (mean 1.00 s)"},
+        {{"-t", "1500", "--max-word", "600", "long.wav"}, 0, "found 12 words (mean 0.50 s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[c.args.size() - 2]);
+        std::vector<std::string> args{"-s", "1", "--seed", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = run_yammo(dir.path(), "", args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.out.find(c.found), std::string::npos) << r.out;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Batch, WhatDoesNotComeAndGoLikeSyllablesIsSaidNotToSoundLikeSpeech) {
+    write_wav(dir.file("modem.wav"), tone_band(8));
+    write_wav(dir.file("chords.wav"), bed_alone(chord_bed_at, 8));
+    write_wav(dir.file("plucked.wav"), bed_alone(plucked_bed_at, 8));
+    const spoken_text talk = speak(truth_texts()[2], truth_voices()[0]);
+    write_wav(dir.file("talk.wav"), talk.pairs);
+    const std::string warning = "it does not sound like speech";
+    for (const char* threshold : {"1500", "auto"}) {
+        for (const char* name : {"modem.wav", "chords.wav", "plucked.wav", "talk.wav"}) {
+            SCOPED_TRACE(std::string(threshold) + " " + name);
+            if (talk.words.empty() && std::string(name) == "talk.wav") {
+                continue; // espeak-ng is needed
+            }
+            const auto r = run_yammo(dir.path(), "", {"-q", "-s", "1", "-t", threshold, name});
+            EXPECT_EQ(r.err.find(warning) != std::string::npos, std::string(name) != "talk.wav") << r.err;
+        }
     }
 }
 

@@ -74,6 +74,14 @@ TEST(Options, BadUsageExitsWithTwoAndNamesTheProblem) {
         {{"--order", "0", "talk.wav"}, "--order: --order is a whole number from 1 to 4, not 0"},
         {{"--order", "5", "talk.wav"}, "not 5"},
         {{"--follow"}, "--follow"},
+        {{"--min-word", "9", "talk.wav"},
+         "--min-word: a shortest word is a whole number of milliseconds from 10 to 5000, not 9"},
+        {{"--min-word", "0", "talk.wav"}, "from 10 to 5000, not 0"},
+        {{"--max-word", "99", "talk.wav"},
+         "--max-word: a longest word is a whole number of milliseconds from 100 to 60000 (or 0, never), not "
+         "99"},
+        {{"--max-word", "60001", "talk.wav"}, "not 60001"},
+        {{"--max-word", "1s", "talk.wav"}, "not 1s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

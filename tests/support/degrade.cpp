@@ -52,6 +52,44 @@ sample add_below(const sample& clean, double level_db, const std::function<doubl
 
 } // namespace
 
+double plucked_bed_at(int pair) {
+    // Three-note chords with a bass line, changing every 1.5 s, each note plucked on the beat.
+    const double chords[4][4] = {{110.0, 261.6, 329.6, 392.0},
+                                 {87.3, 220.0, 261.6, 349.2},
+                                 {98.0, 246.9, 293.7, 392.0},
+                                 {82.4, 196.0, 246.9, 329.6}};
+    const double t = pair / 44100.0;
+    const auto& chord = chords[static_cast<int>(t / 1.5) % 4];
+    const double beat = std::fmod(t, 0.375);
+    const double envelope = 0.45 + 0.55 * std::exp(-beat * 6);
+    double v = 0;
+    for (const double f : chord) {
+        v += std::sin(2 * std::numbers::pi * f * t) + 0.35 * std::sin(2 * std::numbers::pi * 2 * f * t);
+    }
+    return envelope * v * 0.55;
+}
+
+double chord_bed_at(int pair) {
+    const double chords[4][3] = {
+        {261.6, 329.6, 392.0}, {220.0, 261.6, 349.2}, {246.9, 293.7, 392.0}, {196.0, 246.9, 329.6}};
+    constexpr double length = 2.5;
+    constexpr double crossfade = 0.05;
+    const double t = pair / 44100.0;
+    const auto chord = [t, &chords](int k) {
+        double v = 0;
+        for (const double f : chords[k % 4]) {
+            v += std::sin(2 * std::numbers::pi * f * t);
+        }
+        return v;
+    };
+    const int k = static_cast<int>(t / length);
+    const double into = t - k * length;
+    const double v = into < crossfade && k > 0
+                         ? (chord(k - 1) * (crossfade - into) + chord(k) * into) / crossfade
+                         : chord(k);
+    return v * 0.8165; // three sines of RMS 1/sqrt 2
+}
+
 std::string degraded::name() const {
     const std::string level = std::to_string(static_cast<int>(db)) + " dB";
     switch (kind) {
@@ -71,6 +109,8 @@ std::string degraded::name() const {
         return "dither";
     case degradation::music_bed:
         return "music bed " + level + " below";
+    case degradation::chord_bed:
+        return "chord bed " + level + " below";
     }
     return "?";
 }
@@ -122,24 +162,10 @@ sample degrade(const sample& clean, const degraded& how) {
         }
         return out;
     }
-    case degradation::music_bed: {
-        // Three-note chords with a bass line, changing every 1.5 s, each note plucked on the beat.
-        const double chords[4][4] = {{110.0, 261.6, 329.6, 392.0},
-                                     {87.3, 220.0, 261.6, 349.2},
-                                     {98.0, 246.9, 293.7, 392.0},
-                                     {82.4, 196.0, 246.9, 329.6}};
-        return add_below(clean, how.db, [&](int i) {
-            const double t = i / 44100.0;
-            const auto& chord = chords[static_cast<int>(t / 1.5) % 4];
-            const double beat = std::fmod(t, 0.375);
-            const double envelope = 0.45 + 0.55 * std::exp(-beat * 6);
-            double v = 0;
-            for (const double f : chord) {
-                v += std::sin(two_pi * f * t) + 0.35 * std::sin(two_pi * 2 * f * t);
-            }
-            return envelope * v * 0.55;
-        });
-    }
+    case degradation::music_bed:
+        return add_below(clean, how.db, plucked_bed_at);
+    case degradation::chord_bed:
+        return add_below(clean, how.db, chord_bed_at);
     }
     return clean;
 }

@@ -27,4 +27,26 @@ sample tone_recording() {
     return s;
 }
 
+sample tone_band(double seconds) {
+    sample s;
+    for (int i = 0; i < static_cast<int>(seconds * 44100); ++i) {
+        double v = 0;
+        for (int k = 0; k < 8; ++k) {
+            v += std::sin(2 * std::numbers::pi * (600 + 257 * k) * i / 44100.0 + k);
+        }
+        const int value = static_cast<int>(std::lround(1100 * v));
+        s.add_pair(value, value);
+    }
+    return s;
+}
+
+sample bed_alone(double (*bed)(int pair), double seconds) {
+    sample s;
+    for (int i = 0; i < static_cast<int>(seconds * 44100); ++i) {
+        const int value = static_cast<int>(std::lround(3300 * bed(i)));
+        s.add_pair(value, value);
+    }
+    return s;
+}
+
 } // namespace yammo

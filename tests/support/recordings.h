@@ -9,4 +9,9 @@ namespace yammo {
 // the recording differs from every other and a spliced piece shows where it came from.
 sample tone_recording();
 
+// `seconds` of what is not speech, about 20 dB below full scale: a band of eight steady tones from 600
+// to 2400 Hz (a modem's carrier, a drone), or one of the music beds alone (a degrade.h bed function).
+sample tone_band(double seconds);
+sample bed_alone(double (*bed)(int pair), double seconds);
+
 } // namespace yammo

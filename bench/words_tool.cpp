@@ -1,0 +1,164 @@
+// The word truth and its scorer as a command, for bench/words:
+//   words_tool make DIR            spoken recordings and their degraded copies, with a truth file each
+//   words_tool locate WAV PIECE... where each piece (cut from WAV, its samples unchanged) lies in it
+//   words_tool score NAME LIST     one table row from LIST's lines "TRUTH SEGMENTS"
+//   words_tool header | conditions the table's head; the copies' names, clean first
+// A truth file has a line "START END WORD" per word, in pairs; a segments file "word START END" and
+// "pause START END" lines, in seconds.
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "support/degrade.h"
+#include "support/scratch_dir.h"
+#include "support/spoken_truth.h"
+#include "support/word_score.h"
+
+using namespace yammo;
+
+namespace {
+
+const std::vector<degraded>& degradations() {
+    static const std::vector<degraded> list = {
+        {degradation::none, 0},
+        {degradation::gain, -24},
+        {degradation::white_noise, 25},
+        {degradation::pink_noise, 25},
+        {degradation::hum_50, 20},
+        {degradation::dither, 0},
+        {degradation::music_bed, 20},
+        {degradation::chord_bed, 20},
+        // Harsher than most recordings: where the words' quiet parts drown.
+        {degradation::white_noise, 10},
+        {degradation::pink_noise, 10},
+        {degradation::chord_bed, 6},
+    };
+    return list;
+}
+
+std::string file_name(const degraded& d) {
+    std::string name = d.name();
+    for (char& c : name) {
+        c = c == ' ' ? '_' : c; // bench/words turns them back for the table
+    }
+    return name;
+}
+
+int make(const std::string& dir) {
+    int made = 0;
+    for (std::size_t v = 0; v < truth_voices().size(); ++v) {
+        const voice_setting& voice = truth_voices()[v];
+        // Each voice reads every text, one after the other, as one recording.
+        std::string all;
+        for (const std::string& text : truth_texts()) {
+            all += text + " ";
+        }
+        const spoken_text talk = speak(all, voice);
+        if (talk.words.empty()) {
+            std::cerr << "words_tool: espeak-ng cannot speak with " << voice.voice << '\n';
+            return 1;
+        }
+        for (const degraded& d : degradations()) {
+            const std::string base = dir + "/v" + std::to_string(v) + "-" + file_name(d);
+            write_wav(base + ".wav", degrade(talk.pairs, d));
+            std::ofstream truth(base + ".truth");
+            for (const spoken_word& w : talk.words) {
+                truth << w.start << ' ' << w.end << ' ' << w.text << '\n';
+            }
+            ++made;
+        }
+    }
+    std::cout << made << " recordings\n";
+    return 0;
+}
+
+// The first pair of `piece` found at or after `from` where the piece's first values follow on.
+int locate(const sample& whole, const sample& piece, int from) {
+    const int probe = std::min(piece.getLength(), 64);
+    for (int at = from; at + probe <= whole.getLength(); ++at) {
+        bool same = true;
+        for (int i = 0; i < probe && same; ++i) {
+            same = whole.getLeft(at + i) == piece.getLeft(i) && whole.getRight(at + i) == piece.getRight(i);
+        }
+        if (same) {
+            return at;
+        }
+    }
+    return -1;
+}
+
+int locate_pieces(int argc, char** argv) {
+    const sample whole = read_recording(argv[2]);
+    int from = 0;
+    for (int k = 3; k < argc; ++k) {
+        const sample piece = read_recording(argv[k]);
+        if (piece.getLength() == 0) {
+            continue;
+        }
+        const int at = locate(whole, piece, from);
+        if (at < 0) {
+            std::cerr << "words_tool: " << argv[k] << " is not in " << argv[2] << '\n';
+            return 1;
+        }
+        std::cout << at / 44100.0 << ' ' << (at + piece.getLength()) / 44100.0 << '\n';
+        from = at + piece.getLength();
+    }
+    return 0;
+}
+
+int score(const std::string& name, const std::string& list_file) {
+    std::ifstream list(list_file);
+    word_score total;
+    for (std::string truth_name, segments_name; list >> truth_name >> segments_name;) {
+        std::vector<stretch> truth;
+        std::ifstream t(truth_name);
+        for (std::string line; std::getline(t, line);) {
+            std::istringstream fields(line);
+            stretch s;
+            if (fields >> s.start >> s.end) {
+                truth.push_back(s);
+            }
+        }
+        std::vector<stretch> words;
+        std::vector<stretch> pauses;
+        std::ifstream g(segments_name);
+        std::string kind;
+        for (double start, end; g >> kind >> start >> end;) {
+            const stretch s{static_cast<int>(std::lround(start * 44100)),
+                            static_cast<int>(std::lround(end * 44100))};
+            (kind == "pause" ? pauses : words).push_back(s);
+        }
+        total += score_segmentation(truth, words, pauses);
+    }
+    std::cout << "| " << name << " " << score_row(total) << '\n';
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "make" && argc == 3) {
+        return make(argv[2]);
+    }
+    if (command == "locate" && argc >= 3) {
+        return locate_pieces(argc, argv);
+    }
+    if (command == "score" && argc == 4) {
+        return score(argv[2], argv[3]);
+    }
+    if (command == "conditions") {
+        for (const degraded& d : degradations()) {
+            std::cout << file_name(d) << '\n';
+        }
+        return 0;
+    }
+    if (command == "header") {
+        std::cout << "| tool " << score_header() << "\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+        return 0;
+    }
+    std::cerr << "usage: words_tool make DIR | locate WAV PIECE... | score NAME LIST | header | conditions\n";
+    return 2;
+}
