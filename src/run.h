@@ -46,7 +46,7 @@ struct run_objects {
     speech_activity activity; // what rises above the steady floor, every 10 ms: the adaptive words, the
                               // splitting of long words and the test of whether it sounds like speech
     findings found;           // what the analysis found, in figures
-    room_tone tone;         // found only when gaps are to be filled with it
+    room_tone tone;           // found only when gaps are to be filled with it
     // By F0 only: whether each word had a voiced frame, and for one without, the word whose class it took.
     std::vector<bool> voiced;
     std::vector<int> class_from;

@@ -73,7 +73,6 @@ CLI::Validator word_length_check(const std::string& what, int least, int most, b
         "");
 }
 
-
 // Any length; whether it fits the output's format is found once the format is known.
 CLI::Validator seconds_check(std::string& typed) {
     return CLI::Validator(

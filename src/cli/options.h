@@ -35,7 +35,7 @@ struct batch_options {
     bool edges = false;             // each word's edges follow a sibilant on
     std::optional<int> min_word_ms; // given: words shorter than this are dropped
     std::optional<int> max_word_ms; // given: words longer than this are split; 0: never
-    std::string pitch = "zc"; // zc or f0
+    std::string pitch = "zc";       // zc or f0
     int classes = class_count;
     std::string bands = "equal";
     int order = 1;
