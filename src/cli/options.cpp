@@ -221,7 +221,7 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                                                std::ostream& err) {
     batch_options o;
     CLI::App app{"Cuts a speech recording into words, learns which pitch follows which, and splices the\n"
-                 "recorded words into new sentences in a new WAV file.",
+                 "recorded words into new sentences in a new audio file.",
                  "yammo"};
     app.add_option(
            "-s,--seconds", o.seconds,
@@ -231,10 +231,10 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         ->type_name("N|M:SS")
         ->transform(seconds_check(o.seconds_text));
     app.add_flag("-p,--pauses", o.pauses, "put recorded pauses between words and after every sentence");
-    app.add_option(
-        "-o,--output", o.output,
-        "where to write (default: INPUT's name with _out.wav in place of its extension); the "
-        "extension names the format: .wav, .flac, .ogg, .opus, .mp3, .aiff; - for standard output");
+    app.add_option("-o,--output", o.output,
+                   "where to write (default: INPUT's name with _out.wav in place of its extension); the "
+                   "extension names the format: .wav, .flac, .ogg, .opus, .mp3, .aiff; - for standard output")
+        ->type_name("FILE");
     app.add_option("--seed", o.seed,
                    "seed the generator: the same input, options and seed give the same output and transcript")
         ->type_name("N")
@@ -294,9 +294,10 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         "--level", o.level,
         "even the words: bring each word piece to the median word loudness, by up to 12 dB, and each "
         "pause with the words around it");
-    app.add_flag("--room-tone", o.room_tone,
-                 "fill pauses, the tail of --exact and every gap of digital silence with the recording's own "
-                 "quietest half second, looped, instead of zeros");
+    app.add_flag(
+        "--room-tone", o.room_tone,
+        "fill every gap of digital silence (an edited pause, a fade's edge, the tail of --exact) with the "
+        "recording's own quietest half second, looped, instead of zeros");
     app.add_option("--split", o.split,
                    "write every word and pause as a file of its own in DIR (made if missing), named like "
                    "0001-C-12.345.wav, with an index.csv; the format follows --format")
