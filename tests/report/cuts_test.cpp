@@ -14,6 +14,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "audio/WavFileForIO.h"
 #include "support/recordings.h"
@@ -347,6 +348,49 @@ TEST_F(Cuts, ASecondSplitReplacesTheFirstAndLeavesTheUsersFiles) {
     EXPECT_EQ(first.size(), expected.size());
     EXPECT_NE(read_recording(dir.file("cuts/" + rows[1][0])).getLength(), 0)
         << "the cuts are the second run's";
+}
+
+// A folder the user may not write, or an earlier split of another user's in a sticky folder, is found
+// before any work: nothing is written, not even the output. Tried as a user who is not root.
+TEST_F(Cuts, AFolderTheUserMayNotChangeIsRefusedBeforeTheOutputIsWritten) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to make the folders of another user";
+    }
+    namespace fs = std::filesystem;
+    constexpr uid_t nobody = 65534;
+    fs::permissions(dir.path(), fs::perms::all);
+    struct {
+        const char* name;
+        fs::perms mode;
+        bool earlier_split;
+        std::string error;
+    } const cases[] = {
+        {"not writable", fs::perms(0555), false, "yammo: cuts: cannot write: Permission denied\n"},
+        {"sticky, with another user's cuts", fs::perms(01777), true,
+         "is an earlier cut that belongs to another user, and this folder lets only its owner remove it; "
+         "split into another folder\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.file("cuts"));
+        fs::remove(dir.file("out.wav"));
+        if (c.earlier_split) {
+            ASSERT_EQ(run_yammo(dir.path(), "", {"-q", "-s", "0", "--split", "cuts", "tones.wav"}).status, 0);
+        } else {
+            fs::create_directory(dir.file("cuts"));
+        }
+        fs::permissions(dir.file("cuts"), c.mode);
+        const auto before = tree_of(dir.path());
+        const auto r =
+            run_yammo(dir.path(), "", {"-s", "1", "--split", "cuts", "-o", "out.wav", "tones.wav"}, [] {
+                if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+                    _exit(125);
+                }
+            });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.starts_with("yammo: ") && r.err.ends_with(c.error)) << r.err;
+        EXPECT_TRUE(tree_of(dir.path()) == before) << "nothing written";
+    }
 }
 
 } // namespace
