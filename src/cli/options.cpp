@@ -129,9 +129,8 @@ std::string not_endless(const batch_options& o) {
         }
     }
     const std::string output = o.output.empty() ? default_output_name(o.input) : o.output;
-    if (format_for(output, format_named(o.format)) != output_format::wav || o.rate || o.channels != 2) {
-        return "--endless writes 16-bit stereo WAV at 44100 Hz, so neither another format nor --rate nor "
-               "--channels goes with it";
+    if (format_for(output, format_named(o.format)) == output_format::aiff) {
+        return "--endless writes WAV, FLAC, Ogg, Opus or MP3, which play as they arrive; AIFF does not";
     }
     return "";
 }

@@ -31,6 +31,7 @@ class streamed_file {
     void write_at(std::uint64_t offset, const void* bytes, std::size_t count);
     void cut_to(std::uint64_t size);
     bool is_file() const { return regular; }
+    bool lost_its_reader() const { return reader_gone; }
     void close();
 
   private:

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +33,19 @@ std::uint32_t u32_at(const std::string& bytes, std::size_t at) {
 // Whether sox takes the file at `path` as WAV and reads its audio to the end.
 bool sox_decodes(const std::string& path) {
     return std::system(("sox -q -t wav '" + path + "' -n 2>/dev/null").c_str()) == 0;
+}
+
+// The seconds of audio ffmpeg decodes from the file at `path`.
+double ffmpeg_seconds(const std::string& path) {
+    FILE* p =
+        ::popen(("ffmpeg -v error -i '" + path + "' -f s16le -ac 2 -ar 44100 - 2>/dev/null").c_str(), "r");
+    std::size_t bytes = 0;
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) {
+        bytes += n;
+    }
+    ::pclose(p);
+    return static_cast<double>(bytes) / 4 / 44100;
 }
 
 // A running yammo whose standard output is a pipe the test reads; standard error is kept in a file.
@@ -174,6 +189,34 @@ TEST_F(Endless, RealtimeKeepsTheStreamWithinItsBoundsOfTheClock) {
     EXPECT_LE(most_behind, 0.5);
 }
 
+TEST_F(Endless, EveryOtherFormatGoesThroughAPipeAsItIsMadeAndToAFileWithItsHeaderRight) {
+    for (const std::string format : {"flac", "ogg", "opus", "mp3"}) {
+        SCOPED_TRACE(format);
+        const auto piped = run_yammo(
+            dir.path(), "",
+            {"-q", "--endless", "-s", "3", "--seed", "6", "--format", format, "-o", "-", "tones.wav"});
+        ASSERT_EQ(piped.status, 0) << piped.err;
+        write_bytes(dir.file("piped." + format), piped.out);
+        const auto r =
+            run_yammo(dir.path(), "",
+                      {"-q", "--endless", "-s", "3", "--seed", "6", "-o", "file." + format, "tones.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        // A stream's headers cannot be brought up to date at its end: ffmpeg, which a streaming server
+        // would feed it to, decodes it; the file has its headers right, and libsndfile reads it through.
+        EXPECT_GE(ffmpeg_seconds(dir.file("piped." + format)), 2.9);
+        SF_INFO info{};
+        SNDFILE* f = sf_open(dir.file("file." + format).c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+        std::vector<float> frames(2 * 4096);
+        sf_count_t read = 0;
+        for (sf_count_t n; (n = sf_readf_float(f, frames.data(), 4096)) > 0;) {
+            read += n;
+        }
+        sf_close(f);
+        EXPECT_GE(static_cast<double>(read) / info.samplerate, 2.9); // a codec's edges aside
+    }
+}
+
 TEST_F(Endless, WhatNeedsTheWholeOutputIsRefused) {
     const struct {
         std::vector<std::string> args;
@@ -183,8 +226,7 @@ TEST_F(Endless, WhatNeedsTheWholeOutputIsRefused) {
          "--json needs the whole output, and an --endless one has no end"},
         {{"--endless", "--report", "r.html"}, "--report needs the whole output"},
         {{"--endless", "--loudness", "-16"}, "--loudness needs the whole output"},
-        {{"--endless", "--format", "flac", "-o", "-"}, "--endless writes 16-bit stereo WAV at 44100 Hz"},
-        {{"--endless", "--channels", "1"}, "--endless writes 16-bit stereo WAV at 44100 Hz"},
+        {{"--endless", "--format", "aiff", "-o", "-"}, "AIFF does not"},
         {{"--realtime", "-o", "-"}, "--realtime paces an --endless output"},
     };
     for (const auto& c : cases) {
