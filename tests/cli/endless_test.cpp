@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,10 +148,19 @@ TEST_F(Endless, SigtermOrSigintLeavesAFileAsLongAsItsHeaderSays) {
     for (const int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
         const std::string name = "stopped" + std::to_string(sig) + ".wav";
+        std::error_code ignored;
         // Paced, so that the signal comes in the middle of the run.
         const pid_t pid = start_yammo(
             dir.path().string(), {"--endless", "--realtime", "-p", "--seed", "6", "-o", name, "tones.wav"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Once the stream is past its lead ahead of the clock, however long the analysis took.
+        const auto given_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto size = [&] {
+            const auto bytes = std::filesystem::file_size(dir.file(name), ignored);
+            return ignored ? 0 : bytes;
+        };
+        while (size() < 44 + 6 * 44100 && std::chrono::steady_clock::now() < given_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         ::kill(pid, sig);
         int status = 0;
         ::waitpid(pid, &status, 0);
