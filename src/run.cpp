@@ -8,6 +8,7 @@
 #include "analysis/pitch_classes.h"
 #include "analysis/segmentation.h"
 #include "audio/WavFileForIO.h"
+#include "endless_run.h"
 #include "error.h"
 #include "findings.h"
 #include "platform/progress.h"
@@ -113,17 +114,17 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
     print_grammar(run.classes, out);
 
     compile_word_lists(run.words, run.class_words, out);
-    generation_plan plan{request.target_pairs, request.use_pauses && run.enough_pauses,
-                         request.fade_pairs,   request.exact,
-                         &run.words,           &run.edges};
     if (!request.follow_name.empty()) {
         run.followed = followable(run.followed, run.class_words);
         if (run.followed.empty()) {
             throw yammo_error(request.follow_name, "has no word in a class that " + request.input_name +
                                                        " has a word in, so there is nothing to follow");
         }
-        plan.followed = &run.followed;
     }
+    if (request.endless) {
+        return; // planned sentence by sentence as the output is written
+    }
+    const generation_plan plan = generation_plan_of(run, request);
     // A WAV file's sizes are 32-bit: planning stops once the output passes what one can hold.
     const std::int64_t largest = request.format == output_format::wav ? wav_max_pairs : -1;
     plan_sentences(run.input, run.window, run.output, run.classes, run.class_words, run.pauses, plan,
@@ -131,6 +132,16 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
     if (run.output.passed_largest) {
         throw yammo_error(request.output_name, too_long_output(run.output));
     }
+}
+
+generation_plan generation_plan_of(const run_objects& run, const run_request& request) {
+    generation_plan plan{request.target_pairs, request.use_pauses && run.enough_pauses,
+                         request.fade_pairs,   request.exact,
+                         &run.words,           &run.edges};
+    if (!request.follow_name.empty()) {
+        plan.followed = &run.followed;
+    }
+    return plan;
 }
 
 std::vector<std::string> followed_sentences(const run_request& request) {
@@ -169,6 +180,12 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
         run.followed = followed_sentences(request);
     }
     perform_phases(run, request, out, std::cerr);
+    if (request.endless) {
+        if (!request.split_dir.empty()) {
+            write_cuts({run, request, in_file.get_sample_rate(), in_file.get_num_channels()});
+        }
+        return stream_output(run, request, out);
+    }
 
     const std::int64_t pairs = run.output.length;
     const run_record record{run, request, in_file.get_sample_rate(), in_file.get_num_channels()};

@@ -85,6 +85,10 @@ struct run_request {
     std::string labels_name;
     std::string output_labels_name;
     std::string report_name;
+    // Sentences written as they are made, until stopped or target_pairs (INT64_MAX: no end); paced to
+    // the clock when realtime.
+    bool endless = false;
+    bool realtime = false;
 };
 
 // The longest output, in seconds, whose data still fits the 32-bit size fields of a WAV file.
@@ -95,6 +99,9 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
 
 // Analysis and synthesis, in their fixed order, from `input` to `output`. Warnings go to `err`.
 void perform_phases(run_objects& run, const run_request& request, std::ostream& out, std::ostream& err);
+
+// How the sentences are to be made from what the analysis left, for the planning.
+generation_plan generation_plan_of(const run_objects& run, const run_request& request);
 
 // The sentences of the recording `request.follow_name` names, analysed as the request asks.
 std::vector<std::string> followed_sentences(const run_request& request);

@@ -16,27 +16,33 @@
 
 namespace yammo {
 
-// A file in memory that libsndfile writes into as if it were on disk.
+// A file in memory that libsndfile writes into as if it were on disk; or, with `to`, the bytes go on
+// to a streamed file as they come, and what is written again over them (a header brought up to date at
+// the end) goes there too when it is a file, and is dropped on a pipe.
 struct memory_file {
     std::string bytes;
     sf_count_t at = 0;
+    streamed_file* to = nullptr;
+    sf_count_t length = 0; // what went on to `to`
 };
 
 namespace {
 
 sf_count_t memory_length(void* data) {
-    return static_cast<sf_count_t>(static_cast<memory_file*>(data)->bytes.size());
+    const auto& m = *static_cast<memory_file*>(data);
+    return m.to != nullptr ? m.length : static_cast<sf_count_t>(m.bytes.size());
 }
 sf_count_t memory_seek(sf_count_t offset, int whence, void* data) {
     auto& m = *static_cast<memory_file*>(data);
-    const sf_count_t base = whence == SEEK_SET   ? 0
-                            : whence == SEEK_CUR ? m.at
-                                                 : static_cast<sf_count_t>(m.bytes.size());
+    const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m.at : memory_length(data);
     m.at = std::max<sf_count_t>(0, base + offset);
     return m.at;
 }
 sf_count_t memory_read(void* to, sf_count_t count, void* data) {
     auto& m = *static_cast<memory_file*>(data);
+    if (m.to != nullptr) {
+        return 0; // what went on is not kept
+    }
     const auto size = static_cast<sf_count_t>(m.bytes.size());
     const sf_count_t n = std::clamp<sf_count_t>(size - m.at, 0, count);
     std::memcpy(to, m.bytes.data() + m.at, static_cast<std::size_t>(n));
@@ -45,6 +51,20 @@ sf_count_t memory_read(void* to, sf_count_t count, void* data) {
 }
 sf_count_t memory_write(const void* from, sf_count_t count, void* data) {
     auto& m = *static_cast<memory_file*>(data);
+    if (m.to != nullptr) {
+        const auto* bytes = static_cast<const char*>(from);
+        const sf_count_t again = std::clamp<sf_count_t>(m.length - m.at, 0, count);
+        if (again > 0 && m.to->is_file()) {
+            m.to->write_at(static_cast<std::uint64_t>(m.at), bytes, static_cast<std::size_t>(again));
+        }
+        if (count > again) {
+            m.to->write(bytes + again,
+                        static_cast<std::size_t>(count - again)); // a reader gone is seen later
+            m.length += count - again;
+        }
+        m.at += count;
+        return count;
+    }
     const auto end = static_cast<std::size_t>(m.at + count);
     if (end > m.bytes.size()) {
         m.bytes.resize(end);
@@ -134,8 +154,10 @@ bool opus_takes(int rate) {
     return rate == 8000 || rate == 12000 || rate == 16000 || rate == 24000 || rate == opus_rate;
 }
 
-compressed_encoder::compressed_encoder(output_format format, const std::string& name, output_shape shape)
+compressed_encoder::compressed_encoder(output_format format, const std::string& name, output_shape shape,
+                                       streamed_file* to)
     : format(format), name(name), channels(shape.channels), memory(std::make_unique<memory_file>()) {
+    memory->to = to;
     if (format == output_format::opus && shape.rate == SAMPLE_RATE) {
         shape.rate = opus_rate; // the nearest Opus has
     }
@@ -236,7 +258,7 @@ std::string compressed_encoder::finish() {
         encode(converted.left_values(), converted.right_values(),
                static_cast<std::size_t>(converted.getLength()));
     }
-    if (memory->bytes.empty() && format != output_format::ogg) {
+    if (memory_length(memory.get()) == 0 && format != output_format::ogg) {
         // No audio at all still makes a file with its header: FLAC's stream info, MP3's info frame.
         // (Vorbis writes its headers anyway.)
         sf_command(file, SFC_UPDATE_HEADER_NOW, nullptr, 0);

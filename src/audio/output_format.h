@@ -9,6 +9,7 @@
 
 #include "audio/pair_sink.h"
 #include "audio/sample.h"
+#include "platform/streamed_file.h"
 
 namespace yammo {
 
@@ -57,7 +58,9 @@ class rate_converter;
 
 class compressed_encoder : public pair_sink {
   public:
-    compressed_encoder(output_format format, const std::string& name, output_shape shape = {});
+    // With `to`, the bytes go there as they are made, and finish() returns none.
+    compressed_encoder(output_format format, const std::string& name, output_shape shape = {},
+                       streamed_file* to = nullptr);
     ~compressed_encoder() override;
     compressed_encoder(const compressed_encoder&) = delete;
     compressed_encoder& operator=(const compressed_encoder&) = delete;

@@ -12,9 +12,11 @@
 #include "analysis/measures.h"
 #include "cli/front_end.h"
 #include "cli/options.h"
+#include "endless_run.h"
 #include "error.h"
 #include "platform/progress.h"
 #include "platform/safe_file.h"
+#include "platform/streamed_file.h"
 #include "report/cuts.h"
 #include "run.h"
 
@@ -50,7 +52,9 @@ void check_targets(const batch_options& o, const std::string& output, bool cuts_
                                                          {o.output_labels, "--output-labels' file"},
                                                          {o.report, "--report's file"}});
     try {
-        if (!cuts_only) {
+        if (o.endless) {
+            examine_streamed_output(output);
+        } else if (!cuts_only) {
             examine_output(output); // found out now, not after a long analysis
         }
         // Every record goes to a file of its own, and none over the input or the output.
@@ -112,16 +116,22 @@ int run_batch(int argc, const char* const* argv) {
                                     is_standard_output(o.report);
     std::ostream silent_stream(nullptr);
     std::ostream& out = o.quiet ? silent_stream : to_standard_output ? std::cerr : std::cout;
+    bool listener_left = false; // the reader of an endless stream went away: a normal, silent end
     const int status = reporting_failure([&] {
         check_targets(o, output, cuts_only);
         const unsigned seed = o.seed.value_or(static_cast<unsigned>(std::time(nullptr)));
         run_request request;
         request.input_name = o.input;
         request.output_name = output;
-        request.target_pairs = std::llround(o.seconds * SAMPLE_RATE);
+        request.target_pairs =
+            o.endless && !o.seconds_given ? INT64_MAX : std::llround(o.seconds * SAMPLE_RATE);
+        request.endless = o.endless;
+        request.realtime = o.realtime;
         request.use_pauses = o.pauses;
         request.draw = seeded_draws(seed);
-        request.live_progress = !o.quiet && watched_at_a_terminal();
+        // An endless run's counter is for whoever watches standard error, wherever the audio goes.
+        request.live_progress =
+            !o.quiet && (o.endless ? ::isatty(STDERR_FILENO) == 1 : watched_at_a_terminal());
         request.seed = seed;
         request.exact = o.exact;
         request.format = format_for(output, format_named(o.format)).value_or(output_format::wav); // checked
@@ -154,7 +164,13 @@ int run_batch(int argc, const char* const* argv) {
             request.threshold = *o.threshold;
             request.summary = true;
         }
-        const std::int64_t pairs = run_job(request, out);
+        std::int64_t pairs = 0;
+        try {
+            pairs = run_job(request, out);
+        } catch (const listener_gone&) {
+            listener_left = true;
+            return;
+        }
         if (cuts_only) {
             out << "wrote the cuts and their index.csv to " << o.split << '\n' << std::flush;
         } else {
@@ -163,7 +179,7 @@ int run_batch(int argc, const char* const* argv) {
                 << std::flush;
         }
     });
-    if (status != 0) {
+    if (status != 0 || listener_left) {
         return status;
     }
     return standard_output_written() ? 0 : 1;

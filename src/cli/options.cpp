@@ -106,6 +106,35 @@ std::string too_long_for_the_format(const batch_options& o) {
            std::to_string(max_length_in_seconds) + ", or write FLAC, Ogg or MP3";
 }
 
+// Why the options cannot go with --endless (or --realtime without it); empty when they can. An endless
+// output is written as it is made, so nothing may need the whole of it: not the records that list its
+// pieces, not a loudness measured over it.
+std::string not_endless(const batch_options& o) {
+    if (o.realtime && !o.endless) {
+        return "--realtime paces an --endless output; add --endless (with -s for a length)";
+    }
+    if (!o.endless) {
+        return "";
+    }
+    const std::pair<const char*, bool> whole_output[] = {{"--json", !o.json.empty()},
+                                                         {"--labels", !o.labels.empty()},
+                                                         {"--output-labels", !o.output_labels.empty()},
+                                                         {"--report", !o.report.empty()},
+                                                         {"--loudness", o.loudness.has_value()},
+                                                         {"--true-peak", o.true_peak.has_value()},
+                                                         {"--level", o.level}};
+    for (const auto& [name, given] : whole_output) {
+        if (given) {
+            return std::string(name) + " needs the whole output, and an --endless one has no end";
+        }
+    }
+    const std::string output = o.output.empty() ? default_output_name(o.input) : o.output;
+    if (format_for(output, format_named(o.format)) == output_format::aiff) {
+        return "--endless writes WAV, FLAC, Ogg, Opus or MP3, which play as they arrive; AIFF does not";
+    }
+    return "";
+}
+
 // A whole number from `least` to `most`, or the reason it is not, naming `what` it counts.
 CLI::Validator whole_number_check(const std::string& what, int least, int most) {
     return CLI::Validator(
@@ -363,6 +392,11 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         ->type_name("FILE");
     app.add_option("--report", o.report, "write a self-contained HTML page of the analysis and the output")
         ->type_name("FILE.html");
+    app.add_flag("--endless", o.endless,
+                 "write sentence after sentence until stopped (Ctrl-C, SIGTERM, the reader of -o - gone), or "
+                 "until --seconds when it is given; a file is a valid WAV at every sentence's end");
+    app.add_flag("--realtime", o.realtime,
+                 "with --endless, write at the pace the audio plays, never more than 2 s ahead of the clock");
     app.set_version_flag("--version", "yammo " YAMMO_VERSION);
     app.add_option("INPUT", o.input,
                    "the recording: WAV, FLAC, MP3, Ogg, Opus, AIFF, CAF, W64 or RF64; - for standard input")
@@ -393,6 +427,11 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         err << "yammo: " << in_own_words(e, o.input) << "\nRun with --help for more information.\n";
         return 2;
     }
+    o.seconds_given = app.count("--seconds") > 0;
+    if (const std::string reason = not_endless(o); !reason.empty()) {
+        err << "yammo: " << reason << "\nRun with --help for more information.\n";
+        return 2;
+    }
     std::string why;
     const std::string output =
         o.output.empty() ? default_output_name(o.input, format_named(o.format).value_or(output_format::wav))
@@ -408,7 +447,7 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
             << "\nRun with --help for more information.\n";
         return 2;
     }
-    if (const std::string reason = too_long_for_the_format(o); !reason.empty()) {
+    if (const std::string reason = o.endless ? "" : too_long_for_the_format(o); !reason.empty()) {
         err << "yammo: " << reason << "\nRun with --help for more information.\n";
         return 2;
     }

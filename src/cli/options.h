@@ -46,6 +46,9 @@ struct batch_options {
     std::string labels;
     std::string output_labels;
     std::string report;
+    bool endless = false;  // sentences until stopped, or until --seconds when that is given
+    bool realtime = false; // written at the pace it plays
+    bool seconds_given = false;
 };
 
 // The options of a batch run, or the exit status when parsing already ended the run: 0 after --help

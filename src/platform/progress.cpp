@@ -40,6 +40,24 @@ void live_counter::erase() {
     }
 }
 
+void streamed_counter::show(double seconds) {
+    const long whole = static_cast<long>(seconds);
+    if (!live || whole == shown) {
+        return;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "\rstreamed %ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+    out << text << std::flush;
+    shown = whole;
+}
+
+void streamed_counter::erase() {
+    if (shown >= 0) {
+        out << "\r                          \r" << std::flush;
+        shown = -1;
+    }
+}
+
 bool watched_at_a_terminal() {
     return isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
 }

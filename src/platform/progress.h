@@ -35,6 +35,24 @@ class live_counter {
     int shown = -1;
 };
 
+// The time an endless output has streamed, "streamed 1:02:03", for a person at a terminal: kept on a
+// line of its own and erased before any other text comes there.
+class streamed_counter {
+  public:
+    streamed_counter(std::ostream& out, bool live) : out(out), live(live) {}
+    ~streamed_counter() { erase(); }
+    streamed_counter(const streamed_counter&) = delete;
+    streamed_counter& operator=(const streamed_counter&) = delete;
+
+    void show(double seconds);
+    void erase();
+
+  private:
+    std::ostream& out;
+    bool live;
+    long shown = -1; // the whole seconds on the line; -1: nothing there
+};
+
 // Whether a person watches the run: standard output and standard error both on a terminal. The
 // counters go to standard error, behind the progress text on standard output, so that what standard
 // output holds never depends on how long a step took.

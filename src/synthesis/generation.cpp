@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <ostream>
@@ -221,17 +222,21 @@ void compile_word_lists(const std::vector<werd>& words, class_lists& class_words
     out << "done.\n";
 }
 
-void plan_sentences(const sample& input, sample& window, output_plan& output, const grammar& g,
-                    const class_lists& class_words, const std::vector<werd>& pauses,
-                    const generation_plan& plan, std::vector<char>& sentence, const draw_fn& draw,
-                    std::ostream& out, generation_log* log, std::int64_t largest) {
-    out << "starting new sentence generation...\n";
-    output.fade_pairs = plan.fade_pairs;
-    const std::size_t short_pauses = pauses.size() / 3;
-    // Sentence ends take from the longer pauses: the third from 66 % of the list on.
-    const auto long_pauses_from = static_cast<std::size_t>(static_cast<double>(pauses.size()) * 0.66);
-    splicer splice(input, window, output, log, plan.exact ? plan.target_pairs : -1, plan);
-    for (int number = 1; output.counted < plan.target_pairs && !splice.is_full(); ++number) {
+// Plans sentence after sentence with one splicer, so that the window carries from each to the next.
+class sentence_planner::state {
+  public:
+    state(const sample& input, sample& window, output_plan& output, const grammar& g,
+          const class_lists& class_words, const std::vector<werd>& pauses, const generation_plan& plan,
+          std::vector<char>& sentence, const draw_fn& draw, std::ostream& out, generation_log* log)
+        : output(output), g(g), class_words(class_words), pauses(pauses), plan(plan), sentence(sentence),
+          draw(draw), out(out), log(log),
+          splice(input, window, output, log, plan.exact ? plan.target_pairs : -1, plan) {}
+
+    void plan_next() {
+        const std::size_t short_pauses = pauses.size() / 3;
+        // Sentence ends take from the longer pauses: the third from 66 % of the list on.
+        const auto long_pauses_from = static_cast<std::size_t>(static_cast<double>(pauses.size()) * 0.66);
+        ++number;
         if (plan.followed != nullptr && !plan.followed->empty()) {
             const std::string& next =
                 (*plan.followed)[static_cast<std::size_t>(number - 1) % plan.followed->size()];
@@ -259,12 +264,15 @@ void plan_sentences(const sample& input, sample& window, output_plan& output, co
         }
         output.ends.push_back(output.length);
         output.counted_ends.push_back(output.counted);
-        if (largest >= 0 && output.length > largest) {
-            output.passed_largest = true; // nothing is made of what cannot be written
+    }
+
+    bool done() const { return output.counted >= plan.target_pairs || splice.is_full(); }
+
+    // The digital silence that makes an exact output its length.
+    void fill_to_exact_length() {
+        if (!plan.exact || output.length >= plan.target_pairs) {
             return;
         }
-    }
-    if (plan.exact && output.length < plan.target_pairs) {
         const std::int64_t at = output.length;
         output.splices.push_back({false, 0, 0, 0, plan.target_pairs - at, true});
         output.length = plan.target_pairs;
@@ -272,6 +280,58 @@ void plan_sentences(const sample& input, sample& window, output_plan& output, co
             log->pieces.push_back({false, ' ', 0, 0, at, plan.target_pairs - at, true});
         }
     }
+
+  private:
+    output_plan& output;
+    const grammar& g;
+    const class_lists& class_words;
+    const std::vector<werd>& pauses;
+    const generation_plan& plan;
+    std::vector<char>& sentence;
+    const draw_fn& draw;
+    std::ostream& out;
+    generation_log* log;
+    splicer splice;
+    int number = 0;
+};
+
+sentence_planner::sentence_planner(const sample& input, sample& window, output_plan& output, const grammar& g,
+                                   const class_lists& class_words, const std::vector<werd>& pauses,
+                                   const generation_plan& plan, std::vector<char>& sentence,
+                                   const draw_fn& draw, std::ostream& out, generation_log* log)
+    : planner(std::make_unique<state>(input, window, output, g, class_words, pauses, plan, sentence, draw,
+                                      out, log)) {
+    output.fade_pairs = plan.fade_pairs;
+}
+
+sentence_planner::~sentence_planner() = default;
+
+void sentence_planner::plan_next() {
+    planner->plan_next();
+}
+
+bool sentence_planner::done() const {
+    return planner->done();
+}
+
+void sentence_planner::fill_to_exact_length() {
+    planner->fill_to_exact_length();
+}
+
+void plan_sentences(const sample& input, sample& window, output_plan& output, const grammar& g,
+                    const class_lists& class_words, const std::vector<werd>& pauses,
+                    const generation_plan& plan, std::vector<char>& sentence, const draw_fn& draw,
+                    std::ostream& out, generation_log* log, std::int64_t largest) {
+    out << "starting new sentence generation...\n";
+    sentence_planner planner(input, window, output, g, class_words, pauses, plan, sentence, draw, out, log);
+    while (!planner.done()) {
+        planner.plan_next();
+        if (largest >= 0 && output.length > largest) {
+            output.passed_largest = true; // nothing is made of what cannot be written
+            return;
+        }
+    }
+    planner.fill_to_exact_length();
 }
 
 void render_output(const sample& input, const output_plan& output, pair_sink& sink) {

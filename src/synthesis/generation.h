@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,32 @@ void plan_sentences(const sample& input, sample& window, output_plan& output, co
                     const class_lists& class_words, const std::vector<werd>& pauses,
                     const generation_plan& plan, std::vector<char>& sentence, const draw_fn& draw,
                     std::ostream& out, generation_log* log = nullptr, std::int64_t largest = -1);
+
+// The same planning one sentence at a time, for an output made as it goes: each plan_next() adds one
+// sentence's splices to `output`, which the caller may render and clear before the next; the window and
+// the draws carry on from sentence to sentence, so the sentences are those plan_sentences makes.
+//
+//     sentence_planner planner(input, window, output, g, class_words, pauses, plan, sentence, draw, out);
+//     while (!planner.done()) { planner.plan_next(); render_output(input, output, sink);
+//     output.splices.clear(); }
+class sentence_planner {
+  public:
+    sentence_planner(const sample& input, sample& window, output_plan& output, const grammar& g,
+                     const class_lists& class_words, const std::vector<werd>& pauses,
+                     const generation_plan& plan, std::vector<char>& sentence, const draw_fn& draw,
+                     std::ostream& out, generation_log* log = nullptr);
+    ~sentence_planner();
+    sentence_planner(const sentence_planner&) = delete;
+    sentence_planner& operator=(const sentence_planner&) = delete;
+
+    void plan_next();
+    bool done() const;           // the target reached, or an exact length filled
+    void fill_to_exact_length(); // with --exact, the digital silence up to the target
+
+  private:
+    class state;
+    std::unique_ptr<state> planner;
+};
 
 // Makes the planned pieces from the input, faded as planned, and hands them to `sink` block by block.
 void render_output(const sample& input, const output_plan& output, pair_sink& sink);

@@ -1,0 +1,61 @@
+#include "audio/streamed_wav_writer.h"
+
+#include "audio/little_endian.h"
+#include "audio/wav_writer.h"
+
+namespace yammo {
+
+streamed_wav_writer::streamed_wav_writer(const std::string& path, std::function<bool()> stop)
+    : path(path), file(path), stop(std::move(stop)) {
+    auto header = canonical_wav_header(0);
+    if (!file.is_file()) {
+        put_u32(&header[4], 0xFFFFFFFF);
+        put_u32(&header[40], 0xFFFFFFFF);
+    }
+    reader_gone = !file.write(header.data(), header.size());
+}
+
+void streamed_wav_writer::take(const sample::value* left, const sample::value* right, std::size_t n) {
+    if (!stopped && stop && stop()) {
+        stopped = true; // the sentence is cut here
+    }
+    if (ended()) {
+        return;
+    }
+    bytes.resize(4 * n);
+    std::uint8_t* to = bytes.data();
+    for (std::size_t k = 0; k < n; ++k, to += 4) {
+        put_u16(to, static_cast<std::uint16_t>(left[k]));
+        put_u16(to + 2, static_cast<std::uint16_t>(right[k]));
+    }
+    try {
+        reader_gone = !file.write(bytes.data(), bytes.size());
+    } catch (...) {
+        if (file.is_file()) {
+            file.cut_to(44 + 4 * static_cast<std::uint64_t>(in_header)); // back to what the header says
+        }
+        throw;
+    }
+    if (!reader_gone) {
+        pairs += static_cast<std::int64_t>(n);
+    }
+}
+
+void streamed_wav_writer::update_header() {
+    if (file.is_file() && in_header != pairs) {
+        const auto header = canonical_wav_header(pairs);
+        file.write_at(0, header.data(), header.size());
+        in_header = pairs;
+    }
+}
+
+void streamed_wav_writer::sentence_end() {
+    update_header();
+}
+
+void streamed_wav_writer::finish() {
+    update_header();
+    file.close();
+}
+
+} // namespace yammo

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "audio/pair_sink.h"
+#include "platform/streamed_file.h"
+
+namespace yammo {
+
+// Writes a canonical WAV stream with no end known in advance. To a pipe, a device or standard output
+// its header gives the sizes as 0xFFFFFFFF, which readers take as "up to the end of the stream"; to a
+// file it gives the pairs written so far, brought up to date at every sentence's end (and at a failed
+// write the file is cut back to it), so that the file is a valid WAV whenever it is read or stopped.
+//
+//     streamed_wav_writer out(path, stop_requested);
+//     out.take(left, right, n);   // as the pairs are made; nothing once ended()
+//     out.sentence_end();         // after each sentence
+//     out.finish();
+class streamed_wav_writer : public pair_sink {
+  public:
+    streamed_wav_writer(const std::string& path, std::function<bool()> stop);
+    void take(const sample::value* left, const sample::value* right, std::size_t n) override;
+    void sentence_end();
+    void finish();
+
+    // A stop asked for, or the reader gone: what comes now is dropped.
+    bool ended() const { return stopped || reader_gone; }
+    bool lost_its_reader() const { return reader_gone; }
+    // A file's sizes are 32-bit, so it holds at most wav_max_pairs; a stream has no sizes.
+    bool holds_sizes() const { return file.is_file(); }
+    std::int64_t written() const { return pairs; }
+
+  private:
+    void update_header();
+
+    std::string path;
+    streamed_file file;
+    std::function<bool()> stop;
+    std::int64_t pairs = 0;
+    std::int64_t in_header = 0;
+    bool stopped = false;
+    bool reader_gone = false;
+    std::vector<std::uint8_t> bytes;
+};
+
+} // namespace yammo

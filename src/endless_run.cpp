@@ -1,0 +1,119 @@
+#include "endless_run.h"
+
+#include <iostream>
+#include <optional>
+
+#include "audio/output_format.h"
+#include "audio/paced_sink.h"
+#include "audio/sample_rate.h"
+#include "audio/streamed_wav_writer.h"
+#include "platform/progress.h"
+#include "platform/stop_signals.h"
+#include "synthesis/room_tone_fill.h"
+#include "synthesis/streaming.h"
+
+namespace yammo {
+
+namespace {
+
+// Shows the time streamed behind the sentences as the pairs pass.
+class counting_sink : public pair_sink {
+  public:
+    counting_sink(streamed_counter& counter, pair_sink& next) : counter(counter), next(next) {}
+    void take(const sample::value* left, const sample::value* right, std::size_t n) override {
+        next.take(left, right, n);
+        passed += static_cast<std::int64_t>(n);
+        counter.show(static_cast<double>(passed) / SAMPLE_RATE);
+    }
+
+  private:
+    streamed_counter& counter;
+    pair_sink& next;
+    std::int64_t passed = 0;
+};
+
+// An output in another format than the canonical WAV: libsndfile's encoder, its bytes going on as they
+// are made; at the end it brings a file's header up to date.
+class streamed_encoding : public pair_sink {
+  public:
+    explicit streamed_encoding(const run_request& request)
+        : file(request.output_name), encoder(request.format, request.output_name, request.shape, &file) {}
+    void take(const sample::value* left, const sample::value* right, std::size_t n) override {
+        stopped = stopped || stop_requested();
+        if (!ended()) {
+            encoder.take(left, right, n);
+            pairs += static_cast<std::int64_t>(n);
+        }
+    }
+    void sentence_end() {}
+    void finish() {
+        encoder.finish();
+        file.close();
+    }
+    bool ended() const { return stopped || file.lost_its_reader(); }
+    bool lost_its_reader() const { return file.lost_its_reader(); }
+    bool holds_sizes() const { return false; } // no format but WAV here has 32-bit sizes
+    std::int64_t written() const { return pairs; }
+
+  private:
+    streamed_file file;
+    compressed_encoder encoder;
+    bool stopped = false;
+    std::int64_t pairs = 0;
+};
+
+template <class writer_type>
+std::int64_t stream_into(writer_type& writer, run_objects& run, const run_request& request,
+                         std::ostream& out) {
+    streamed_counter counter(std::cerr, request.live_progress);
+    counting_sink counted(counter, writer);
+    std::optional<paced_sink> paced;
+    if (request.realtime) {
+        paced.emplace(counted, [&] { return stop_requested() || writer.ended(); });
+    }
+    pair_sink& after_fill = paced ? static_cast<pair_sink&>(*paced) : counted;
+    std::optional<room_tone_fill> fill;
+    if (request.room_tone) {
+        fill.emplace(run.input, run.tone, after_fill);
+    }
+    pair_sink& first = fill ? static_cast<pair_sink&>(*fill) : after_fill;
+
+    const stream_hooks hooks{[&] {
+                                 counter.erase(); // the next sentence's line comes on a clean line
+                                 return !writer.ended() && !stop_requested();
+                             },
+                             [&] { writer.sentence_end(); }};
+    const generation_plan plan = generation_plan_of(run, request);
+    const stream_end end =
+        stream_sentences(run.input, run.window, run.classes, run.class_words, run.pauses, plan, run.sentence,
+                         request.draw, out, first, hooks, writer.holds_sizes() ? wav_max_pairs : -1);
+    if (fill && !writer.ended()) {
+        fill->finish();
+    }
+    counter.erase();
+    writer.finish();
+    if (writer.lost_its_reader()) {
+        throw listener_gone{};
+    }
+    if (end == stream_end::largest) {
+        std::cerr << "yammo: warning: " << request.output_name << ": stopped at "
+                  << writer.written() / SAMPLE_RATE
+                  << " s, the end of the last sentence that fits a WAV file (one holds "
+                  << wav_max_pairs / SAMPLE_RATE << " s); write to a pipe (-o -) for a stream with no end\n";
+    }
+    return writer.written();
+}
+
+} // namespace
+
+std::int64_t stream_output(run_objects& run, const run_request& request, std::ostream& out) {
+    const stop_on_signals stop;
+    if (request.format == output_format::wav && request.shape.is_default()) {
+        streamed_wav_writer writer(request.output_name, stop_requested);
+        return stream_into(writer, run, request, out);
+    }
+    streamed_encoding writer(request);
+    return stream_into(writer, run, request, out);
+}
+
+} // namespace yammo
