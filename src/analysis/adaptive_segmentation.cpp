@@ -13,8 +13,13 @@ namespace {
 using segmentation_passes::max_pause_seconds;
 using segmentation_passes::min_pause_seconds;
 
-constexpr float clearly_active = 0.5F; // the bands rise, on average, half their floor above six times it
-constexpr float active = 0.003F;       // anything at all above them
+constexpr float least_clearly_active =
+    0.5F;                              // the bands rise, on average, half their floor above six times it
+constexpr float least_active = 0.003F; // anything at all above them
+constexpr float flicker_margin = 4;    // a word rises this far above a codec's flicker
+constexpr float clear_margin = 40;     // and somewhere this far
+// Below this, the quietest tenth is noise on its floor: white noise 10 dB under the voice reaches 0.001.
+constexpr float flickering = 0.03F;
 
 // The pairs a run of frames stands for: the middle halves of its first and last frames and all between.
 werd pairs_of(int first, int last, int pairs) {
@@ -64,11 +69,31 @@ void split_long_words(const speech_activity& activity, const word_limits& limits
     words = std::move(parts);
 }
 
+// How far the quietest tenth of the frames rises above its floors: next to nothing in clean or noisy
+// speech, whose pauses lie on the floor, but as much as a word in a low-bitrate codec's noise, which
+// empties and refills its bands from frame to frame (a 64 kb/s MP3: 10^4 times more). Then no frame
+// could be a pause, and the bounds rise with that flicker.
+std::pair<float, float> thresholds_for(const speech_activity& activity) {
+    if (activity.values.empty()) {
+        return {least_active, least_clearly_active};
+    }
+    std::vector<float> v = activity.values;
+    const auto tenth = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 10);
+    std::nth_element(v.begin(), tenth, v.end());
+    const float flicker = *tenth;
+    if (flicker <= flickering) {
+        return {least_active, least_clearly_active}; // noise, however loud, that leaves the pauses alone
+    }
+    return {std::max(least_active, flicker_margin * flicker),
+            std::max(least_clearly_active, clear_margin * flicker)};
+}
+
 void locate_words_by_activity(const speech_activity& activity, int pairs, const word_limits& limits,
                               std::vector<werd>& words, std::vector<werd>& pauses, std::ostream& out) {
     out << segmentation_passes::words_text << std::flush;
     const int n = activity.frames();
     const auto a = [&](int f) { return activity.values[static_cast<std::size_t>(f)]; };
+    const auto [active, clearly_active] = thresholds_for(activity);
     const int shortest_pause = static_cast<int>(min_pause_seconds * SAMPLE_RATE);
     std::vector<werd> runs;
     for (int f = 0; f < n;) {

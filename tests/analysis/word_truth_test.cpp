@@ -38,6 +38,7 @@ TEST(WordTruth, AutoKeepsEveryWordWholeOnTheCleanAndEveryDegradedCopy) {
         {degradation::none, 0},        {degradation::gain, -24},     {degradation::white_noise, 20},
         {degradation::pink_noise, 20}, {degradation::hum_50, 15},    {degradation::hum_60, 15},
         {degradation::dither, 0},      {degradation::music_bed, 15}, {degradation::chord_bed, 15},
+        {degradation::mp3, 30},
     };
     for (const voice_setting& voice : {truth_voices()[1], truth_voices()[2]}) {
         SCOPED_TRACE(voice.name());

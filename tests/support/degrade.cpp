@@ -6,6 +6,10 @@
 #include <functional>
 #include <numbers>
 #include <random>
+#include <vector>
+
+#include <sndfile.h>
+#include <unistd.h>
 
 namespace yammo {
 
@@ -90,6 +94,55 @@ double chord_bed_at(int pair) {
     return v * 0.8165; // three sines of RMS 1/sqrt 2
 }
 
+namespace {
+
+// Encoded as a low-bitrate MP3, as talk radio streams come, and decoded again: the codec empties and
+// refills its bands from frame to frame. libmp3lame's delay is taken off by the decoder.
+sample through_mp3(const sample& pairs) {
+    char path[] = "/tmp/yammo-mp3-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) {
+        return pairs;
+    }
+    ::close(fd);
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    SNDFILE* out = sf_open(path, SFM_WRITE, &info);
+    if (out == nullptr) {
+        ::unlink(path);
+        return pairs;
+    }
+    int mode = SF_BITRATE_MODE_CONSTANT;
+    sf_command(out, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+    double level = 0.82; // about 64 kb/s
+    sf_command(out, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+    std::vector<float> frames;
+    for (int i = 0; i < pairs.getLength(); ++i) {
+        frames.push_back(static_cast<float>(pairs.getLeft(i)) / 32768.0F);
+        frames.push_back(static_cast<float>(pairs.getRight(i)) / 32768.0F);
+    }
+    sf_writef_float(out, frames.data(), pairs.getLength());
+    sf_close(out);
+    SF_INFO back{};
+    SNDFILE* in = sf_open(path, SFM_READ, &back);
+    sample decoded;
+    if (in != nullptr) {
+        std::vector<short> values(static_cast<std::size_t>(back.frames) * 2);
+        const sf_count_t n = sf_readf_short(in, values.data(), back.frames);
+        for (sf_count_t i = 0; i < n; ++i) {
+            decoded.add_pair(values[static_cast<std::size_t>(2 * i)],
+                             values[static_cast<std::size_t>(2 * i + 1)]);
+        }
+        sf_close(in);
+    }
+    ::unlink(path);
+    return decoded;
+}
+
+} // namespace
+
 std::string degraded::name() const {
     const std::string level = std::to_string(static_cast<int>(db)) + " dB";
     switch (kind) {
@@ -111,6 +164,8 @@ std::string degraded::name() const {
         return "music bed " + level + " below";
     case degradation::chord_bed:
         return "chord bed " + level + " below";
+    case degradation::mp3:
+        return "white noise " + level + " below, as a 64 kb/s MP3";
     }
     return "?";
 }
@@ -166,6 +221,20 @@ sample degrade(const sample& clean, const degraded& how) {
         return add_below(clean, how.db, plucked_bed_at);
     case degradation::chord_bed:
         return add_below(clean, how.db, chord_bed_at);
+    case degradation::mp3: {
+        // A room's noise differs between two microphones: the codec must spend its bits on both.
+        const double scale = rms(clean) * std::pow(10.0, -how.db / 20.0);
+        sample noisy;
+        for (int i = 0; i < clean.getLength(); ++i) {
+            const auto mix = [&](int x) {
+                return static_cast<int>(
+                    std::clamp(std::lround(x + noise.gaussian() * scale), -32768L, 32767L));
+            };
+            const int l = mix(clean.getLeft(i));
+            noisy.add_pair(l, mix(clean.getRight(i)));
+        }
+        return through_mp3(noisy);
+    }
     }
     return clean;
 }

@@ -8,11 +8,23 @@ namespace yammo {
 
 // Degraded copies of a recording, as real ones come: quieter, under noise, hum or music. Every level is
 // in dB against the recording's own RMS level. Deterministic: the same call gives the same pairs.
-enum class degradation { none, gain, white_noise, pink_noise, hum_50, hum_60, dither, music_bed, chord_bed };
+enum class degradation {
+    none,
+    gain,
+    white_noise,
+    pink_noise,
+    hum_50,
+    hum_60,
+    dither,
+    music_bed,
+    chord_bed,
+    mp3
+};
 
 struct degraded {
     degradation kind = degradation::none;
-    double db = 0; // the gain, or how far below the speech the added sound lies
+    double db = 0; // the gain, or how far below the speech the added sound lies (for mp3: white noise, as
+                   // under a radio stream, before it is encoded at 64 kb/s and decoded again)
     std::string name() const;
 };
 
