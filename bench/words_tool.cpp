@@ -30,6 +30,7 @@ const std::vector<degraded>& degradations() {
         {degradation::dither, 0},
         {degradation::music_bed, 20},
         {degradation::chord_bed, 20},
+        {degradation::mp3, 30},
         // Harsher than most recordings: where the words' quiet parts drown.
         {degradation::white_noise, 10},
         {degradation::pink_noise, 10},

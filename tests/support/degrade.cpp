@@ -165,7 +165,7 @@ std::string degraded::name() const {
     case degradation::chord_bed:
         return "chord bed " + level + " below";
     case degradation::mp3:
-        return "white noise " + level + " below, as a 64 kb/s MP3";
+        return "white noise " + level + " below, as a 64 kbps MP3";
     }
     return "?";
 }
