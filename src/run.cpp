@@ -6,6 +6,8 @@
 
 #include "analysis/adaptive_segmentation.h"
 #include "analysis/pitch_classes.h"
+#include "analysis/recognised_words.h"
+#include "analysis/recogniser.h"
 #include "analysis/segmentation.h"
 #include "audio/WavFileForIO.h"
 #include "error.h"
@@ -49,7 +51,18 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
     const auto pairs_of_ms = [](int ms) {
         return static_cast<int>(static_cast<std::int64_t>(ms) * SAMPLE_RATE / 1000);
     };
-    if (request.threshold.automatic) {
+    if (request.recognise) {
+        out << "recognising words..." << std::flush;
+        std::vector<heard_word> heard;
+        {
+            live_counter counter(std::cerr, request.live_progress);
+            heard = recognise(run.input, find_speech_model(request.model_dir), request.jobs,
+                              counter.as_function());
+        }
+        out << "done.\n";
+        keep_first_pair(run.input, run.window);
+        words_from_heard(run.input, heard, run.words, run.word_texts, run.pauses);
+    } else if (request.threshold.automatic) {
         listen_to_speech_band(run.input, run.band);
         run.measured_levels = estimate_levels(run.band, run.input.getLength());
         rule = {run.measured_levels.bound, &run.band, run.measured_levels.hysteresis};

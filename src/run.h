@@ -50,7 +50,8 @@ struct run_objects {
     // By F0 only: whether each word had a voiced frame, and for one without, the word whose class it took.
     std::vector<bool> voiced;
     std::vector<int> class_from;
-    std::vector<std::string> followed; // the sentences of the recording followed, when one is
+    std::vector<std::string> followed;   // the sentences of the recording followed, when one is
+    std::vector<std::string> word_texts; // by the recogniser: what words[i] says; otherwise empty
 };
 
 // What the user asked for.
@@ -80,6 +81,9 @@ struct run_request {
     class_setting classes;
     chain_setting chain;
     std::string follow_name; // a recording whose class sequence the output follows; empty: none
+    bool recognise = false;  // the words from the speech recogniser, not the silence test
+    std::string model_dir;   // its model; empty: the package's
+    int jobs = 0;            // its decoders' threads; 0: one per core
     // Files that describe the run, written after the output; empty: not wanted.
     std::string json_name;
     std::string labels_name;

@@ -145,6 +145,9 @@ int run_batch(int argc, const char* const* argv) {
         request.chain = {o.order, o.weighted};
         request.follow_name = o.follow;
         request.min_word_ms = o.min_word_ms;
+        request.recognise = o.recognise;
+        request.model_dir = o.model;
+        request.jobs = o.jobs;
         request.max_word_ms = o.max_word_ms;
         request.json_name = o.json;
         request.labels_name = o.labels;

@@ -344,6 +344,16 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
            "speak the class sequence of FILE's words, sentence by sentence, with this recording's words "
            "(FILE analysed with the same options)")
         ->type_name("FILE");
+    app.add_flag("--recognise", o.recognise,
+                 "take the words, with their text, from a speech recogniser (PocketSphinx, US English) "
+                 "instead of the silence test");
+    app.add_option("--model", o.model,
+                   "the recogniser's acoustic model folder, .lm.bin and .dict, all in DIR (default: "
+                   "pocketsphinx-en-us's)")
+        ->type_name("DIR");
+    app.add_option("--jobs", o.jobs, "decode on N threads (1 to 64; default: one per core)")
+        ->type_name("N")
+        ->check(whole_number_check("--jobs", 1, 64));
     app.add_option("--min-word", o.min_word_ms,
                    "drop words shorter than MS milliseconds (10 to 5000; default: 330, with -t auto " +
                        std::to_string(auto_min_word_ms) + ")")
