@@ -129,6 +129,13 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
     generation_plan plan{request.target_pairs, request.use_pauses && run.enough_pauses,
                          request.fade_pairs,   request.exact,
                          &run.words,           &run.edges};
+    if (request.recognise) {
+        plan.texts = &run.word_texts;
+    }
+    if (request.word_order) {
+        run.spoken = build_word_chain(run.words, run.word_texts, *request.word_order);
+        plan.word_walk = [&run](const draw_fn& draw) { return walk_words(run.spoken, draw); };
+    }
     if (!request.follow_name.empty()) {
         run.followed = followable(run.followed, run.class_words);
         if (run.followed.empty()) {

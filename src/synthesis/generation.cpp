@@ -196,6 +196,16 @@ int pick(const draw_fn& draw, std::size_t count) {
     return static_cast<int>(static_cast<std::size_t>(draw()) % count);
 }
 
+// What the recorded word `w` says, found by its start among the words in input order.
+std::string text_of(const werd& w, const generation_plan& plan) {
+    const std::vector<werd>& words = *plan.words;
+    const auto at = std::lower_bound(words.begin(), words.end(), w.get_start(),
+                                     [](const werd& x, int start) { return x.get_start() < start; });
+    const auto k = static_cast<std::size_t>(at - words.begin());
+    return at != words.end() && at->get_start() == w.get_start() && k < plan.texts->size() ? (*plan.texts)[k]
+                                                                                           : "";
+}
+
 void walk(const grammar& g, std::vector<char>& sentence, const draw_fn& draw) {
     if (!g.memory.followers.empty()) {
         walk_chain(g.memory, g.first_class, sentence, draw);
@@ -231,8 +241,19 @@ void plan_sentences(const sample& input, sample& window, output_plan& output, co
     // Sentence ends take from the longer pauses: the third from 66 % of the list on.
     const auto long_pauses_from = static_cast<std::size_t>(static_cast<double>(pauses.size()) * 0.66);
     splicer splice(input, window, output, log, plan.exact ? plan.target_pairs : -1, plan);
+    const bool said = plan.texts != nullptr && plan.words != nullptr;
+    std::vector<int> chosen; // the words themselves, when they are walked
     for (int number = 1; output.counted < plan.target_pairs && !splice.is_full(); ++number) {
-        if (plan.followed != nullptr && !plan.followed->empty()) {
+        if (plan.word_walk) {
+            chosen = plan.word_walk(draw);
+            if (chosen.empty()) {
+                break; // no word to walk from
+            }
+            sentence.clear();
+            for (const int k : chosen) {
+                sentence.push_back((*plan.words)[static_cast<std::size_t>(k)].get_word_class());
+            }
+        } else if (plan.followed != nullptr && !plan.followed->empty()) {
             const std::string& next =
                 (*plan.followed)[static_cast<std::size_t>(number - 1) % plan.followed->size()];
             sentence.assign(next.begin(), next.end());
@@ -247,15 +268,25 @@ void plan_sentences(const sample& input, sample& window, output_plan& output, co
         if (log != nullptr) {
             log->sentences.emplace_back(sentence.begin(), sentence.end());
         }
-        for (char letter : sentence) {
-            const auto& candidates = class_words[class_index(letter)];
-            splice.add(candidates[static_cast<std::size_t>(pick(draw, candidates.size()))], true);
+        std::string spoken;
+        for (std::size_t i = 0; i < sentence.size(); ++i) {
+            const auto& candidates = class_words[class_index(sentence[i])];
+            const werd& w = plan.word_walk
+                                ? (*plan.words)[static_cast<std::size_t>(chosen[i])]
+                                : candidates[static_cast<std::size_t>(pick(draw, candidates.size()))];
+            splice.add(w, true);
+            if (said) {
+                spoken += " " + text_of(w, plan);
+            }
             if (plan.pauses_in_use) {
                 splice.add(pauses[static_cast<std::size_t>(pick(draw, short_pauses))], false);
             }
         }
         if (plan.pauses_in_use) {
             splice.add(pauses[static_cast<std::size_t>(pick(draw, short_pauses)) + long_pauses_from], false);
+        }
+        if (said) {
+            out << "said:" << spoken << "\n";
         }
         output.ends.push_back(output.length);
         output.counted_ends.push_back(output.counted);

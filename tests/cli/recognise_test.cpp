@@ -67,6 +67,41 @@ TEST_F(Recognise, EveryRecordOfAWordCarriesItsText) {
     EXPECT_EQ(named, static_cast<int>(texts.size()));
 }
 
+// Sentences of the recording's own word order: every three words in a row of the output were said in that
+// row, and the transcript says what each sentence says.
+TEST_F(Recognise, TheWordGrammarSpeaksOnlyRunsOfWordsTheRecordingSaid) {
+    const auto r = run_yammo(dir.path(), "",
+                             {"--recognise", "--grammar", "words", "--order", "2", "-s", "20", "--seed", "3",
+                              "--json", "run.json", "talk.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto doc = nlohmann::json::parse(std::ifstream(dir.file("run.json")));
+    std::vector<std::string> heard;
+    for (const auto& w : doc["words"]) {
+        heard.push_back(w["text"]);
+    }
+    const auto said_in_a_row = [&heard](const std::vector<std::string>& run) {
+        return std::search(heard.begin(), heard.end(), run.begin(), run.end()) != heard.end();
+    };
+    std::vector<std::vector<std::string>> sentences;
+    std::size_t piece = 0;
+    for (const auto& classes : doc["sentences"]) { // without -p, one piece a word
+        sentences.emplace_back();
+        for (std::size_t k = 0; k < classes.get<std::string>().size(); ++k) {
+            sentences.back().push_back(doc["output"]["pieces"].at(piece++)["text"]);
+        }
+    }
+    EXPECT_GE(sentences.size(), 2U);
+    int triples = 0;
+    for (const auto& s : sentences) {
+        for (std::size_t k = 0; k + 3 <= s.size(); ++k, ++triples) {
+            EXPECT_TRUE(said_in_a_row({s[k], s[k + 1], s[k + 2]}))
+                << s[k] << ' ' << s[k + 1] << ' ' << s[k + 2];
+        }
+    }
+    EXPECT_GT(triples, 0);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\nSentence #1: [A-F]+\.\nsaid: [a-z']+)"))) << r.out;
+}
+
 TEST_F(Recognise, NoModelOrNoWordIsAnErrorThatWritesNothing) {
     write_wav(dir.file("quiet.wav"), [] {
         sample s;
