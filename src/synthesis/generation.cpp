@@ -276,7 +276,8 @@ void plan_sentences(const sample& input, sample& window, output_plan& output, co
                                 : candidates[static_cast<std::size_t>(pick(draw, candidates.size()))];
             splice.add(w, true);
             if (said) {
-                spoken += " " + text_of(w, plan);
+                spoken += ' ';
+                spoken += text_of(w, plan);
             }
             if (plan.pauses_in_use) {
                 splice.add(pauses[static_cast<std::size_t>(pick(draw, short_pauses))], false);
