@@ -89,16 +89,18 @@ struct decoder_deleter {
 using decoder = std::unique_ptr<ps_decoder_t, decoder_deleter>;
 
 decoder make_decoder(const speech_model& model) {
-    // Building a decoder writes the library's log; one at a time keeps that quiet and safe.
-    static std::mutex building;
-    const std::lock_guard<std::mutex> hold(building);
-    sphinx().err_set_logfp(nullptr);
+    // The library's log is one for the process: silenced once, before any decoder is made.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { sphinx().err_set_logfp(nullptr); });
+    static std::mutex settings; // the settings' parser is not known to be safe on two threads at once
+    std::unique_lock<std::mutex> hold(settings);
     cmd_ln_t* config =
         sphinx().cmd_ln_init(nullptr, sphinx().ps_args(), TRUE, "-hmm", model.acoustic.c_str(), "-lm",
                              model.language.c_str(), "-dict", model.dictionary.c_str(),
                              // Each piece's own mean, not one carried on from the piece before: so
                              // the words do not depend on which decoder had which piece.
                              "-cmn", "batch", nullptr);
+    hold.unlock();
     if (config == nullptr) {
         throw yammo_error(model.acoustic, "the speech model's settings are refused");
     }
@@ -268,8 +270,10 @@ std::vector<heard_word> recognise(const sample& input, const speech_model& model
     std::exception_ptr failure;
     const auto work = [&] {
         try {
-            const decoder d = make_decoder(model);
             for (std::size_t k; (k = next++) < pieces;) {
+                // A decoder of its own for each piece: its front end learns the noise from what it has
+                // heard, so a reused one would hear a piece differently after different pieces.
+                const decoder d = make_decoder(model);
                 found[k] = decode_piece(d.get(), mono, starts[k], starts[k + 1]);
                 ++done;
             }
