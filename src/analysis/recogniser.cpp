@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -28,6 +29,8 @@ constexpr int frame_samples = decode_rate / 100; // the decoder's 10 ms frames
 constexpr int pairs_per_frame = SAMPLE_RATE / 100;
 // A cut between pieces goes where this many frames are quietest together: a pause, not a stop.
 constexpr int quiet_span_frames = 30;
+// The hiss the decoder hears under the recording: about 18 values RMS, 65 dB below full scale.
+constexpr int decoder_hiss = 32;
 
 const char* const missing_model_advice =
     "install the Debian package pocketsphinx-en-us, or give --model DIR with an acoustic model folder "
@@ -148,6 +151,17 @@ std::vector<std::int16_t> decoder_input(const sample& input) {
     }
     to_16k.finish(converted);
     take();
+    // A steady hiss under it all, for the decoder alone: in digital silence its front end loses the
+    // noise it measures speech against, and hears whole words as silence.
+    std::uint32_t state = 12345;
+    for (std::int16_t& v : mono) {
+        int sum = 0;
+        for (int k = 0; k < 4; ++k) {
+            state = state * 1664525U + 1013904223U;
+            sum += static_cast<int>(state >> 24) - 128;
+        }
+        v = static_cast<std::int16_t>(std::clamp(v + sum * decoder_hiss / 256, -32768, 32767));
+    }
     return mono;
 }
 

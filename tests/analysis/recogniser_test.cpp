@@ -108,7 +108,7 @@ TEST(Recogniser, CutsFluentSpeechBetweenItsWordsAndCoversThem) {
         std::cout << "[ recognise ] " << voice.name() << ": " << score_row(s) << ", word error rate "
                   << static_cast<int>(100 * wer + 0.5) << " %\n";
         RecordProperty("word_error_rate_" + std::to_string(voice.words_per_minute), std::to_string(wer));
-        EXPECT_GE(s.coverage(), 0.65) << score_row(s);
+        EXPECT_GE(s.coverage(), 0.90) << score_row(s);
         EXPECT_LE(s.inside_share(), 0.30) << score_row(s);
         EXPECT_LE(s.outside_share(), 0.10) << score_row(s); // the words are not stretched over silences
         for (const werd& w : run.words) {
