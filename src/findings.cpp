@@ -95,6 +95,7 @@ findings what_was_found(const run_objects& run, const run_request& request) {
         f.bands = find_bands(run.words, request.classes, run.voiced);
     }
     f.pauses_asked = request.use_pauses;
+    f.recognised = request.recognise;
     f.sounds_like_speech = sounds_like_speech(run.activity);
     f.min_word_seconds = request.min_word_ms           ? *request.min_word_ms / 1000.0
                          : request.threshold.automatic ? auto_min_word_ms / 1000.0
@@ -150,6 +151,10 @@ int threshold_between(int noise_floor, int loudest) {
 }
 
 std::string no_word_reason(const findings& f) {
+    if (f.recognised) {
+        return "no word recognised: " + levels_text(f) +
+               " (is it speech, and in the speech model's language?)";
+    }
     if (f.loudest <= 1) {
         return "no word found: the recording is silent (its loudest value is " + std::to_string(f.loudest) +
                ")";
@@ -180,8 +185,8 @@ void warn_of_degenerate_analysis(const findings& f, const std::string& input_nam
         warn("it does not sound like speech: its sound never comes and goes at the pace of syllables (2 to 8 "
              "times a second), so the words found are noise, a tone or music");
     }
-    if (f.words == 0) {
-        return; // the run ends with no_word_reason
+    if (f.words == 0 || f.recognised) {
+        return; // the run ends with no_word_reason; and no threshold to try decides recognised words
     }
     const double recording = seconds(f.pairs);
     std::ostringstream figure;

@@ -30,6 +30,7 @@ struct findings {
     pitch_bands bands;           // when there are words
     bool pauses_asked = false;
     bool sounds_like_speech = true;
+    bool recognised = false; // the words came from the recogniser, which no threshold decides
 };
 
 // A fixed --threshold between the noise floor and the loudest value, midway in dB and at least 3 dB above

@@ -6,6 +6,8 @@
 
 #include "analysis/adaptive_segmentation.h"
 #include "analysis/pitch_classes.h"
+#include "analysis/recognised_words.h"
+#include "analysis/recogniser.h"
 #include "analysis/segmentation.h"
 #include "audio/WavFileForIO.h"
 #include "endless_run.h"
@@ -50,7 +52,18 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
     const auto pairs_of_ms = [](int ms) {
         return static_cast<int>(static_cast<std::int64_t>(ms) * SAMPLE_RATE / 1000);
     };
-    if (request.threshold.automatic) {
+    if (request.recognise) {
+        out << "recognising words..." << std::flush;
+        std::vector<heard_word> heard;
+        {
+            live_counter counter(std::cerr, request.live_progress);
+            heard = recognise(run.input, find_speech_model(request.model_dir), request.jobs,
+                              counter.as_function());
+        }
+        out << "done.\n";
+        keep_first_pair(run.input, run.window);
+        words_from_heard(run.input, heard, run.words, run.word_texts, run.pauses);
+    } else if (request.threshold.automatic) {
         listen_to_speech_band(run.input, run.band);
         run.measured_levels = estimate_levels(run.band, run.input.getLength());
         rule = {run.measured_levels.bound, &run.band, run.measured_levels.hysteresis};
@@ -114,6 +127,9 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
     print_grammar(run.classes, out);
 
     compile_word_lists(run.words, run.class_words, out);
+    if (request.word_order) {
+        run.spoken = build_word_chain(run.words, run.word_texts, *request.word_order);
+    }
     if (!request.follow_name.empty()) {
         run.followed = followable(run.followed, run.class_words);
         if (run.followed.empty()) {
@@ -140,6 +156,12 @@ generation_plan generation_plan_of(const run_objects& run, const run_request& re
                          &run.words,           &run.edges};
     if (!request.follow_name.empty()) {
         plan.followed = &run.followed;
+    }
+    if (request.recognise) {
+        plan.texts = &run.word_texts;
+    }
+    if (request.word_order) {
+        plan.word_walk = [&run](const draw_fn& draw) { return walk_words(run.spoken, draw); };
     }
     return plan;
 }

@@ -24,6 +24,7 @@
 #include "synthesis/generation.h"
 #include "synthesis/grammar.h"
 #include "synthesis/loudness.h"
+#include "synthesis/word_chain.h"
 
 namespace yammo {
 
@@ -50,7 +51,9 @@ struct run_objects {
     // By F0 only: whether each word had a voiced frame, and for one without, the word whose class it took.
     std::vector<bool> voiced;
     std::vector<int> class_from;
-    std::vector<std::string> followed; // the sentences of the recording followed, when one is
+    std::vector<std::string> followed;   // the sentences of the recording followed, when one is
+    std::vector<std::string> word_texts; // by the recogniser: what words[i] says; otherwise empty
+    word_chain spoken;                   // the chain over those words, for --grammar words
 };
 
 // What the user asked for.
@@ -79,7 +82,11 @@ struct run_request {
     pitch_measure pitch = pitch_measure::zc;
     class_setting classes;
     chain_setting chain;
-    std::string follow_name; // a recording whose class sequence the output follows; empty: none
+    std::string follow_name;       // a recording whose class sequence the output follows; empty: none
+    bool recognise = false;        // the words from the speech recogniser, not the silence test
+    std::string model_dir;         // its model; empty: the package's
+    int jobs = 0;                  // its decoders' threads; 0: one per core
+    std::optional<int> word_order; // set: sentences walk the recognised words in a chain of this order
     // Files that describe the run, written after the output; empty: not wanted.
     std::string json_name;
     std::string labels_name;

@@ -152,9 +152,16 @@ int run_batch(int argc, const char* const* argv) {
         request.edges.follow_sibilants = o.edges;
         request.pitch = o.pitch == "f0" ? pitch_measure::f0 : pitch_measure::zc;
         request.classes = {o.classes, band_rule_named(o.bands).value_or(band_rule::equal)};
-        request.chain = {o.order, o.weighted};
         request.follow_name = o.follow;
         request.min_word_ms = o.min_word_ms;
+        request.recognise = o.recognise;
+        request.model_dir = o.model;
+        request.jobs = o.jobs;
+        if (o.grammar == "words") {
+            request.word_order = o.order; // the words' chain in place of the classes' memory
+        } else {
+            request.chain = {o.order, o.weighted};
+        }
         request.max_word_ms = o.max_word_ms;
         request.json_name = o.json;
         request.labels_name = o.labels;

@@ -363,10 +363,13 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                                               : "the band rules are equal, quantile and log, not " + value;
             },
             ""));
-    app.add_option("--order", o.order,
-                   "let the grammar remember the last N classes when it chooses the next (1 to 4; default 1)")
-        ->type_name("N")
-        ->check(whole_number_check("--order", 1, highest_order));
+    CLI::Option* order =
+        app.add_option("--order", o.order,
+                       "let the grammar remember the last N classes when it chooses the next "
+                       "(1 to 4; default 1); with --grammar words, the last N words (1 to 3; "
+                       "default 2)")
+            ->type_name("N")
+            ->check(whole_number_check("--order", 1, highest_order));
     app.add_flag("--weighted", o.weighted,
                  "draw each next class as often as it followed in the recording, not evenly");
     app.add_option(
@@ -374,6 +377,27 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
            "speak the class sequence of FILE's words, sentence by sentence, with this recording's words "
            "(FILE analysed with the same options)")
         ->type_name("FILE");
+    app.add_flag("--recognise", o.recognise,
+                 "take the words, with their text, from a speech recogniser (PocketSphinx, US English) "
+                 "instead of the silence test");
+    app.add_option("--model", o.model,
+                   "the recogniser's acoustic model folder, .lm.bin and .dict, all in DIR (default: "
+                   "pocketsphinx-en-us's)")
+        ->type_name("DIR");
+    app.add_option("--grammar", o.grammar,
+                   "walk the pitch classes (classes, the default) or, with --recognise, the recognised words "
+                   "themselves (words): sentences of the recording's own word order")
+        ->type_name("classes|words")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                return value == "classes" || value == "words"
+                           ? ""
+                           : "the grammars are classes and words, not " + value;
+            },
+            ""));
+    app.add_option("--jobs", o.jobs, "decode on N threads (1 to 64; default: one per core)")
+        ->type_name("N")
+        ->check(whole_number_check("--jobs", 1, 64));
     app.add_option("--min-word", o.min_word_ms,
                    "drop words shorter than MS milliseconds (10 to 5000; default: 330, with -t auto " +
                        std::to_string(auto_min_word_ms) + ")")
@@ -431,6 +455,22 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
     if (const std::string reason = not_endless(o); !reason.empty()) {
         err << "yammo: " << reason << "\nRun with --help for more information.\n";
         return 2;
+    }
+    if (o.grammar == "words") {
+        const auto refuse = [&err](const std::string& text) {
+            err << "yammo: " << text << "\nRun with --help for more information.\n";
+            return 2;
+        };
+        if (!o.recognise) {
+            return refuse("--grammar words walks the recognised words: it needs --recognise");
+        }
+        if (order->count() == 0) {
+            o.order = default_word_order;
+        } else if (o.order > highest_word_order) {
+            return refuse("--order is a whole number from " + std::to_string(lowest_word_order) + " to " +
+                          std::to_string(highest_word_order) + " with --grammar words, not " +
+                          std::to_string(o.order));
+        }
     }
     std::string why;
     const std::string output =

@@ -41,6 +41,10 @@ struct batch_options {
     int order = 1;
     bool weighted = false;
     std::string follow; // a recording whose class sequence the output follows; empty: none
+    bool recognise = false;
+    std::string model;               // the recogniser's; empty: the package's
+    int jobs = 0;                    // the recogniser's threads; 0: one per core
+    std::string grammar = "classes"; // or words: a chain over the recognised words
     // Records of the run; empty: not written.
     std::string json;
     std::string labels;

@@ -121,6 +121,9 @@ std::string analysis_json(const run_record& record) {
         if (unvoiced) {
             entry["class_from"] = run.class_from[k]; // the nearest voiced word, by its index here
         }
+        if (request.recognise) {
+            entry["text"] = valid_utf8(word_text(run, k));
+        }
         words.push_back(entry);
     }
     doc["words"] = words;
@@ -190,6 +193,9 @@ std::string analysis_json(const run_record& record) {
         }
         entry["output_start"] = p.output_start;
         entry["length"] = p.length;
+        if (request.recognise) {
+            entry["text"] = valid_utf8(piece_text(run, p));
+        }
         pieces.push_back(entry);
         pairs = p.output_start + p.length;
     }

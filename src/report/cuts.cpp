@@ -1,6 +1,7 @@
 #include "report/cuts.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,7 +31,30 @@ struct cut {
     bool is_word;
     char word_class;
     float frequency;
+    std::string text; // what a recognised word says; empty otherwise
 };
+
+// A recognised word's text as part of a file name: letters and digits in lower case, any other run of
+// characters one hyphen, at most 32 characters; "word" when nothing is left.
+std::string name_part(const std::string& text) {
+    constexpr std::size_t longest = 32;
+    std::string part;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) != 0 && u < 0x80) {
+            part += static_cast<char>(std::tolower(u));
+        } else if (!part.empty() && part.back() != '-') {
+            part += '-';
+        }
+        if (part.size() >= longest) {
+            break;
+        }
+    }
+    while (!part.empty() && part.back() == '-') {
+        part.pop_back();
+    }
+    return part.empty() ? "word" : part;
+}
 
 // A number as the JSON record writes it, so that the index and the JSON agree to the digit.
 std::string number(double v) {
@@ -56,9 +80,11 @@ void write_cut(const sample& input, const cut& c, output_format format, output_s
 constexpr const char* index_name = "index.csv";
 constexpr const char* index_heading = "file,kind,class,start_s,end_s,frequency_hz";
 
-// A name this program gives a cut: index, class or "pause", start in seconds, and a format's extension.
+// A name this program gives a cut: index, class or "pause", start in seconds (or a recognised word's
+// text), and a format's extension.
 bool is_cut_name(const std::string& name) {
-    static const std::regex cut_name(R"(^[0-9]{4,}-([A-Z]|pause)-[0-9]+\.[0-9]{3}\.(wav|flac|ogg|mp3)$)");
+    static const std::regex cut_name(
+        R"(^[0-9]{4,}-(([A-Z]|pause)-[0-9]+\.[0-9]{3}|[A-Z]-[a-z0-9]+(-[a-z0-9]+)*)\.(wav|flac|ogg|mp3)$)");
     return std::regex_match(name, cut_name);
 }
 
@@ -172,10 +198,11 @@ void write_cuts(const run_record& record) {
     std::vector<cut> cuts;
     for (std::size_t k = 0; k < run.words.size(); ++k) {
         const word_edge e = cut_of(run.words, run.edges, k);
-        cuts.push_back({e.start, e.end, true, run.words[k].get_word_class(), run.words[k].get_freq()});
+        cuts.push_back({e.start, e.end, true, run.words[k].get_word_class(), run.words[k].get_freq(),
+                        word_text(run, k)});
     }
     for (const werd& p : run.pauses) {
-        cuts.push_back({p.get_start(), p.get_end(), false, ' ', 0.0F});
+        cuts.push_back({p.get_start(), p.get_end(), false, ' ', 0.0F, ""});
     }
     std::stable_sort(cuts.begin(), cuts.end(), [](const cut& a, const cut& b) { return a.start < b.start; });
 
@@ -195,7 +222,9 @@ void write_cuts(const run_record& record) {
             std::string number_text = std::to_string(k + 1);
             number_text.insert(
                 0, static_cast<std::size_t>(width) - std::min<std::size_t>(width, number_text.size()), '0');
-            const std::string name = number_text + "-" + kind + "-" + start + "." + extension;
+            const std::string name = number_text + "-" + kind + "-" +
+                                     (c.is_word && record.request.recognise ? name_part(c.text) : start) +
+                                     "." + extension;
             write_cut(run.input, c, record.request.split_format, record.request.shape,
                       (fs::path(folder) / name).string());
             index += name + (c.is_word ? ",word," + kind : ",pause,") + "," +

@@ -69,8 +69,12 @@ double tick_step(double span, int wanted) {
     return 10 * power;
 }
 
-std::string stretch_title(char word_class, int start, int end, float frequency, bool is_word) {
+std::string stretch_title(char word_class, int start, int end, float frequency, bool is_word,
+                          const std::string& said = "") {
     std::string t = is_word ? std::string("word ") + word_class : std::string("pause");
+    if (!said.empty()) {
+        t += " \u201c" + said + "\u201d";
+    }
     t += ", " + number(seconds(start), 3) + "–" + number(seconds(end), 3) + " s";
     if (is_word) {
         t += ", " + number(frequency, 0) + " Hz";
@@ -97,14 +101,23 @@ void waveform(std::ostringstream& h, const run_record& r) {
           << number(std::max(1.0, (w.get_end() - w.get_start()) * x_of), 2) << "\" height=\"" << wave_height
           << "\" fill=\"" << colour(w.get_word_class()) << "\"/>\n";
     }
-    for (const werd& w : r.run.words) {
+    for (std::size_t k = 0; k < r.run.words.size(); ++k) {
+        const werd& w = r.run.words[k];
         h << "<rect class=\"word " << w.get_word_class() << "\" data-start=\""
           << number(seconds(w.get_start()), 3) << "\" data-end=\"" << number(seconds(w.get_end()), 3)
           << "\" x=\"" << number(w.get_start() * x_of, 2) << "\" y=\"" << word_lane << "\" width=\""
           << number(std::max(1.0, (w.get_end() - w.get_start()) * x_of), 2) << "\" height=\"16\" fill=\""
           << colour(w.get_word_class()) << "\"><title>"
-          << stretch_title(w.get_word_class(), w.get_start(), w.get_end(), w.get_freq(), true)
+          << stretch_title(w.get_word_class(), w.get_start(), w.get_end(), w.get_freq(), true,
+                           html_escaped(word_text(r.run, k)))
           << "</title></rect>\n";
+        // What it says, on the lane itself where the word is wide enough to hold it.
+        const std::string said = html_escaped(word_text(r.run, k));
+        if (!said.empty() && (w.get_end() - w.get_start()) * x_of >= 5.5 * static_cast<double>(said.size())) {
+            h << "<text class=\"said\" font-size=\"9\" fill=\"#fff\" pointer-events=\"none\" x=\""
+              << number(w.get_start() * x_of + 1, 2) << "\" y=\"" << word_lane + 12 << "\">" << said
+              << "</text>\n";
+        }
     }
     for (const werd& p : r.run.pauses) {
         h << "<rect class=\"pause\" data-start=\"" << number(seconds(p.get_start()), 3) << "\" data-end=\""
@@ -340,6 +353,7 @@ void output_strip(std::ostringstream& h, const run_record& r) {
           << (p.is_word ? 30 : 10) << "\" fill=\"" << colour(p.is_word ? p.word_class : ' ') << "\"><title>"
           << number(seconds(p.output_start), 3)
           << " s in the output: " << (p.is_word ? std::string("word ") + p.word_class : std::string("pause"))
+          << (piece_text(r.run, p).empty() ? "" : " \u201c" + html_escaped(piece_text(r.run, p)) + "\u201d")
           << ", from " << number(seconds(p.input_start), 3) << "–" << number(seconds(p.input_end), 3)
           << " s of the input</title></rect>\n";
     }

@@ -17,8 +17,10 @@ std::string line(std::int64_t start, std::int64_t end, const std::string& label)
     return times + label + "\n";
 }
 
-std::string word_label(char word_class, float frequency) {
-    return std::string(1, word_class) + " " + std::to_string(std::lround(frequency)) + " Hz";
+// A recognised word is labelled with what it says, any other with its frequency.
+std::string word_label(char word_class, float frequency, const std::string& text) {
+    return std::string(1, word_class) + " " +
+           (text.empty() ? std::to_string(std::lround(frequency)) + " Hz" : text);
 }
 
 } // namespace
@@ -28,7 +30,9 @@ std::string input_labels(const run_record& record) {
     const auto& words = record.run.words;
     for (std::size_t k = 0; k < words.size(); ++k) {
         const word_edge e = cut_of(words, record.run.edges, k); // where it is cut: widened, if asked
-        stretches.emplace_back(e.start, e.end, word_label(words[k].get_word_class(), words[k].get_freq()));
+        stretches.emplace_back(
+            e.start, e.end,
+            word_label(words[k].get_word_class(), words[k].get_freq(), word_text(record.run, k)));
     }
     for (const werd& p : record.run.pauses) {
         stretches.emplace_back(p.get_start(), p.get_end(), "pause");
@@ -53,8 +57,10 @@ std::string output_labels(const run_record& record) {
         std::snprintf(from, sizeof from, " from %.3f-%.3f s",
                       static_cast<double>(p.input_start) / SAMPLE_RATE,
                       static_cast<double>(p.input_end) / SAMPLE_RATE);
+        const std::string said = piece_text(record.run, p);
         text += line(p.output_start, p.output_start + p.length,
-                     (p.is_word ? std::string(1, p.word_class) : std::string("pause")) + from);
+                     (p.is_word ? std::string(1, p.word_class) : std::string("pause")) +
+                         (said.empty() ? "" : " " + said) + from);
     }
     return text;
 }

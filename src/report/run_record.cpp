@@ -1,5 +1,6 @@
 #include "report/run_record.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/safe_file.h"
@@ -8,6 +9,22 @@
 #include "report/labels.h"
 
 namespace yammo {
+
+std::string word_text(const run_objects& run, std::size_t k) {
+    return k < run.word_texts.size() ? run.word_texts[k] : std::string();
+}
+
+std::string piece_text(const run_objects& run, const output_piece& piece) {
+    if (!piece.is_word || piece.is_silence || run.word_texts.empty()) {
+        return "";
+    }
+    // The words lie in input order, and a piece keeps its word's start.
+    const auto at = std::lower_bound(run.words.begin(), run.words.end(), piece.input_start,
+                                     [](const werd& w, int start) { return w.get_start() < start; });
+    return at != run.words.end() && at->get_start() == piece.input_start
+               ? word_text(run, static_cast<std::size_t>(at - run.words.begin()))
+               : std::string();
+}
 
 namespace {
 

@@ -16,6 +16,11 @@ struct run_record {
     int file_channels = 0;
 };
 
+// What the recogniser heard in words[k], or in the word a piece was cut from; empty for a pause, and
+// for every word when the words came from the silence test.
+std::string word_text(const run_objects& run, std::size_t k);
+std::string piece_text(const run_objects& run, const output_piece& piece);
+
 // One record's file, made in full before anything is written.
 struct record_file {
     std::string path;

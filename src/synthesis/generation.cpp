@@ -197,6 +197,16 @@ int pick(const draw_fn& draw, std::size_t count) {
     return static_cast<int>(static_cast<std::size_t>(draw()) % count);
 }
 
+// What the recorded word `w` says, found by its start among the words in input order.
+std::string text_of(const werd& w, const generation_plan& plan) {
+    const std::vector<werd>& words = *plan.words;
+    const auto at = std::lower_bound(words.begin(), words.end(), w.get_start(),
+                                     [](const werd& x, int start) { return x.get_start() < start; });
+    const auto k = static_cast<std::size_t>(at - words.begin());
+    return at != words.end() && at->get_start() == w.get_start() && k < plan.texts->size() ? (*plan.texts)[k]
+                                                                                           : "";
+}
+
 void walk(const grammar& g, std::vector<char>& sentence, const draw_fn& draw) {
     if (!g.memory.followers.empty()) {
         walk_chain(g.memory, g.first_class, sentence, draw);
@@ -237,7 +247,19 @@ class sentence_planner::state {
         // Sentence ends take from the longer pauses: the third from 66 % of the list on.
         const auto long_pauses_from = static_cast<std::size_t>(static_cast<double>(pauses.size()) * 0.66);
         ++number;
-        if (plan.followed != nullptr && !plan.followed->empty()) {
+        const bool said = plan.texts != nullptr && plan.words != nullptr;
+        std::vector<int> chosen; // the words themselves, when they are walked
+        if (plan.word_walk) {
+            chosen = plan.word_walk(draw);
+            if (chosen.empty()) {
+                exhausted = true; // no word to walk from
+                return;
+            }
+            sentence.clear();
+            for (const int k : chosen) {
+                sentence.push_back((*plan.words)[static_cast<std::size_t>(k)].get_word_class());
+            }
+        } else if (plan.followed != nullptr && !plan.followed->empty()) {
             const std::string& next =
                 (*plan.followed)[static_cast<std::size_t>(number - 1) % plan.followed->size()];
             sentence.assign(next.begin(), next.end());
@@ -252,9 +274,17 @@ class sentence_planner::state {
         if (log != nullptr) {
             log->sentences.emplace_back(sentence.begin(), sentence.end());
         }
-        for (char letter : sentence) {
-            const auto& candidates = class_words[class_index(letter)];
-            splice.add(candidates[static_cast<std::size_t>(pick(draw, candidates.size()))], true);
+        std::string spoken;
+        for (std::size_t i = 0; i < sentence.size(); ++i) {
+            const auto& candidates = class_words[class_index(sentence[i])];
+            const werd& w = plan.word_walk
+                                ? (*plan.words)[static_cast<std::size_t>(chosen[i])]
+                                : candidates[static_cast<std::size_t>(pick(draw, candidates.size()))];
+            splice.add(w, true);
+            if (said) {
+                spoken += ' ';
+                spoken += text_of(w, plan);
+            }
             if (plan.pauses_in_use) {
                 splice.add(pauses[static_cast<std::size_t>(pick(draw, short_pauses))], false);
             }
@@ -262,11 +292,14 @@ class sentence_planner::state {
         if (plan.pauses_in_use) {
             splice.add(pauses[static_cast<std::size_t>(pick(draw, short_pauses)) + long_pauses_from], false);
         }
+        if (said) {
+            out << "said:" << spoken << "\n";
+        }
         output.ends.push_back(output.length);
         output.counted_ends.push_back(output.counted);
     }
 
-    bool done() const { return output.counted >= plan.target_pairs || splice.is_full(); }
+    bool done() const { return exhausted || output.counted >= plan.target_pairs || splice.is_full(); }
 
     // The digital silence that makes an exact output its length.
     void fill_to_exact_length() {
@@ -293,6 +326,7 @@ class sentence_planner::state {
     generation_log* log;
     splicer splice;
     int number = 0;
+    bool exhausted = false; // a walk of the words found none to walk from
 };
 
 sentence_planner::sentence_planner(const sample& input, sample& window, output_plan& output, const grammar& g,

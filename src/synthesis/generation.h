@@ -34,6 +34,10 @@ struct generation_plan {
     const std::vector<word_edge>* edges = nullptr;
     // Sentences to speak in turn, over and over, in place of walks through the grammar; null: walks.
     const std::vector<std::string>* followed = nullptr;
+    // Sentences of the recorded words themselves, as indexes into `words`, in place of walks; unset: walks.
+    std::function<std::vector<int>(const draw_fn&)> word_walk = nullptr;
+    // What each of `words` says, for a "said:" line after each sentence; null: no such line.
+    const std::vector<std::string>* texts = nullptr;
 };
 
 // One spliced stretch of the output, and where in the input it came from.

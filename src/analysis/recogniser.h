@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "audio/sample.h"
+#include "platform/progress.h"
+
+namespace yammo {
+
+// The words a speech recogniser (PocketSphinx) hears in a recording, with their text and bounds.
+//
+//     const speech_model model = find_speech_model("");          // the package's, or an error
+//     const auto heard = recognise(input, model, 0, progress);  // every core
+//
+// The recording is mixed to mono, brought to 16 kHz, cut at its quietest moments into pieces of at
+// least decode_piece_seconds, and each piece decoded by a decoder of its own, on as many threads as
+// asked. The pieces do not depend on the threads, so any number of them gives the same words.
+struct speech_model {
+    std::string acoustic;   // a folder with mdef, means, variances...
+    std::string language;   // an n-gram model, .lm.bin or .lm
+    std::string dictionary; // the words' pronunciations
+};
+
+// Where Debian's pocketsphinx-en-us puts the US English model.
+constexpr const char* default_model_dir = "/usr/share/pocketsphinx/model/en-us";
+
+// The model in `dir` (empty: the default), laid out as PocketSphinx lays out its own: one folder holding
+// an mdef, one .lm.bin (or .lm) and one .dict. A yammo_error that says what to install when it is not there.
+speech_model find_speech_model(const std::string& dir);
+
+// A recognised word in pairs at 44100 a second, [start, end), with its text as the dictionary spells it
+// (without a pronunciation's number).
+struct heard_word {
+    int start = 0;
+    int end = 0;
+    std::string text;
+};
+
+// Pieces no shorter than this are decoded apart; the recording is cut between them where it is quietest.
+constexpr double decode_piece_seconds = 30;
+
+// Where the pieces begin, in 10 ms frames of `quiet` (a level per frame, lower is quieter): the first at
+// 0, each next one at the quietest frame from `shortest` to twice `shortest` frames on, and no piece
+// shorter than `shortest` at the end.
+std::vector<int> piece_starts(const std::vector<float>& quiet, int shortest);
+
+// The words, fillers and silences left out, in order. `jobs` 0: one thread per core.
+std::vector<heard_word> recognise(const sample& input, const speech_model& model, int jobs,
+                                  const progress_fn& progress = {},
+                                  double piece_seconds = decode_piece_seconds);
+
+} // namespace yammo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "analysis/werd.h"
+#include "synthesis/draws.h"
+
+namespace yammo {
+
+// A Markov chain over the recognised words themselves: which recorded word followed each run of the
+// last `order` words' texts, within the recording's sentences.
+//
+//     const word_chain chain = build_word_chain(run.words, run.word_texts, 2);
+//     const std::vector<int> sentence = walk_words(chain, draw); // indexes into run.words
+//
+// Every order + 1 consecutive words of a walk were said in that order in the recording, and a walk begins
+// with words that began a sentence there and ends where one ended.
+struct word_chain {
+    int order = 2;
+    // Each context (the texts' numbers; -1 before a sentence's first word) and the words that followed it,
+    // as indexes into the words, once for every time; -1: the sentence ended.
+    std::map<std::vector<int>, std::vector<int>> followers;
+    std::vector<int> numbers; // each word's text's number
+};
+
+// The range of orders, and the default.
+constexpr int lowest_word_order = 1;
+constexpr int highest_word_order = 3;
+constexpr int default_word_order = 2;
+
+// A pause of at least this between two words ends a sentence of the recording.
+constexpr double sentence_pause_seconds = 0.5;
+
+// `texts[i]` is what `words[i]` says; the words in input order.
+word_chain build_word_chain(const std::vector<werd>& words, const std::vector<std::string>& texts, int order);
+
+// One sentence: the words drawn in turn until a sentence end, or a context nothing followed, is drawn.
+std::vector<int> walk_words(const word_chain& chain, const draw_fn& draw);
+
+} // namespace yammo

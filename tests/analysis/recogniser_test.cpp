@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "analysis/recognised_words.h"
+#include "analysis/recogniser.h"
+#include "error.h"
+#include "run.h"
+#include "support/scratch_dir.h"
+#include "support/spoken_truth.h"
+#include "support/word_score.h"
+
+using namespace yammo;
+
+namespace {
+
+bool model_installed() {
+    return std::filesystem::is_directory(default_model_dir);
+}
+
+// The words of a text as a recogniser spells them: lower case, without punctuation.
+std::vector<std::string> plain_words(const std::vector<std::string>& texts) {
+    std::vector<std::string> words;
+    for (const std::string& text : texts) {
+        std::istringstream in(text);
+        for (std::string w; in >> w;) {
+            std::string plain;
+            for (const char c : w) {
+                if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '\'') {
+                    plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                }
+            }
+            if (!plain.empty()) {
+                words.push_back(plain);
+            }
+        }
+    }
+    return words;
+}
+
+// Substitutions, insertions and deletions over the words said, by edit distance.
+double word_error_rate(const std::vector<std::string>& said, const std::vector<std::string>& heard) {
+    std::vector<std::size_t> row(heard.size() + 1);
+    for (std::size_t j = 0; j <= heard.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= said.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= heard.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (said[i - 1] == heard[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return said.empty() ? 0 : static_cast<double>(row[heard.size()]) / static_cast<double>(said.size());
+}
+
+// The whole analysis by recognition, as a run makes it.
+run_objects recognised(const sample& input) {
+    run_objects run;
+    run.input = sample(input);
+    run_request request;
+    request.recognise = true;
+    std::ostringstream ignored;
+    analyse_recording(run, request, ignored);
+    return run;
+}
+
+// Fluent espeak-ng sentences, with every word's bounds known: the recognised words cover most of the
+// words spoken and most cuts fall between them. A synthetic voice is far from the speech the model
+// learned: it hears many words wrong (the word error rate is said, not bounded), and where it hears
+// one word as two it cuts through it, so the bounds are what it reaches on these voices, not better.
+TEST(Recogniser, CutsFluentSpeechBetweenItsWordsAndCoversThem) {
+    if (!model_installed()) {
+        GTEST_SKIP() << "pocketsphinx-en-us is needed";
+    }
+    // The US voices, which the US English model is made for.
+    for (const voice_setting& voice : {truth_voices()[0], truth_voices()[2]}) {
+        SCOPED_TRACE(voice.name());
+        const spoken_text talk = speak(truth_texts()[0], voice);
+        if (talk.words.empty()) {
+            GTEST_SKIP() << "espeak-ng is needed";
+        }
+        const run_objects run = recognised(talk.pairs);
+        std::vector<stretch> truth;
+        std::vector<std::string> said;
+        for (const spoken_word& w : talk.words) {
+            truth.push_back({w.start, w.end});
+            said.push_back(w.text);
+        }
+        std::vector<stretch> words;
+        for (const werd& w : run.words) {
+            words.push_back({w.get_start(), w.get_end() + 1});
+        }
+        std::vector<stretch> pauses;
+        for (const werd& p : run.pauses) {
+            pauses.push_back({p.get_start(), p.get_end() + 1});
+        }
+        const word_score s = score_segmentation(truth, words, pauses);
+        ASSERT_EQ(run.word_texts.size(), run.words.size());
+        const double wer = word_error_rate(plain_words(said), plain_words(run.word_texts));
+        std::cout << "[ recognise ] " << voice.name() << ": " << score_row(s) << ", word error rate "
+                  << static_cast<int>(100 * wer + 0.5) << " %\n";
+        RecordProperty("word_error_rate_" + std::to_string(voice.words_per_minute), std::to_string(wer));
+        EXPECT_GE(s.coverage(), 0.90) << score_row(s);
+        EXPECT_LE(s.inside_share(), 0.30) << score_row(s);
+        EXPECT_LE(s.outside_share(), 0.10) << score_row(s); // the words are not stretched over silences
+        for (const werd& w : run.words) {
+            EXPECT_NE(w.get_word_class(), ' '); // however short, every word has its class
+        }
+    }
+}
+
+// The pieces do not depend on how many threads decode them, so neither do the words.
+TEST(Recogniser, AnyNumberOfThreadsHearsTheSameWords) {
+    if (!model_installed()) {
+        GTEST_SKIP() << "pocketsphinx-en-us is needed";
+    }
+    const spoken_text talk = speak(truth_texts()[1], truth_voices()[1]);
+    if (talk.words.empty()) {
+        GTEST_SKIP() << "espeak-ng is needed";
+    }
+    const speech_model model = find_speech_model("");
+    const auto one = recognise(talk.pairs, model, 1, {}, 2.0);
+    const auto four = recognise(talk.pairs, model, 4, {}, 2.0);
+    ASSERT_FALSE(one.empty());
+    ASSERT_EQ(one.size(), four.size());
+    for (std::size_t k = 0; k < one.size(); ++k) {
+        EXPECT_EQ(one[k].text, four[k].text);
+        EXPECT_EQ(one[k].start, four[k].start);
+        EXPECT_EQ(one[k].end, four[k].end);
+        EXPECT_TRUE(k == 0 || one[k - 1].end <= one[k].start);
+    }
+}
+
+TEST(Recogniser, PiecesAreNeverShorterThanAskedAndEndAtTheQuietestFrame) {
+    struct {
+        std::vector<float> quiet;
+        int shortest;
+        std::vector<int> starts;
+    } cases[] = {
+        {{5, 5, 5}, 4, {0}},                         // shorter than one piece: one piece
+        {{5, 5, 5, 5, 5, 5, 5}, 4, {0}},             // not long enough for two
+        {{9, 9, 9, 1, 9, 0, 9, 9, 9}, 3, {0, 5}},    // the quietest of frames 3 to 5
+        {{9, 0, 9, 9, 9, 9, 9, 1, 9}, 3, {0, 3, 6}}, // none before frame 3, and the first of equals
+        {{9, 9, 9, 9, 9, 9, 0, 9}, 3, {0, 3}},       // a cut at 6 would leave a piece of 2
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(piece_starts(c.quiet, c.shortest), c.starts);
+    }
+}
+
+TEST(RecognisedWords, GapsOfAPauseLengthBecomePausesAndEachWordKeepsItsText) {
+    sample input;
+    for (int i = 0; i < 5 * 44100; ++i) {
+        input.add_pair(i % 7, i % 7);
+    }
+    const std::vector<heard_word> heard = {
+        {0, 4410, "one"},            // then a gap of 20 ms: too short for a pause
+        {5292, 10000, "two"},        // then 0.1 s: a pause
+        {14410, 20000, "three"},     // then 2.5 s: too long
+        {130250, 140000, "four"},    //
+        {139000, 150000, "overlap"}, // over the word before: left out
+        {300000, 400000, "past"},    // past the end
+    };
+    std::vector<werd> words;
+    std::vector<std::string> texts;
+    std::vector<werd> pauses;
+    words_from_heard(input, heard, words, texts, pauses);
+    EXPECT_EQ(texts, (std::vector<std::string>{"one", "two", "three", "four"}));
+    ASSERT_EQ(words.size(), 4U);
+    EXPECT_EQ(words[1].get_start(), 5292);
+    EXPECT_EQ(words[1].get_end(), 9999);
+    ASSERT_EQ(pauses.size(), 1U);
+    EXPECT_EQ(pauses[0].get_start(), 10000);
+    EXPECT_EQ(pauses[0].get_end(), 14409);
+}
+
+TEST(SpeechModel, AMissingModelSaysWhatToInstall) {
+    scratch_dir dir;
+    std::filesystem::create_directories(dir.file("half/acoustic"));
+    std::ofstream(dir.file("half/acoustic/mdef")) << "x";
+    std::ofstream(dir.file("half/words.lm.bin")) << "x";
+    const struct {
+        std::string dir;
+        std::string says;
+    } cases[] = {
+        {dir.file("none"), "no speech model there; install the Debian package pocketsphinx-en-us"},
+        {dir.file("half"), "lacks a dictionary"},
+    };
+    for (const auto& c : cases) {
+        try {
+            find_speech_model(c.dir);
+            ADD_FAILURE() << c.dir;
+        } catch (const yammo_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.dir), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include <nlohmann/json.hpp>
+
+#include "analysis/recogniser.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+#include "support/spoken_truth.h"
+
+using namespace yammo;
+
+namespace {
+
+class Recognise : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::is_directory(default_model_dir)) {
+            GTEST_SKIP() << "pocketsphinx-en-us is needed";
+        }
+        const spoken_text talk = speak(truth_texts()[0], truth_voices()[2]);
+        if (talk.words.empty()) {
+            GTEST_SKIP() << "espeak-ng is needed";
+        }
+        write_wav(dir.file("talk.wav"), talk.pairs);
+    }
+    scratch_dir dir;
+};
+
+// What was heard is on every record that shows a word: the JSON's words and pieces, both label tracks
+// and the cuts' names.
+TEST_F(Recognise, EveryRecordOfAWordCarriesItsText) {
+    const auto r = run_yammo(dir.path(), "",
+                             {"--recognise", "-s", "5", "--seed", "4", "--json", "run.json", "--labels",
+                              "in.txt", "--output-labels", "out.txt", "--split", "cuts", "talk.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto doc = nlohmann::json::parse(std::ifstream(dir.file("run.json")));
+    ASSERT_FALSE(doc["words"].empty());
+    std::vector<std::string> texts;
+    for (const auto& w : doc["words"]) {
+        ASSERT_TRUE(w["text"].is_string());
+        EXPECT_FALSE(w["text"].get<std::string>().empty());
+        texts.push_back(w["text"]);
+    }
+    for (const auto& p : doc["output"]["pieces"]) {
+        ASSERT_TRUE(p.contains("text"));
+        if (p["kind"] == "word") {
+            EXPECT_NE(std::find(texts.begin(), texts.end(), p["text"]), texts.end()) << p;
+        }
+    }
+    std::ifstream labels(dir.file("in.txt"));
+    std::string line;
+    std::getline(labels, line);
+    const std::string first = doc["words"][0]["class"].get<std::string>() + " " + texts[0];
+    EXPECT_NE(line.find("\t" + first), std::string::npos) << line;
+    std::ifstream out_labels(dir.file("out.txt"));
+    std::getline(out_labels, line);
+    EXPECT_TRUE(std::regex_search(line, std::regex("\t[A-F] [a-z']+ from "))) << line;
+    int named = 0;
+    for (const auto& f : std::filesystem::directory_iterator(dir.file("cuts"))) {
+        const std::string name = f.path().filename().string();
+        named += std::regex_match(name, std::regex("[0-9]{4}-[A-F]-[a-z0-9-]+\\.wav")) ? 1 : 0;
+    }
+    EXPECT_EQ(named, static_cast<int>(texts.size()));
+}
+
+// Sentences of the recording's own word order: every three words in a row of the output were said in that
+// row, and the transcript says what each sentence says.
+TEST_F(Recognise, TheWordGrammarSpeaksOnlyRunsOfWordsTheRecordingSaid) {
+    const auto r = run_yammo(dir.path(), "",
+                             {"--recognise", "--grammar", "words", "--order", "2", "-s", "20", "--seed", "3",
+                              "--json", "run.json", "talk.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto doc = nlohmann::json::parse(std::ifstream(dir.file("run.json")));
+    std::vector<std::string> heard;
+    for (const auto& w : doc["words"]) {
+        heard.push_back(w["text"]);
+    }
+    const auto said_in_a_row = [&heard](const std::vector<std::string>& run) {
+        return std::search(heard.begin(), heard.end(), run.begin(), run.end()) != heard.end();
+    };
+    std::vector<std::vector<std::string>> sentences;
+    std::size_t piece = 0;
+    for (const auto& classes : doc["sentences"]) { // without -p, one piece a word
+        sentences.emplace_back();
+        for (std::size_t k = 0; k < classes.get<std::string>().size(); ++k) {
+            sentences.back().push_back(doc["output"]["pieces"].at(piece++)["text"]);
+        }
+    }
+    EXPECT_GE(sentences.size(), 2U);
+    int triples = 0;
+    for (const auto& s : sentences) {
+        for (std::size_t k = 0; k + 3 <= s.size(); ++k, ++triples) {
+            EXPECT_TRUE(said_in_a_row({s[k], s[k + 1], s[k + 2]}))
+                << s[k] << ' ' << s[k + 1] << ' ' << s[k + 2];
+        }
+    }
+    EXPECT_GT(triples, 0);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\nSentence #1: [A-F]+\.\nsaid: [a-z']+)"))) << r.out;
+}
+
+TEST_F(Recognise, NoModelOrNoWordIsAnErrorThatWritesNothing) {
+    write_wav(dir.file("quiet.wav"), [] {
+        sample s;
+        for (int i = 0; i < 44100; ++i) {
+            s.add_pair(0, 0);
+        }
+        return s;
+    }());
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"--recognise", "--model", "nowhere", "talk.wav"}, "pocketsphinx-en-us"},
+        {{"--recognise", "quiet.wav"}, "no word recognised: its loudest value is 0 and its noise floor 0"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-o", "new.wav", "--json", "new.json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = run_yammo(dir.path(), "", args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("new.wav")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("new.json")));
+    }
+}
+
+} // namespace
