@@ -109,6 +109,14 @@ std::string format_name(output_format format) {
     return "wav";
 }
 
+std::vector<output_format> every_output_format() {
+    std::vector<output_format> formats;
+    for (const auto& [format, text] : format_names) {
+        formats.push_back(format);
+    }
+    return formats;
+}
+
 std::string format_names_text(const std::string& before_each, const std::string& last_joiner) {
     std::string text;
     for (std::size_t k = 0; k < std::size(format_names); ++k) {

@@ -23,6 +23,9 @@ std::optional<output_format> format_named(const std::string& name);
 // The name format_named takes, which is also the format's file extension.
 std::string format_name(output_format format);
 
+// Every format, in the order the messages name them.
+std::vector<output_format> every_output_format();
+
 // The names of every format, for a message: "wav, flac, ogg, opus, mp3 and aiff", or with each
 // name after `before_each` and the last after `last_joiner`: ".wav, .flac, ... or .aiff".
 std::string format_names_text(const std::string& before_each = "", const std::string& last_joiner = " and ");

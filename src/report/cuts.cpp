@@ -83,8 +83,14 @@ constexpr const char* index_heading = "file,kind,class,start_s,end_s,frequency_h
 // A name this program gives a cut: index, class or "pause", start in seconds (or a recognised word's
 // text), and a format's extension.
 bool is_cut_name(const std::string& name) {
-    static const std::regex cut_name(
-        R"(^[0-9]{4,}-(([A-Z]|pause)-[0-9]+\.[0-9]{3}|[A-Z]-[a-z0-9]+(-[a-z0-9]+)*)\.(wav|flac|ogg|mp3)$)");
+    static const std::regex cut_name = [] {
+        std::string extensions;
+        for (const output_format f : every_output_format()) {
+            extensions += (extensions.empty() ? "" : "|") + format_name(f);
+        }
+        return std::regex(R"(^[0-9]{4,}-(([A-Z]|pause)-[0-9]+\.[0-9]{3}|[A-Z]-[a-z0-9]+(-[a-z0-9]+)*)\.()" +
+                          extensions + ")$");
+    }();
     return std::regex_match(name, cut_name);
 }
 

@@ -330,24 +330,32 @@ TEST_F(Cuts, ASplitThatWouldTakeAFileItDoesNotOwnIsRefusedBeforeAnyWorkAndWrites
 // user's files stay.
 TEST_F(Cuts, ASecondSplitReplacesTheFirstAndLeavesTheUsersFiles) {
     namespace fs = std::filesystem;
-    fs::create_directory(dir.file("cuts"));
-    write_bytes(dir.file("cuts/notes.txt"), "mine");
-    ASSERT_EQ(run_yammo(dir.path(), "", {"-q", "-s", "0", "--split", "cuts", "tones.wav"}).status, 0);
-    const auto first = files_in(dir.file("cuts"));
-    const auto r =
-        run_yammo(dir.path(), "", {"-q", "-s", "0", "--pad", "30", "--split", "cuts", "tones.wav"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<std::string> expected{"index.csv", "notes.txt"};
-    const auto rows = csv_rows(read_bytes(dir.file("cuts/index.csv")));
-    for (std::size_t k = 1; k < rows.size(); ++k) {
-        expected.push_back(rows[k][0]);
+    for (const char* format : {"wav", "opus", "aiff"}) { // every format's cuts are known as cuts again
+        SCOPED_TRACE(format);
+        fs::remove_all(dir.file("cuts"));
+        fs::create_directory(dir.file("cuts"));
+        write_bytes(dir.file("cuts/notes.txt"), "mine");
+        ASSERT_EQ(
+            run_yammo(dir.path(), "", {"-q", "-s", "0", "--format", format, "--split", "cuts", "tones.wav"})
+                .status,
+            0);
+        const auto first = files_in(dir.file("cuts"));
+        const auto r =
+            run_yammo(dir.path(), "",
+                      {"-q", "-s", "0", "--pad", "30", "--format", format, "--split", "cuts", "tones.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> expected{"index.csv", "notes.txt"};
+        const auto rows = csv_rows(read_bytes(dir.file("cuts/index.csv")));
+        for (std::size_t k = 1; k < rows.size(); ++k) {
+            expected.push_back(rows[k][0]);
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files_in(dir.file("cuts")), expected);
+        EXPECT_EQ(read_bytes(dir.file("cuts/notes.txt")), "mine");
+        EXPECT_EQ(first.size(), expected.size());
+        EXPECT_NE(read_recording(dir.file("cuts/" + rows[1][0])).getLength(), 0)
+            << "the cuts are the second run's";
     }
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(files_in(dir.file("cuts")), expected);
-    EXPECT_EQ(read_bytes(dir.file("cuts/notes.txt")), "mine");
-    EXPECT_EQ(first.size(), expected.size());
-    EXPECT_NE(read_recording(dir.file("cuts/" + rows[1][0])).getLength(), 0)
-        << "the cuts are the second run's";
 }
 
 // A folder the user may not write, or an earlier split of another user's in a sticky folder, is found
