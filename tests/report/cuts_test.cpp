@@ -365,6 +365,12 @@ TEST_F(Cuts, AFolderTheUserMayNotChangeIsRefusedBeforeTheOutputIsWritten) {
         GTEST_SKIP() << "needs root, to make the folders of another user";
     }
     namespace fs = std::filesystem;
+    // The other user must reach the program: every folder on its way open to all.
+    for (fs::path p = fs::absolute(YAMMO_BINARY); p != p.root_path(); p = p.parent_path()) {
+        if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none) {
+            GTEST_SKIP() << p << " is closed to other users";
+        }
+    }
     constexpr uid_t nobody = 65534;
     fs::permissions(dir.path(), fs::perms::all);
     struct {
