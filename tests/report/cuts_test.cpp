@@ -365,12 +365,10 @@ TEST_F(Cuts, AFolderTheUserMayNotChangeIsRefusedBeforeTheOutputIsWritten) {
         GTEST_SKIP() << "needs root, to make the folders of another user";
     }
     namespace fs = std::filesystem;
-    // The other user must reach the program: every folder on its way open to all.
-    for (fs::path p = fs::absolute(YAMMO_BINARY); p != p.root_path(); p = p.parent_path()) {
-        if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none) {
-            GTEST_SKIP() << p << " is closed to other users";
-        }
-    }
+    // The other user runs a copy of the program here, as the checkout may be closed to other users.
+    const std::string program = dir.file("yammo-program");
+    fs::copy_file(YAMMO_BINARY, program);
+    fs::permissions(program, fs::perms(0755));
     constexpr uid_t nobody = 65534;
     fs::permissions(dir.path(), fs::perms::all);
     struct {
@@ -395,12 +393,15 @@ TEST_F(Cuts, AFolderTheUserMayNotChangeIsRefusedBeforeTheOutputIsWritten) {
         }
         fs::permissions(dir.file("cuts"), c.mode);
         const auto before = tree_of(dir.path());
-        const auto r =
-            run_yammo(dir.path(), "", {"-s", "1", "--split", "cuts", "-o", "out.wav", "tones.wav"}, [] {
-                if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
-                    _exit(125);
-                }
-            });
+        const auto r = run_yammo(dir.path(), "", {}, [&] {
+            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0 || ::chdir(dir.path().c_str()) != 0) {
+                _exit(125);
+            }
+            const char* argv[] = {program.c_str(), "-s",        "1",    "--split", "cuts", "-o",
+                                  "out.wav",       "tones.wav", nullptr};
+            ::execv(program.c_str(), const_cast<char* const*>(argv));
+            _exit(127);
+        });
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.err.starts_with("yammo: ") && r.err.ends_with(c.error)) << r.err;
         EXPECT_TRUE(tree_of(dir.path()) == before) << "nothing written";
