@@ -86,7 +86,10 @@ bool is_cut_name(const std::string& name) {
     static const std::regex cut_name = [] {
         std::string extensions;
         for (const output_format f : every_output_format()) {
-            extensions += (extensions.empty() ? "" : "|") + format_name(f);
+            if (!extensions.empty()) {
+                extensions += '|';
+            }
+            extensions += format_name(f);
         }
         return std::regex(R"(^[0-9]{4,}-(([A-Z]|pause)-[0-9]+\.[0-9]{3}|[A-Z]-[a-z0-9]+(-[a-z0-9]+)*)\.()" +
                           extensions + ")$");
