@@ -212,6 +212,12 @@ std::vector<std::string> with_fade_values(int argc, const char* const* argv) {
     return words;
 }
 
+// A mistake in the options: its one line, the pointer to --help, and exit status 2.
+int usage_error(std::ostream& err, const std::string& text) {
+    err << "yammo: " << text << "\nRun with --help for more information.\n";
+    return 2;
+}
+
 } // namespace
 
 std::optional<double> seconds_from(const std::string& text) {
@@ -448,48 +454,39 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         out << app.version() << '\n';
         return 0;
     } catch (const CLI::ParseError& e) {
-        err << "yammo: " << in_own_words(e, o.input) << "\nRun with --help for more information.\n";
-        return 2;
+        return usage_error(err, in_own_words(e, o.input));
     }
     o.seconds_given = app.count("--seconds") > 0;
     if (const std::string reason = not_endless(o); !reason.empty()) {
-        err << "yammo: " << reason << "\nRun with --help for more information.\n";
-        return 2;
+        return usage_error(err, reason);
     }
     if (o.grammar == "words") {
-        const auto refuse = [&err](const std::string& text) {
-            err << "yammo: " << text << "\nRun with --help for more information.\n";
-            return 2;
-        };
         if (!o.recognise) {
-            return refuse("--grammar words walks the recognised words: it needs --recognise");
+            return usage_error(err, "--grammar words walks the recognised words: it needs --recognise");
         }
         if (order->count() == 0) {
             o.order = default_word_order;
         } else if (o.order > highest_word_order) {
-            return refuse("--order is a whole number from " + std::to_string(lowest_word_order) + " to " +
-                          std::to_string(highest_word_order) + " with --grammar words, not " +
-                          std::to_string(o.order));
+            return usage_error(err, "--order is a whole number from " + std::to_string(lowest_word_order) +
+                                        " to " + std::to_string(highest_word_order) +
+                                        " with --grammar words, not " + std::to_string(o.order));
         }
     }
     std::string why;
     const std::string output =
         o.output.empty() ? default_output_name(o.input, format_named(o.format).value_or(output_format::wav))
                          : o.output;
-    if (!format_for(output, format_named(o.format), &why)) {
-        err << "yammo: " << quoted_name(output) << ": " << why << "\nRun with --help for more information.\n";
-        return 2;
+    const std::optional<output_format> chosen = format_for(output, format_named(o.format), &why);
+    if (!chosen) {
+        return usage_error(err, quoted_name(output) + ": " + why);
     }
-    const output_format chosen = format_for(output, format_named(o.format)).value_or(output_format::wav);
     const bool opus = chosen == output_format::opus || format_named(o.format) == output_format::opus;
     if (o.rate && opus && !opus_takes(*o.rate)) {
-        err << "yammo: --rate: Opus is made at 8000, 12000, 16000, 24000 or 48000 Hz, not " << *o.rate
-            << "\nRun with --help for more information.\n";
-        return 2;
+        return usage_error(err, "--rate: Opus is made at 8000, 12000, 16000, 24000 or 48000 Hz, not " +
+                                    std::to_string(*o.rate));
     }
     if (const std::string reason = o.endless ? "" : too_long_for_the_format(o); !reason.empty()) {
-        err << "yammo: " << reason << "\nRun with --help for more information.\n";
-        return 2;
+        return usage_error(err, reason);
     }
     return o;
 }
