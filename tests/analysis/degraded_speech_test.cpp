@@ -6,6 +6,7 @@
 
 #include "audio/WavFileForIO.h"
 #include "run.h"
+#include "support/analysed.h"
 #include "support/degrade.h"
 #include "support/scratch_dir.h"
 
@@ -35,13 +36,9 @@ sample spoken_script() {
 }
 
 run_objects analyse(const sample& input, threshold_setting threshold) {
-    run_objects run;
-    run.input = sample(input);
     run_request request;
     request.threshold = threshold;
-    std::ostringstream ignored;
-    analyse_recording(run, request, ignored);
-    return run;
+    return analysed(input, request);
 }
 
 // How many of `expected` overlap a pause of `found` by at least half their length.

@@ -11,6 +11,7 @@
 #include "analysis/recogniser.h"
 #include "error.h"
 #include "run.h"
+#include "support/analysed.h"
 #include "support/scratch_dir.h"
 #include "support/spoken_truth.h"
 #include "support/word_score.h"
@@ -63,13 +64,9 @@ double word_error_rate(const std::vector<std::string>& said, const std::vector<s
 
 // The whole analysis by recognition, as a run makes it.
 run_objects recognised(const sample& input) {
-    run_objects run;
-    run.input = sample(input);
     run_request request;
     request.recognise = true;
-    std::ostringstream ignored;
-    analyse_recording(run, request, ignored);
-    return run;
+    return analysed(input, request);
 }
 
 // Fluent espeak-ng sentences, with every word's bounds known: the recognised words cover most of the

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "run.h"
+#include "support/analysed.h"
 #include "support/degrade.h"
 #include "support/spoken_truth.h"
 #include "support/word_score.h"
@@ -14,12 +15,9 @@ namespace {
 
 // The adaptive analysis's words and pauses of `input`, as stretches of pairs.
 std::pair<std::vector<stretch>, std::vector<stretch>> cut(const sample& input) {
-    run_objects run;
-    run.input = sample(input);
     run_request request;
     request.threshold = {true, 0};
-    std::ostringstream ignored;
-    analyse_recording(run, request, ignored);
+    const run_objects run = analysed(input, request);
     std::vector<stretch> words;
     for (const werd& w : run.words) {
         words.push_back({w.get_start(), w.get_end() + 1}); // a record holds its end pair
