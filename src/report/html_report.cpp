@@ -446,11 +446,12 @@ std::string html_report(const run_record& r, const std::string& audio_href) {
     figure(h, "recording", number(seconds(f.pairs), 2) + " s");
     figure(h, "words", std::to_string(f.words) + " (mean " + number(f.mean_word_seconds, 2) + " s)");
     figure(h, "pauses", std::to_string(f.pauses) + " (mean " + number(f.mean_pause_seconds, 2) + " s)");
+    // No one bound decides the adaptive words: the page says what the transcript's summary says.
     figure(h, "threshold",
-           std::to_string(f.bound) + (f.threshold.automatic
-                                          ? " (auto: noise floor " + std::to_string(f.measured.noise_floor) +
-                                                ", speech " + std::to_string(f.measured.speech) + ")"
-                                          : ""));
+           f.threshold.automatic
+               ? "auto (speech band: noise floor " + std::to_string(f.measured.noise_floor) + ", speech " +
+                     std::to_string(f.measured.speech) + ")"
+               : std::to_string(f.bound));
     std::string bounds;
     for (int k = 1; k < f.bands.count; ++k) {
         bounds += (k == 1 ? "" : ", ") + number(f.bands.bound(k));
