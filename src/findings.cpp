@@ -40,8 +40,7 @@ double mean_seconds(const std::vector<werd>& records) {
 // The loudest value in either channel, and what the quiet tenth of the 0.02 s chunks reach: on the scale
 // a fixed threshold is given on. One pass over the raw values, so that it vectorises.
 std::pair<int, int> loudest_and_floor(const sample& input) {
-    const sample::value* left = input.left_values();
-    const sample::value* right = input.right_values();
+    const sample::value* pairs = input.pair_values();
     const int n = input.getLength();
     std::vector<int> peaks;
     int loudest = 0;
@@ -49,7 +48,7 @@ std::pair<int, int> loudest_and_floor(const sample& input) {
         const int last = std::min(n, first + WINDOW + 1);
         int peak = 0;
         for (int i = first; i < last; ++i) {
-            peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
+            peak = std::max({peak, std::abs(pairs[2 * i]), std::abs(pairs[2 * i + 1])});
         }
         loudest = std::max(loudest, peak);
         if (last - first == WINDOW + 1) {

@@ -10,13 +10,14 @@ namespace {
 constexpr int min_length = 6;
 constexpr float frequency_limit = 8000.0F;
 
-// Steps between neighbours of strictly opposite sign; a 0 on either side never counts.
-int count_crossings(const sample::value* left, int n) {
+// Steps between neighbours of strictly opposite sign in the left channel of n interleaved pairs; a 0 on
+// either side never counts.
+int count_crossings(const sample::value* pairs, int n) {
     // Signs differ and neither side is 0: written without branches so that it vectorises.
     std::uint32_t count = 0;
     for (int i = 1; i < n; ++i) {
-        const std::int32_t before = left[i - 1];
-        const std::int32_t now = left[i];
+        const std::int32_t before = pairs[2 * (i - 1)];
+        const std::int32_t now = pairs[2 * i];
         count += static_cast<std::uint32_t>(((before ^ now) < 0) & (before != 0) & (now != 0));
     }
     return static_cast<int>(count);
@@ -39,21 +40,23 @@ class loudness {
     std::int32_t limit;
 };
 
-bool any_loud(const sample::value* left, const sample::value* right, int n, const loudness is_loud) {
+// Whether any value of n interleaved pairs, in either channel, is loud.
+bool any_loud(const sample::value* pairs, int n, const loudness is_loud) {
     // In blocks, so that the common case (loud early on) stops soon and the rest vectorises.
-    constexpr int block = 64;
+    constexpr int block = 128;
+    const int values = 2 * n;
     int i = 0;
-    for (; i + block <= n; i += block) {
+    for (; i + block <= values; i += block) {
         int loud = 0; // a count rather than a flag: a compare and a subtract per four values
         for (int k = i; k < i + block; ++k) {
-            loud += static_cast<int>(is_loud(left[k])) + static_cast<int>(is_loud(right[k]));
+            loud += static_cast<int>(is_loud(pairs[k]));
         }
         if (loud != 0) {
             return true;
         }
     }
-    for (; i < n; ++i) {
-        if (is_loud(left[i]) || is_loud(right[i])) {
+    for (; i < values; ++i) {
+        if (is_loud(pairs[i])) {
             return true;
         }
     }
@@ -70,11 +73,14 @@ float frequency(int crossings, int n) {
 }
 
 int view_crossings(const stretch_view& v) {
-    const sample::value* left = v.input.left_values() + v.start;
-    int count = count_crossings(left, v.count);
+    const sample::value* pairs = v.input.pair_values() + 2 * static_cast<std::ptrdiff_t>(v.start);
+    int count = count_crossings(pairs, v.count);
     if (v.has_lead && v.count > 0) {
-        count += count_crossings(
-            std::array<sample::value, 2>{static_cast<sample::value>(v.lead_left), left[0]}.data(), 2);
+        count += count_crossings(std::array<sample::value, 4>{static_cast<sample::value>(v.lead_left),
+                                                              static_cast<sample::value>(v.lead_right),
+                                                              pairs[0], pairs[1]}
+                                     .data(),
+                                 2);
     }
     return count;
 }
@@ -130,7 +136,7 @@ bool silent(const stretch_view& v, const silence_rule& rule) {
     const loudness is_loud(rule.amplitude_bound);
     const bool loud =
         (v.has_lead && (is_loud(v.lead_left) || is_loud(v.lead_right))) ||
-        any_loud(v.input.left_values() + v.start, v.input.right_values() + v.start, v.count, is_loud);
+        any_loud(v.input.pair_values() + 2 * static_cast<std::ptrdiff_t>(v.start), v.count, is_loud);
     if (!loud) {
         return true;
     }

@@ -129,10 +129,9 @@ class block_measure {
     // Band powers of frame f, each averaged with its neighbours' so that a band's noise varies less.
     void spectrum(int f, float* p) {
         const int start = speech_activity::first_pair(f);
-        const sample::value* left = input.left_values() + start;
-        const sample::value* right = input.right_values() + start;
+        const sample::value* pairs = input.pair_values() + 2 * static_cast<std::ptrdiff_t>(start);
         for (int j = 0; j < size; ++j) {
-            const int v = left[2 * j] + left[2 * j + 1] + sign * (right[2 * j] + right[2 * j + 1]);
+            const int v = pairs[4 * j] + pairs[4 * j + 2] + sign * (pairs[4 * j + 1] + pairs[4 * j + 3]);
             in[j] = static_cast<float>(v) * t.window[j];
         }
         fftwf_execute_dft_r2c(t.plan, in, out);

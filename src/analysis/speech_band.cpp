@@ -20,8 +20,7 @@ void filter(const sample& input, std::int16_t* out, std::size_t n, std::size_t f
             std::size_t warm_up) {
     constexpr int step = speech_band::step;
     constexpr int pole = 3; // the filters' feedback is 1 - 2^-pole
-    const sample::value* left = input.left_values();
-    const sample::value* right = input.right_values();
+    const sample::value* values = input.pair_values();
     const auto pairs = static_cast<std::size_t>(input.getLength());
     std::int32_t group_1 = 0; // the sums of the last two groups of pairs
     std::int32_t group_2 = 0;
@@ -39,9 +38,8 @@ void filter(const sample& input, std::int16_t* out, std::size_t n, std::size_t f
     };
     const std::size_t whole = pairs / step;
     const auto group = [&](std::size_t j) {
-        const sample::value* l = left + j * step;
-        const sample::value* r = right + j * step;
-        return (l[0] + l[1] + l[2] + l[3]) + sign * (r[0] + r[1] + r[2] + r[3]);
+        const sample::value* v = values + 2 * j * step;
+        return (v[0] + v[2] + v[4] + v[6]) + sign * (v[1] + v[3] + v[5] + v[7]);
     };
     for (std::size_t j = first - std::min(first, warm_up); j < first; ++j) {
         next(group(j));
@@ -52,7 +50,7 @@ void filter(const sample& input, std::int16_t* out, std::size_t n, std::size_t f
     if (whole < n && last == n) {
         std::int32_t group = 0;
         for (std::size_t k = whole * step; k < pairs; ++k) {
-            group += left[k] + sign * right[k];
+            group += values[2 * k] + sign * values[2 * k + 1];
         }
         out[whole] = next(group);
     }

@@ -41,13 +41,12 @@ bool sibilant(const sample& input, int first, int floor) {
 } // namespace
 
 int raw_noise_floor(const sample& input) {
-    const sample::value* left = input.left_values();
-    const sample::value* right = input.right_values();
+    const sample::value* pairs = input.pair_values();
     std::vector<int> peaks;
     for (int first = 0; first + WINDOW + 1 <= input.getLength(); first += WINDOW + 1) {
         int peak = 0;
         for (int i = first; i <= first + WINDOW; ++i) {
-            peak = std::max(peak, std::abs(left[i] + right[i]));
+            peak = std::max(peak, std::abs(pairs[2 * i] + pairs[2 * i + 1]));
         }
         peaks.push_back(peak);
     }

@@ -351,12 +351,7 @@ void WavFileForIO::save(const std::function<void(double)>& progress) const {
     if (has_pending) {
         // Imported pairs make a canonical file, written as the program's own output is.
         wav_writer writer(path_, pending.getLength(), progress);
-        constexpr int block = 1 << 16;
-        for (int first = 0; first < pending.getLength(); first += block) {
-            const int count = std::min(block, pending.getLength() - first);
-            writer.take(pending.left_values() + first, pending.right_values() + first,
-                        static_cast<std::size_t>(count));
-        }
+        hand_on(pending.pair_values(), static_cast<std::size_t>(pending.getLength()), writer);
         writer.commit();
         return;
     }

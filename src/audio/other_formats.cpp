@@ -267,10 +267,10 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
         if (after > longest_recording_pairs) {
             throw yammo_error(name, too_long_reason(after));
         }
-        const auto [left, right] = into.next().grow(static_cast<std::size_t>(n));
+        sample::value* to = into.next().grow(static_cast<std::size_t>(n));
         for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-            left[i] = values[i * channels];
-            right[i] = values[i * channels + (channels > 1 ? 1 : 0)];
+            to[2 * i] = values[i * channels];
+            to[2 * i + 1] = values[i * channels + (channels > 1 ? 1 : 0)];
         }
         into.take();
         read += n;

@@ -209,20 +209,23 @@ compressed_encoder::~compressed_encoder() {
 
 void compressed_encoder::take(const sample::value* left, const sample::value* right, std::size_t n) {
     if (!to_file_rate) {
-        encode(left, right, n);
+        encode(left, right, 1, n);
         return;
     }
     sample block;
-    const auto [l, r] = block.grow(n);
-    std::copy(left, left + n, l);
-    std::copy(right, right + n, r);
+    sample::value* to = block.grow(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        to[2 * k] = left[k];
+        to[2 * k + 1] = right[k];
+    }
     converted.clear();
     to_file_rate->convert(block, converted);
-    encode(converted.left_values(), converted.right_values(),
+    encode(converted.pair_values(), converted.pair_values() + 1, 2,
            static_cast<std::size_t>(converted.getLength()));
 }
 
-void compressed_encoder::encode(const sample::value* left, const sample::value* right, std::size_t n) {
+void compressed_encoder::encode(const sample::value* left, const sample::value* right, std::size_t stride,
+                                std::size_t n) {
     // 16-bit values go in as they are, so that FLAC keeps every one exactly; MP3 is handed floats,
     // since libsndfile 1.2.0 distorts MP3 written from 16-bit values.
     constexpr std::size_t block = 1 << 14;
@@ -232,9 +235,9 @@ void compressed_encoder::encode(const sample::value* left, const sample::value* 
         const auto c = static_cast<std::size_t>(channels);
         const auto value = [&](std::size_t i, std::size_t channel) {
             // A mono file takes the mean of the two channels, rounded half away from zero.
-            return c == 2
-                       ? (channel == 0 ? left[first + i] : right[first + i])
-                       : static_cast<sample::value>(std::lround((left[first + i] + right[first + i]) / 2.0));
+            const std::size_t k = (first + i) * stride;
+            return c == 2 ? (channel == 0 ? left[k] : right[k])
+                          : static_cast<sample::value>(std::lround((left[k] + right[k]) / 2.0));
         };
         if (format == output_format::mp3 || format == output_format::opus) {
             floats.resize(c * count);
@@ -263,7 +266,7 @@ std::string compressed_encoder::finish() {
     if (to_file_rate) {
         converted.clear();
         to_file_rate->finish(converted);
-        encode(converted.left_values(), converted.right_values(),
+        encode(converted.pair_values(), converted.pair_values() + 1, 2,
                static_cast<std::size_t>(converted.getLength()));
     }
     if (memory_length(memory.get()) == 0 && format != output_format::ogg) {

@@ -81,7 +81,8 @@ class compressed_encoder : public pair_sink {
     std::vector<float> floats;
     std::unique_ptr<rate_converter> to_file_rate; // when the file's rate is another
     sample converted;
-    void encode(const sample::value* left, const sample::value* right, std::size_t n);
+    // The values of pair i are left[i * stride] and right[i * stride].
+    void encode(const sample::value* left, const sample::value* right, std::size_t stride, std::size_t n);
 };
 
 } // namespace yammo

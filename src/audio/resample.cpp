@@ -117,13 +117,10 @@ void rate_converter::run(std::size_t frames, sample& destination) {
     }
     // Both filters are alike and take the same input, so they make the same number of values.
     const std::size_t made = left.out.size();
-    const auto [l, r] = destination.grow(made);
-    std::transform(left.out.begin(), left.out.end(), l, clamp16<float>);
-    if (s->count == 2) {
-        std::transform(right.out.begin(), right.out.begin() + static_cast<std::ptrdiff_t>(made), r,
-                       clamp16<float>);
-    } else {
-        std::copy(l, l + made, r);
+    sample::value* to = destination.grow(made);
+    for (std::size_t k = 0; k < made; ++k) {
+        to[2 * k] = clamp16<float>(left.out[k]);
+        to[2 * k + 1] = s->count == 2 ? clamp16<float>(right.out[k]) : to[2 * k];
     }
 }
 
@@ -132,11 +129,13 @@ void rate_converter::convert(const sample& block, sample& destination) {
     if (n == 0) {
         return;
     }
-    const sample::value* values[2] = {block.left_values(), block.right_values()};
+    const sample::value* values = block.pair_values();
     for (int c = 0; c < s->count; ++c) {
         std::vector<float>& in = s->channels[static_cast<std::size_t>(c)].in;
         in.resize(n);
-        std::copy(values[c], values[c] + n, in.begin());
+        for (std::size_t k = 0; k < n; ++k) {
+            in[k] = values[2 * k + static_cast<std::size_t>(c)];
+        }
     }
     run(n, destination);
 }

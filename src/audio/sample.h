@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -9,11 +10,15 @@
 namespace yammo {
 
 // Stereo audio: one left and one right value per pair, both channels always equally long. Every value
-// is 16-bit, as everything decoded, converted or spliced is: an hour is held in the size of its file.
+// is 16-bit, as everything decoded, converted or spliced is, and the pairs lie interleaved (L, R, L, R...)
+// as in a 16-bit stereo WAV file's data, so that a mapped file's pairs are used as they stand.
 //
-// A sample may end in a view of another one's pairs instead of a copy of them: that is what a snip of a
-// long stretch makes, so that a window over an hour of silence costs no more than one over a word. The
-// viewed sample must stay as it is while the view is in use; anything that adds pairs copies it first.
+// A sample either holds its pairs, and may grow, or borrows a read-only span of them (a mapped
+// recording) that a shared keeper holds open; anything that adds pairs to a borrowed sample copies the
+// span first. A sample may also end in a view of another one's pairs instead of a copy of them: that is
+// what a snip of a long stretch makes, so that a window over an hour of silence costs no more than one
+// over a word. The viewed sample must stay as it is while the view is in use; anything that adds pairs
+// copies it first.
 class sample {
   public:
     using value = std::int16_t;
@@ -24,12 +29,16 @@ class sample {
     sample& operator=(sample&&) = default;
     ~sample() = default;
 
-    int getLength() const { return static_cast<int>(left.size()) + view_count; }
-    int getLeft(int i) const { return at(left, viewed != nullptr ? viewed->left.data() : nullptr, i); }
-    int getRight(int i) const { return at(right, viewed != nullptr ? viewed->right.data() : nullptr, i); }
-    // The values themselves, of a sample that holds all its pairs (no view).
-    const value* left_values() const { return left.data(); }
-    const value* right_values() const { return right.data(); }
+    // A sample of the `count` pairs at `pairs`, which stay readable while `keeper` lives.
+    static sample borrowing(const value* pairs, std::size_t count, std::shared_ptr<const void> keeper);
+
+    int getLength() const { return static_cast<int>(own_pairs()) + view_count; }
+    int getLeft(int i) const { return at(i, 0); }
+    int getRight(int i) const { return at(i, 1); }
+    // The values themselves, L0, R0, L1, R1..., of a sample whose pairs are all its own (no view).
+    const value* pair_values() const { return own(); }
+    // Whether the pairs are a borrowed span rather than held.
+    bool borrowed() const { return lent != nullptr; }
 
     // Where a sample's pairs are: `held` pairs of its own, then `count` pairs of `source` from `start`.
     struct layout {
@@ -38,7 +47,7 @@ class sample {
         int start;
         int count;
     };
-    layout where() const { return {static_cast<int>(left.size()), viewed, view_start, view_count}; }
+    layout where() const { return {static_cast<int>(own_pairs()), viewed, view_start, view_count}; }
 
     // Puts length + 1 pairs starting at position into destination (after its first pair, which
     // is kept) and moves position past them; a stretch past the end continues from the start.
@@ -49,53 +58,57 @@ class sample {
     void append_from(const sample& source, int start, int count);
 
     void add_pair(int l, int r) {
-        if (viewed != nullptr) {
-            own_all();
-        }
-        left.push_back(static_cast<value>(l));
-        right.push_back(static_cast<value>(r));
-    }
-    // Adds n pairs and hands out where their values go.
-    std::pair<value*, value*> grow(std::size_t n) {
         own_all();
-        const std::size_t at = left.size();
-        left.resize(at + n);
-        right.resize(at + n);
-        return {left.data() + at, right.data() + at};
+        held.push_back(static_cast<value>(l));
+        held.push_back(static_cast<value>(r));
     }
-    // Where the last n pairs' values are, for a caller that reshapes what it has just added.
-    std::pair<value*, value*> last(std::size_t n) {
+    // Adds n pairs and hands out where their 2n values go.
+    value* grow(std::size_t n) {
         own_all();
-        return {left.data() + left.size() - n, right.data() + right.size() - n};
+        const std::size_t at = held.size();
+        held.resize(at + 2 * n);
+        return held.data() + at;
     }
     void clear() {
-        left.clear();
-        right.clear();
+        held.clear();
+        drop_lent();
         drop_view();
     }
     void reserve(std::size_t pairs) {
-        left.reserve(pairs);
-        right.reserve(pairs);
+        own_all();
+        held.reserve(2 * pairs);
     }
 
   private:
-    using channel = std::vector<value, big_buffer_allocator<value>>;
+    using values = std::vector<value, big_buffer_allocator<value>>;
     static constexpr std::uint32_t view_from = 4096; // pairs
 
-    int at(const channel& held, const value* source, int i) const {
+    const value* own() const { return lent != nullptr ? lent : held.data(); }
+    std::size_t own_pairs() const { return lent != nullptr ? lent_pairs : held.size() / 2; }
+    int at(int i, int channel) const {
         const auto k = static_cast<std::size_t>(i);
-        return k < held.size() ? held[k] : source[static_cast<std::size_t>(view_start) + (k - held.size())];
+        const std::size_t mine = own_pairs();
+        return k < mine ? own()[2 * k + static_cast<std::size_t>(channel)]
+                        : viewed->own()[2 * (static_cast<std::size_t>(view_start) + (k - mine)) +
+                                        static_cast<std::size_t>(channel)];
     }
-    // Copies the viewed pairs in, so that the sample holds all of its pairs itself.
+    // Copies the borrowed and the viewed pairs in, so that the sample holds all of its pairs itself.
     void own_all();
     void drop_view() {
         viewed = nullptr;
         view_start = 0;
         view_count = 0;
     }
+    void drop_lent() {
+        lent = nullptr;
+        lent_pairs = 0;
+        keeper.reset();
+    }
 
-    channel left;
-    channel right;
+    values held;
+    const value* lent = nullptr; // the borrowed pairs, when there are; held is then empty and no view follows
+    std::size_t lent_pairs = 0;
+    std::shared_ptr<const void> keeper;
     const sample* viewed = nullptr; // holds the pairs that follow the held ones, if any
     int view_start = 0;
     int view_count = 0;

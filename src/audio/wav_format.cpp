@@ -154,11 +154,10 @@ void decode_frames(const wav_format& f, std::span<const std::uint8_t> data, samp
     if (f.format_tag == format_pcm && f.channels == 2 && f.bits_per_sample == 16) {
         // The common case, kept to one tight loop.
         const std::size_t n = data.size() / 4;
-        auto [left, right] = destination.grow(n);
+        sample::value* to = destination.grow(n);
         const std::uint8_t* p = data.data();
-        for (std::size_t k = 0; k < n; ++k, p += 4) {
-            left[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
-            right[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[2] | p[3] << 8));
+        for (std::size_t k = 0; k < 2 * n; ++k, p += 2) {
+            to[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
         }
         return;
     }

@@ -64,16 +64,15 @@ std::string number(double v) {
 void write_cut(const sample& input, const cut& c, output_format format, output_shape shape,
                const std::string& path) {
     const auto n = static_cast<std::size_t>(c.end - c.start + 1);
-    const sample::value* left = input.left_values() + c.start;
-    const sample::value* right = input.right_values() + c.start;
+    const sample::value* pairs = input.pair_values() + 2 * static_cast<std::ptrdiff_t>(c.start);
     if (format == output_format::wav && shape.is_default()) {
         wav_writer file(path, static_cast<std::int64_t>(n), {}, existing::refused);
-        file.take(left, right, n);
+        hand_on(pairs, n, file);
         file.commit();
         return;
     }
     compressed_encoder encoder(format, path, shape);
-    encoder.take(left, right, n);
+    hand_on(pairs, n, encoder);
     write_file_safely(path, encoder.finish(), existing::refused);
 }
 

@@ -130,15 +130,16 @@ class renderer {
         fade = std::min<std::int64_t>(fade_pairs, length / 2);
         at = 0;
     }
-    // Adds `n` pairs: from `l` and `r`, or silence when they are null.
-    void add(const sample::value* l, const sample::value* r, std::size_t n) {
+    // Adds `n` pairs: from the interleaved `pairs`, or silence when they are null.
+    void add(const sample::value* pairs, std::size_t n) {
         while (n > 0) {
             const std::size_t take = std::min(n, block - used);
-            if (l != nullptr) {
-                std::copy(l, l + take, left.begin() + static_cast<std::ptrdiff_t>(used));
-                std::copy(r, r + take, right.begin() + static_cast<std::ptrdiff_t>(used));
-                l += take;
-                r += take;
+            if (pairs != nullptr) {
+                for (std::size_t k = 0; k < take; ++k) {
+                    left[used + k] = pairs[2 * k];
+                    right[used + k] = pairs[2 * k + 1];
+                }
+                pairs += 2 * take;
             } else {
                 std::fill_n(left.begin() + static_cast<std::ptrdiff_t>(used), take, 0);
                 std::fill_n(right.begin() + static_cast<std::ptrdiff_t>(used), take, 0);
@@ -374,17 +375,18 @@ void render_output(const sample& input, const output_plan& output, pair_sink& si
     for (const output_plan::splice& piece : output.splices) {
         r.begin_piece(piece.length());
         if (piece.kept) {
-            r.add(&piece.kept_left, &piece.kept_right, 1);
+            const std::array<sample::value, 2> kept{piece.kept_left, piece.kept_right};
+            r.add(kept.data(), 1);
         }
         if (piece.silence) {
-            r.add(nullptr, nullptr, static_cast<std::size_t>(piece.count));
+            r.add(nullptr, static_cast<std::size_t>(piece.count));
             continue;
         }
         // The stretch, continued from pair 0 each time it reaches the end.
         std::int64_t from = piece.from;
         for (std::int64_t remaining = piece.count; remaining > 0;) {
             const std::int64_t n = std::min(remaining, size - from);
-            r.add(input.left_values() + from, input.right_values() + from, static_cast<std::size_t>(n));
+            r.add(input.pair_values() + 2 * from, static_cast<std::size_t>(n));
             remaining -= n;
             from = 0;
         }

@@ -51,7 +51,7 @@ TEST(Limiter, KeepsTheTruePeakUnderTheCeilingAndNeverJumps) {
     limiting_stage stage(gain_db, -1, sink);
     for (int first = 0; first < in.getLength(); first += 1000) {
         const int n = std::min(1000, in.getLength() - first);
-        stage.take(in.left_values() + first, in.right_values() + first, static_cast<std::size_t>(n));
+        hand_on(in.pair_values() + 2 * first, static_cast<std::size_t>(n), stage);
     }
     stage.finish();
     ASSERT_EQ(out.getLength(), in.getLength());

@@ -74,9 +74,7 @@ TEST(Streaming, SentenceBySentenceGivesThePairsAndTranscriptOfTheWholePlan) {
         EXPECT_GT(sentences, 3);
         ASSERT_EQ(got.getLength(), expected.getLength());
         EXPECT_TRUE(
-            std::equal(got.left_values(), got.left_values() + got.getLength(), expected.left_values()));
-        EXPECT_TRUE(
-            std::equal(got.right_values(), got.right_values() + got.getLength(), expected.right_values()));
+            std::equal(got.pair_values(), got.pair_values() + 2 * got.getLength(), expected.pair_values()));
     }
 }
 
