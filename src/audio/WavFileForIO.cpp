@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "audio/input_source.h"
 #include "audio/little_endian.h"
 #include "audio/longest_recording.h"
+#include "audio/mapped_pairs.h"
 #include "audio/other_formats.h"
 #include "audio/resample.h"
 #include "audio/wav_writer.h"
@@ -76,25 +78,57 @@ void WavFileForIO::read_pairs(sample& destination, const std::function<void(doub
 
 void WavFileForIO::read_pairs_from(input_source& source, sample& destination,
                                    const std::function<void(double)>& progress) {
+    // What is not a mapped WAV is decoded into a file of pairs, which is then mapped the same way.
+    pair_file decoded(path_);
     if (source.seekable()) {
-        read_pairs_from(source.stream(), *source.size(), destination, progress);
+        if (source.is_file() && map_plain_wav(source, destination, progress)) {
+            return;
+        }
+        decode_pairs(source.stream(), *source.size(), destination, progress, &decoded);
         return;
     }
     // A stream (standard input, a pipe, a device) is decoded as it arrives where its container
     // allows that, and is otherwise copied to a file that can seek: never held whole in memory.
     const std::string head = source.first_bytes(input_source::kept_head);
     if (head.size() >= 12 && head.starts_with("RIFF") && head.compare(8, 4, "WAVE") == 0) {
-        read_pairs_from(source.stream(), unknown_size, destination, progress);
+        decode_pairs(source.stream(), unknown_size, destination, progress, &decoded);
         return;
     }
     if (head.starts_with("fLaC")) {
-        read_pairs_from(source.stream(), unknown_size, destination, progress);
+        decode_pairs(source.stream(), unknown_size, destination, progress, &decoded);
         return;
     }
     const other_format seen = recognise_other_format(head, path_);
     input_source copy =
         copy_to_temporary(source, path_, largest_file_of(seen), too_long_reason(longest_recording_pairs));
-    read_pairs_from(copy.stream(), *copy.size(), destination, progress);
+    decode_pairs(copy.stream(), *copy.size(), destination, progress, &decoded);
+}
+
+bool WavFileForIO::map_plain_wav(input_source& source, sample& destination,
+                                 const std::function<void(double)>& progress) {
+    const std::uint64_t size = *source.size();
+    if (!is_riff_wave(source.stream(), size)) {
+        return false;
+    }
+    read_header_from(source.stream(), size);
+    // The file's bytes are the pairs as they are held only for 16-bit stereo at the output rate, on a
+    // little-endian host, at an even offset.
+    const wav_format f = format();
+    if (std::endian::native != std::endian::little || f.format_tag != format_pcm || f.channels != 2 ||
+        f.bits_per_sample != 16 || f.sample_rate != SAMPLE_RATE || data_offset % 2 != 0) {
+        return false;
+    }
+    std::optional<sample> mapped = map_pairs(source.descriptor(), data_offset, data_size / 4, path_);
+    if (!mapped) {
+        return false;
+    }
+    data.clear();
+    data.shrink_to_fit();
+    destination = std::move(*mapped);
+    if (progress) {
+        progress(1.0);
+    }
+    return true;
 }
 
 bool WavFileForIO::read_some_at(std::istream& in, std::uint64_t offset, std::uint8_t* to, std::size_t n,
@@ -108,12 +142,17 @@ bool WavFileForIO::read_some_at(std::istream& in, std::uint64_t offset, std::uin
 
 void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample& destination,
                                    const std::function<void(double)>& progress) {
+    decode_pairs(in, size, destination, progress, nullptr);
+}
+
+void WavFileForIO::decode_pairs(std::istream& in, std::uint64_t size, sample& destination,
+                                const std::function<void(double)>& progress, pair_file* decoded) {
     if (!is_riff_wave(in, size)) {
         // Every other container goes through libsndfile; the record keeps what the file said.
         warnings.clear();
         has_pending = false;
         pending = sample();
-        other_format f = read_other_format(in, size, path_, destination, progress);
+        other_format f = read_other_format(in, size, path_, destination, progress, decoded);
         sample_rate = f.sample_rate;
         num_channels = static_cast<std::int16_t>(f.channels);
         data_size = 0;
@@ -127,13 +166,14 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
     const bool to_the_end = open_ended; // a stream whose writer could not tell the data's size
     const std::size_t frame = frame_bytes(format());
     const double ratio = double{SAMPLE_RATE} / std::max(1U, format().sample_rate);
-    if (!to_the_end) {
-        destination.reserve(static_cast<std::size_t>(std::min(static_cast<double>(data_size / frame) * ratio,
-                                                              longest_recording_pairs)) +
-                            1024);
-    }
     // Another rate is converted block by block as it is decoded, so no second whole recording is held.
-    decoding_target into(static_cast<int>(format().sample_rate), format().channels, path_, destination);
+    decoding_target into(static_cast<int>(format().sample_rate), format().channels, path_, destination,
+                         decoded);
+    if (!to_the_end) {
+        into.reserve(static_cast<std::size_t>(
+                         std::min(static_cast<double>(data_size / frame) * ratio, longest_recording_pairs)) +
+                     1024);
+    }
     // Whole frames at a time, so that no frame is split between two blocks.
     const std::uint64_t frames = to_the_end ? std::uint64_t{1} << 40 : data_size / frame;
     const std::size_t frames_per_block = static_cast<std::size_t>(std::clamp<std::uint64_t>(
@@ -154,7 +194,8 @@ void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample&
         }
         // A file's length was checked in its header; a stream's is checked as it comes, before the
         // block is added, while the count still fits its 32 bits.
-        const double after = destination.getLength() + static_cast<double>(n / frame) * into.growth() + 2048;
+        const double after =
+            static_cast<double>(into.length()) + static_cast<double>(n / frame) * into.growth() + 2048;
         if (size == unknown_size && after > longest_recording_pairs) {
             throw yammo_error(path_, too_long_reason(after));
         }

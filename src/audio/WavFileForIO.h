@@ -8,6 +8,7 @@
 
 #include "audio/big_buffer.h"
 #include "audio/input_source.h"
+#include "audio/mapped_pairs.h"
 #include "audio/sample.h"
 #include "audio/sample_rate.h"
 #include "audio/wav_format.h"
@@ -72,6 +73,13 @@ class WavFileForIO {
 
   private:
     void read_header_from(std::istream& in, std::uint64_t size);
+    // Maps the data of a 16-bit stereo WAV at 44100 pairs a second into `destination`; false, with
+    // nothing read, for any other file or where it cannot be mapped.
+    bool map_plain_wav(input_source& source, sample& destination,
+                       const std::function<void(double)>& progress);
+    // Decodes into `destination`, or, given `decoded`, through that file into a mapping of it.
+    void decode_pairs(std::istream& in, std::uint64_t size, sample& destination,
+                      const std::function<void(double)>& progress, pair_file* decoded);
     // Takes the fmt chunk's fields from its first bytes (up to 40 of the `claimed`), and checks what an
     // extensible one adds: its whole subformat GUID and its valid bits.
     void parse_format(const std::uint8_t* fmt, std::uint64_t claimed);

@@ -191,6 +191,10 @@ std::optional<std::uint64_t> input_source::size() const {
     return buf->size;
 }
 
+bool input_source::is_file() const {
+    return buf->seekable;
+}
+
 int input_source::descriptor() const {
     return buf->fd;
 }

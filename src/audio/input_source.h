@@ -30,6 +30,8 @@ class input_source {
 
     std::istream& stream() { return *in; }
     bool seekable() const;
+    // Whether the bytes are a regular file's, which can be mapped.
+    bool is_file() const;
     // The number of bytes, once known: a stream's when it ended within the bytes kept from its start.
     std::optional<std::uint64_t> size() const;
     // The first bytes, up to `n` and no more than a stream keeps, without moving the position.

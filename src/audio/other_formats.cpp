@@ -216,7 +216,8 @@ std::string seconds_text(double seconds) {
 } // namespace
 
 other_format read_other_format(std::istream& in, std::uint64_t size, const std::string& name,
-                               sample& destination, const std::function<void(double)>& progress) {
+                               sample& destination, const std::function<void(double)>& progress,
+                               pair_file* decoded) {
     const bool streaming = size == unknown_size;
     stream_source source{in, streaming ? open_length : static_cast<sf_count_t>(size), nullptr};
     SF_INFO info{};
@@ -247,14 +248,14 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
     }
     // The header's length is only a claim: room is made ahead for no more than the file could
     // plausibly hold, and the buffer grows beyond that if the audio really is longer.
+    // Another rate is converted block by block, so no second whole recording is held.
+    decoding_target into(info.samplerate, info.channels, name, destination, decoded);
     if (declared && !streaming) {
         const double plausible = (static_cast<double>(size) * 64 + 65536) * rate_ratio;
-        destination.reserve(
-            static_cast<std::size_t>(std::min({claimed, plausible, longest_recording_pairs})) + 1024);
+        into.reserve(static_cast<std::size_t>(std::min({claimed, plausible, longest_recording_pairs})) +
+                     1024);
     }
     const auto channels = static_cast<std::size_t>(info.channels);
-    // Another rate is converted block by block, so no second whole recording is held.
-    decoding_target into(info.samplerate, info.channels, name, destination);
     // Blocks small enough that what they become stays small too.
     const auto block =
         std::max<sf_count_t>(64, static_cast<sf_count_t>(std::min(
@@ -263,7 +264,8 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
     sf_count_t read = 0;
     for (sf_count_t n; (n = sf_readf_short(file, values.data(), block)) > 0;) {
         // Checked before the block is added, while the count still fits its 32 bits.
-        const double after = destination.getLength() + static_cast<double>(n) * into.growth() + 2048;
+        const double after =
+            static_cast<double>(into.length()) + static_cast<double>(n) * into.growth() + 2048;
         if (after > longest_recording_pairs) {
             throw yammo_error(name, too_long_reason(after));
         }

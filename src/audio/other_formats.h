@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/input_source.h"
+#include "audio/mapped_pairs.h"
 #include "audio/sample.h"
 
 namespace yammo {
@@ -28,8 +29,10 @@ struct other_format {
 // read forward as it comes (FLAC can be). A file cut off short of what its header claims is read as
 // far as it goes, with a warning; one with nothing decodable is refused.
 // `progress`, when given, hears how far the reading has got, from 0 to 1.
+// With `decoded`, the pairs go through that file as they are decoded, and `destination` is its mapping.
 other_format read_other_format(std::istream& in, std::uint64_t size, const std::string& name,
-                               sample& destination, const std::function<void(double)>& progress = {});
+                               sample& destination, const std::function<void(double)>& progress = {},
+                               pair_file* decoded = nullptr);
 
 // What libsndfile makes of the first bytes of a stream, without its end: enough to know it is a
 // recording, at a rate that can be converted, and how large a copy of it may grow. Refused as

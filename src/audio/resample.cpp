@@ -154,8 +154,9 @@ sample resample(const sample& source, double from_rate, double to_rate, const st
     return result;
 }
 
-decoding_target::decoding_target(int file_rate, int channels, const std::string& name, sample& destination)
-    : destination(destination) {
+decoding_target::decoding_target(int file_rate, int channels, const std::string& name, sample& destination,
+                                 pair_file* spool)
+    : destination(destination), spool(spool) {
     if (file_rate != SAMPLE_RATE) {
         converter.emplace(file_rate, SAMPLE_RATE, channels, name);
         growth_ = std::max(1.0, double{SAMPLE_RATE} / std::max(1, file_rate));
@@ -163,7 +164,7 @@ decoding_target::decoding_target(int file_rate, int channels, const std::string&
 }
 
 sample& decoding_target::next() {
-    if (!converter) {
+    if (!converter && spool == nullptr) {
         return destination;
     }
     block.clear();
@@ -171,14 +172,40 @@ sample& decoding_target::next() {
 }
 
 void decoding_target::take() {
-    if (converter) {
-        converter->convert(block, destination);
+    if (!converter) {
+        spill(block);
+        return;
     }
+    sample& made = spool != nullptr ? converted : destination;
+    converter->convert(block, made);
+    spill(made);
 }
 
 void decoding_target::finish() {
     if (converter) {
-        converter->finish(destination);
+        sample& made = spool != nullptr ? converted : destination;
+        converter->finish(made);
+        spill(made);
+    }
+    if (spool != nullptr) {
+        destination = spool->finish();
+    }
+}
+
+std::int64_t decoding_target::length() const {
+    return spool != nullptr ? spool->length() : destination.getLength();
+}
+
+void decoding_target::reserve(std::size_t pairs) {
+    if (spool == nullptr) {
+        destination.reserve(pairs);
+    }
+}
+
+void decoding_target::spill(sample& made) {
+    if (spool != nullptr) {
+        spool->write(made);
+        made.clear();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "audio/mapped_pairs.h"
 #include "audio/sample.h"
 
 namespace yammo {
@@ -41,6 +42,8 @@ sample resample(const sample& source, double from_rate, double to_rate, const st
 
 // Where a reader decodes its blocks: straight into `destination` at 44100 pairs a second, or, for a
 // recording at another rate, into a block of its own that is converted into `destination` at once.
+// With a pair_file, every block goes on into that file as it is made, and `destination` becomes the
+// file's mapping at the end: the recording is never held in the process's memory.
 //
 //     decoding_target into(file_rate, channels, path, pairs);
 //     decode(..., into.next());   // as often as there are blocks, each no longer than growth() allows
@@ -48,7 +51,8 @@ sample resample(const sample& source, double from_rate, double to_rate, const st
 //     into.finish();
 class decoding_target {
   public:
-    decoding_target(int file_rate, int channels, const std::string& name, sample& destination);
+    decoding_target(int file_rate, int channels, const std::string& name, sample& destination,
+                    pair_file* spool = nullptr);
 
     // How many pairs each of the file's becomes, at least 1: a block of n pairs adds up to n * growth()
     // to the destination, so readers size their blocks by it to keep what they become small.
@@ -59,11 +63,20 @@ class decoding_target {
     void take();
     // What the converter still holds, at the end.
     void finish();
+    // The pairs at 44100 a second made so far.
+    std::int64_t length() const;
+    // Room for `pairs` in the destination, where it holds them.
+    void reserve(std::size_t pairs);
 
   private:
+    // Sends what `made` holds on to the file, when there is one.
+    void spill(sample& made);
+
     sample& destination;
+    pair_file* spool;
     std::optional<rate_converter> converter;
     sample block;
+    sample converted; // a block at 44100, on its way to the file
     double growth_ = 1;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace yammo;
@@ -138,6 +139,81 @@ TEST(SampleAppend, AddsACopyEvenOfItself) {
     EXPECT_EQ(lefts(s), (std::vector<int>{0, 1}));
     s.append(s);
     EXPECT_EQ(lefts(s), (std::vector<int>{0, 1, 0, 1}));
+}
+
+// A ramp of n pairs lent from memory that only the keeper holds, as a mapped file's pages are.
+struct lent_ramp {
+    std::shared_ptr<std::vector<sample::value>> values;
+    sample pairs;
+};
+lent_ramp lent(int n) {
+    auto values = std::make_shared<std::vector<sample::value>>();
+    for (int k = 0; k < n; ++k) {
+        values->push_back(static_cast<sample::value>(k));
+        values->push_back(static_cast<sample::value>(-k));
+    }
+    const sample::value* data = values->data();
+    return {values, sample::borrowing(data, static_cast<std::size_t>(n), values)};
+}
+
+// A borrowed span is never written: whatever adds pairs to it copies it first, and a snip of it, view
+// or copy, reads the same pairs; the lender's memory stays as long as any sample shows it.
+TEST(SampleBorrowed, ReadsAsAHeldSampleAndCopiesBeforeAnythingIsAdded) {
+    lent_ramp r = lent(20000);
+    const std::vector<sample::value> before = *r.values;
+    const sample& source = r.pairs;
+    ASSERT_TRUE(source.borrowed());
+    EXPECT_EQ(source.pair_values(), r.values->data()) << "the lent pairs as they stand, not a copy";
+    EXPECT_EQ(lefts(source), ramp_from(0, 20000));
+
+    sample window;
+    int position = 100;
+    source.snip(window, position, 9999); // long: a view of the borrowed pairs
+    EXPECT_EQ(window.where().source, &source);
+    EXPECT_EQ(lefts(window), ramp_from(100, 10000));
+    source.snip(window, position, 10); // short: a copy, behind the kept first pair
+    std::vector<int> expected = {100};
+    const std::vector<int> stretch = ramp_from(10100, 11);
+    expected.insert(expected.end(), stretch.begin(), stretch.end());
+    EXPECT_EQ(lefts(window), expected);
+
+    const std::vector<std::pair<const char*, void (*)(sample&)>> additions = {
+        {"add_pair", [](sample& s) { s.add_pair(7, -7); }},
+        {"grow",
+         [](sample& s) {
+             sample::value* v = s.grow(1);
+             v[0] = 7;
+             v[1] = -7;
+         }},
+        {"append",
+         [](sample& s) {
+             sample one;
+             one.add_pair(7, -7);
+             s.append(one);
+         }},
+        {"append_from", [](sample& s) { s.append_from(lent(8).pairs, 7, 1); }},
+    };
+    for (const auto& [name, add] : additions) {
+        SCOPED_TRACE(name);
+        sample copy = source; // shares the span
+        EXPECT_TRUE(copy.borrowed());
+        add(copy);
+        EXPECT_FALSE(copy.borrowed());
+        ASSERT_EQ(copy.getLength(), 20001);
+        EXPECT_EQ(copy.getLeft(19999), 19999);
+        EXPECT_EQ(copy.getLeft(20000), 7);
+        EXPECT_NE(copy.pair_values(), r.values->data());
+    }
+    EXPECT_EQ(*r.values, before) << "the lent pairs were never written";
+
+    std::weak_ptr<std::vector<sample::value>> lender = r.values;
+    sample kept = source;
+    r = lent_ramp{};
+    EXPECT_FALSE(lender.expired()) << "a sample still shows the pairs";
+    EXPECT_EQ(kept.getRight(19999), -19999);
+    kept.clear();
+    EXPECT_TRUE(lender.expired());
+    EXPECT_EQ(kept.getLength(), 0);
 }
 
 } // namespace

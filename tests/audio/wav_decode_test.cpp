@@ -48,6 +48,18 @@ sample decode(const std::string& file_bytes) {
     forward.read_pairs_from(pipe, arrived);
     expect_same(arrived, s);
     EXPECT_EQ(forward.get_warnings(), file.get_warnings());
+
+    // And by its name, as the program reads: the data mapped where its bytes are the pairs, otherwise
+    // decoded into a temporary file that is mapped. Either way the pairs are not the process's memory.
+    scratch_dir dir;
+    write_bytes(dir.file("in.wav"), file_bytes);
+    WavFileForIO named;
+    named.setPath(dir.file("in.wav"));
+    sample mapped;
+    named.read_pairs(mapped);
+    expect_same(mapped, s);
+    EXPECT_EQ(mapped.borrowed(), s.getLength() > 0);
+    EXPECT_EQ(named.get_warnings().size(), file.get_warnings().size());
     return s;
 }
 

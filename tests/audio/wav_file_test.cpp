@@ -117,6 +117,17 @@ TEST(WavFile, DataClaimedBeyondTheFileIsReadAsFarAsItGoes) {
     in.export_sample(decoded);
     ASSERT_EQ(decoded.getLength(), 2);
     EXPECT_EQ(decoded.getRight(1), 4);
+
+    WavFileForIO mapped_in; // the program's reading: what is there is mapped, with the same warning
+    mapped_in.setPath(dir.file("cut.wav"));
+    sample mapped;
+    mapped_in.read_pairs(mapped);
+    EXPECT_TRUE(mapped.borrowed());
+    ASSERT_EQ(mapped.getLength(), 2);
+    EXPECT_EQ(mapped.getRight(1), 4);
+    ASSERT_EQ(mapped_in.get_warnings().size(), 1u);
+    EXPECT_NE(mapped_in.get_warnings()[0].find("data chunk claims 4294967295 bytes but the file holds 10"),
+              std::string::npos);
 }
 
 TEST(WavFile, AFailedSaveNamesTheFileAndLeavesNothing) {

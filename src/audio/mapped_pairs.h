@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "audio/sample.h"
+
+namespace yammo {
+
+// Pairs that live in a file's pages rather than in the process's own memory: a recording's data as it
+// stands in its file, or what was decoded from one, written to an unnamed temporary file as it came.
+// Either way the sample borrows a read-only mapping, and the page cache holds what it shows.
+//
+//     std::optional<sample> pairs = map_pairs(fd, data_offset, count, path);   // a 16-bit stereo WAV's
+//     pair_file decoded(path);
+//     decoded.write(block);                    // as often as there are blocks
+//     sample all = decoded.finish();
+
+// The `count` interleaved 16-bit pairs at `offset` of the open file `fd`, in the host's byte order;
+// nothing when the file cannot be mapped.
+std::optional<sample> map_pairs(int fd, std::uint64_t offset, std::size_t count, const std::string& name);
+
+// Pairs written block by block to an unnamed temporary file ($TMPDIR, else /tmp), made with the first
+// of them, then mapped.
+class pair_file {
+  public:
+    // `name` is the recording's, for the errors of making or writing the file.
+    explicit pair_file(const std::string& name);
+    ~pair_file();
+    pair_file(const pair_file&) = delete;
+    pair_file& operator=(const pair_file&) = delete;
+
+    // Adds the pairs of `block`, which has no view.
+    void write(const sample& block);
+    std::int64_t length() const { return pairs; }
+    // Everything written, as a sample; the file goes when the last copy of that sample does.
+    sample finish();
+
+  private:
+    std::string name;
+    int fd = -1; // made with the first pairs
+    std::int64_t pairs = 0;
+};
+
+} // namespace yammo
