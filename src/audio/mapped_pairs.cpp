@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "error.h"
@@ -62,8 +61,6 @@ sample pair_file::finish() {
     if (!all) {
         throw yammo_error(name, std::string("cannot map the temporary copy: ") + std::strerror(errno));
     }
-    // The pairs are read in order, pass after pass: the kernel may read ahead and drop behind.
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     ::close(fd);
     fd = -1;
     return std::move(*all);
