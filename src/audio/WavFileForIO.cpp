@@ -80,28 +80,31 @@ void WavFileForIO::read_pairs_from(input_source& source, sample& destination,
                                    const std::function<void(double)>& progress) {
     // What is not a mapped WAV is decoded into a file of pairs, which is then mapped the same way.
     pair_file decoded(path_);
+    const auto decode = [&](std::istream& in, std::uint64_t size) {
+        decode_pairs(in, size, destination, progress, &decoded);
+        if (!decoded.warning().empty()) {
+            warnings.push_back(decoded.warning());
+        }
+    };
     if (source.seekable()) {
         if (source.is_file() && map_plain_wav(source, destination, progress)) {
             return;
         }
-        decode_pairs(source.stream(), *source.size(), destination, progress, &decoded);
+        decode(source.stream(), *source.size());
         return;
     }
     // A stream (standard input, a pipe, a device) is decoded as it arrives where its container
     // allows that, and is otherwise copied to a file that can seek: never held whole in memory.
     const std::string head = source.first_bytes(input_source::kept_head);
-    if (head.size() >= 12 && head.starts_with("RIFF") && head.compare(8, 4, "WAVE") == 0) {
-        decode_pairs(source.stream(), unknown_size, destination, progress, &decoded);
-        return;
-    }
-    if (head.starts_with("fLaC")) {
-        decode_pairs(source.stream(), unknown_size, destination, progress, &decoded);
+    if ((head.size() >= 12 && head.starts_with("RIFF") && head.compare(8, 4, "WAVE") == 0) ||
+        head.starts_with("fLaC")) {
+        decode(source.stream(), unknown_size);
         return;
     }
     const other_format seen = recognise_other_format(head, path_);
     input_source copy =
         copy_to_temporary(source, path_, largest_file_of(seen), too_long_reason(longest_recording_pairs));
-    decode_pairs(copy.stream(), *copy.size(), destination, progress, &decoded);
+    decode(copy.stream(), *copy.size());
 }
 
 bool WavFileForIO::map_plain_wav(input_source& source, sample& destination,

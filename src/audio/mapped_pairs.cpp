@@ -35,8 +35,17 @@ void pair_file::write(const sample& block) {
     if (block.getLength() == 0) {
         return;
     }
+    if (fd < 0 && why_held.empty()) {
+        try {
+            fd = make_unnamed_file(name); // only once there is something to keep
+        } catch (const yammo_error& e) {
+            why_held = std::string(e.what()) + "; holding the decoded recording in memory instead";
+        }
+    }
     if (fd < 0) {
-        fd = make_unnamed_file(name); // only once there is something to keep
+        held.append_from(block, 0, block.getLength());
+        pairs += block.getLength();
+        return;
     }
     const auto* bytes = reinterpret_cast<const char*>(block.pair_values());
     const std::size_t n = 4 * static_cast<std::size_t>(block.getLength());
@@ -54,8 +63,8 @@ void pair_file::write(const sample& block) {
 }
 
 sample pair_file::finish() {
-    if (pairs == 0) {
-        return sample();
+    if (fd < 0) {
+        return std::move(held);
     }
     std::optional<sample> all = map_pairs(fd, 0, static_cast<std::size_t>(pairs), name);
     if (!all) {

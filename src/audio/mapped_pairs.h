@@ -22,7 +22,8 @@ namespace yammo {
 std::optional<sample> map_pairs(int fd, std::uint64_t offset, std::size_t count, const std::string& name);
 
 // Pairs written block by block to an unnamed temporary file ($TMPDIR, else /tmp), made with the first
-// of them, then mapped.
+// of them, then mapped. Where no such file can be made, the pairs are held in memory instead, as they
+// were before there was a file, and warning() says why.
 class pair_file {
   public:
     // `name` is the recording's, for the errors of making or writing the file.
@@ -36,11 +37,15 @@ class pair_file {
     std::int64_t length() const { return pairs; }
     // Everything written, as a sample; the file goes when the last copy of that sample does.
     sample finish();
+    // Why the pairs are held in memory, for a warning; empty when they went to the file.
+    const std::string& warning() const { return why_held; }
 
   private:
     std::string name;
     int fd = -1; // made with the first pairs
     std::int64_t pairs = 0;
+    sample held; // the pairs, where no file could be made
+    std::string why_held;
 };
 
 } // namespace yammo
