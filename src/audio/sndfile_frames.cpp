@@ -119,7 +119,7 @@ std::unique_ptr<frame_reader> open_sndfile_frames(int fd, std::uint64_t size, co
     return std::make_unique<sndfile_frames>(fd, size, name);
 }
 
-bool seeks_exactly(int format, int rate) {
+bool seeks_exactly(int format, int rate, int channels) {
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
     case SF_FORMAT_PCM_U8:
@@ -130,10 +130,9 @@ bool seeks_exactly(int format, int rate) {
     case SF_FORMAT_DOUBLE:
     case SF_FORMAT_ULAW:
     case SF_FORMAT_ALAW:
-    case SF_FORMAT_VORBIS:
         return true;
     case SF_FORMAT_MPEG_LAYER_III:
-        return rate >= 32000;
+        return rate >= 32000 && channels == 2;
     default:
         return false;
     }
