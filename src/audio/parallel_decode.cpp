@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <soxr.h>
 
 #include "audio/clamp16.h"
@@ -274,6 +275,16 @@ std::vector<range> plan_ranges(const ranged_recording& rec, int threads) {
     return ranges;
 }
 
+// The cores this process may run on: under taskset, fewer than the machine has.
+int cores_at_hand() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::max(1, CPU_COUNT(&set));
+    }
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 } // namespace
 
 std::int64_t converted_length(std::int64_t frames, int rate) {
@@ -283,7 +294,7 @@ std::int64_t converted_length(std::int64_t frames, int rate) {
 
 bool decode_in_ranges(const ranged_recording& recording, int jobs, const pair_writer& write,
                       const std::function<void(double)>& progress) {
-    const int threads = jobs > 0 ? jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int threads = jobs > 0 ? jobs : cores_at_hand();
     shared_work work{recording, write, plan_ranges(recording, threads), {}, {}, {}, {}, {}, {}};
     const std::thread::id caller = std::this_thread::get_id();
     const auto report = [&] {

@@ -45,8 +45,8 @@ using pair_writer =
 // How many pairs at 44100 a second `frames` at `rate` become, as one converter makes them.
 std::int64_t converted_length(std::int64_t frames, int rate);
 
-// Writes all converted_length(frames, rate) pairs on `jobs` threads (0: one per core). False, with some
-// pairs written, when the file does not hold exactly `frames` or two ranges disagree where they
+// Writes all converted_length(frames, rate) pairs on `jobs` threads (0: one per core it may run on). False,
+// with some pairs written, when the file does not hold exactly `frames` or two ranges disagree where they
 // overlap. `progress`, when given, hears from the calling thread how far it has got, from 0 to 1.
 bool decode_in_ranges(const ranged_recording& recording, int jobs, const pair_writer& write,
                       const std::function<void(double)>& progress = {});
