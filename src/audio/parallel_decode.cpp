@@ -29,8 +29,10 @@ constexpr std::int64_t checked_frames = 4608;
 // No range shorter than this many seconds, so that a short file is not cut into slivers that cost
 // more to seek and start than to decode.
 constexpr double shortest_range_s = 10;
-// Ranges per thread: a thread that the machine slows down holds up the end by a quarter of its share.
-constexpr int ranges_per_thread = 4;
+// Ranges per thread: a thread that a busy machine slows down holds up the end by a sixteenth of its
+// share. On a loaded machine the hour of FLAC took 0.70 s in 4 ranges a thread, 0.39 s in 16, 0.44 s
+// in 32 (of 10 s, the shortest).
+constexpr int ranges_per_thread = 16;
 // The input a range's converter hears before its first frame and after its last, so that its filter
 // has settled where the range's pairs begin and ends: far beyond the longest filter libsoxr uses.
 constexpr double converter_margin_s = 0.01;
