@@ -34,7 +34,9 @@ constexpr double shortest_range_s = 10;
 // in 32 (of 10 s, the shortest).
 constexpr int ranges_per_thread = 16;
 // The input a range's converter hears before its first frame and after its last, so that its filter
-// has settled where the range's pairs begin and ends: far beyond the longest filter libsoxr uses.
+// has settled where the range's pairs begin and end. Without it, pairs at the joins were up to 1509
+// off; with 3.3 ms (the least at 48 kHz) to 200 ms, one in 2000 pairs was one step off wherever it
+// lay, as the converter's float arithmetic rounds: 10 ms is three times what is needed.
 constexpr double converter_margin_s = 0.01;
 
 std::int64_t round_up(std::int64_t n, std::int64_t to) {
