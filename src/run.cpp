@@ -169,6 +169,7 @@ generation_plan generation_plan_of(const run_objects& run, const run_request& re
 std::vector<std::string> followed_sentences(const run_request& request) {
     WavFileForIO file;
     file.setPath(request.follow_name);
+    file.set_jobs(request.jobs);
     run_objects other;
     file.read_pairs(other.input);
     for (const std::string& warning : file.get_warnings()) {
@@ -188,6 +189,7 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
     out << "reading in .wav file..." << std::flush;
     WavFileForIO in_file;
     in_file.setPath(request.input_name);
+    in_file.set_jobs(request.jobs);
     run_objects run;
     {
         live_counter counter(std::cerr, request.live_progress);

@@ -9,12 +9,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
+#include "audio/decode_into_sample.h"
 #include "audio/input_source.h"
 #include "audio/little_endian.h"
 #include "audio/longest_recording.h"
 #include "audio/mapped_pairs.h"
 #include "audio/other_formats.h"
 #include "audio/resample.h"
+#include "audio/wav_frames.h"
 #include "audio/wav_writer.h"
 #include "error.h"
 #include "platform/safe_file.h"
@@ -42,6 +46,23 @@ std::ifstream open_for_reading(const std::string& path, std::uint64_t& size) {
     }
     return in;
 }
+
+// Lends a regular file's descriptor to the ranges' readers while it is read, and takes it back after.
+class regular_file_in_use {
+  public:
+    regular_file_in_use(decode_threads& threads, int fd) : threads(threads) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            threads.fd = fd;
+        }
+    }
+    ~regular_file_in_use() { threads.fd = -1; }
+    regular_file_in_use(const regular_file_in_use&) = delete;
+    regular_file_in_use& operator=(const regular_file_in_use&) = delete;
+
+  private:
+    decode_threads& threads;
+};
 
 } // namespace
 
@@ -90,6 +111,7 @@ void WavFileForIO::read_pairs_from(input_source& source, sample& destination,
         if (source.is_file() && map_plain_wav(source, destination, progress)) {
             return;
         }
+        const regular_file_in_use file(threads, source.descriptor());
         decode(source.stream(), *source.size());
         return;
     }
@@ -104,6 +126,7 @@ void WavFileForIO::read_pairs_from(input_source& source, sample& destination,
     const other_format seen = recognise_other_format(head, path_);
     input_source copy =
         copy_to_temporary(source, path_, largest_file_of(seen), too_long_reason(longest_recording_pairs));
+    const regular_file_in_use file(threads, copy.descriptor());
     decode(copy.stream(), *copy.size());
 }
 
@@ -155,7 +178,7 @@ void WavFileForIO::decode_pairs(std::istream& in, std::uint64_t size, sample& de
         warnings.clear();
         has_pending = false;
         pending = sample();
-        other_format f = read_other_format(in, size, path_, destination, progress, decoded);
+        other_format f = read_other_format(in, size, path_, destination, progress, threads, decoded);
         sample_rate = f.sample_rate;
         num_channels = static_cast<std::int16_t>(f.channels);
         data_size = 0;
@@ -167,6 +190,18 @@ void WavFileForIO::decode_pairs(std::istream& in, std::uint64_t size, sample& de
     data.shrink_to_fit();
     destination.clear();
     const bool to_the_end = open_ended; // a stream whose writer could not tell the data's size
+    // Another rate is converted in ranges on every core, each range read from the file by itself.
+    if (threads.fd >= 0 && threads.jobs != 1 && !to_the_end && size != unknown_size &&
+        format().sample_rate != SAMPLE_RATE) {
+        const ranged_recording ranges{
+            [&] { return open_wav_frames(threads.fd, format(), data_offset, data_size, path_); },
+            static_cast<std::int64_t>(data_size / frame_bytes(format())),
+            static_cast<int>(format().sample_rate), format().channels == 1, 0};
+        if (decode_into(destination, ranges, threads.jobs, progress, decoded)) {
+            return;
+        }
+        destination.clear();
+    }
     const std::size_t frame = frame_bytes(format());
     const double ratio = double{SAMPLE_RATE} / std::max(1U, format().sample_rate);
     // Another rate is converted block by block as it is decoded, so no second whole recording is held.

@@ -9,6 +9,7 @@
 #include "audio/big_buffer.h"
 #include "audio/input_source.h"
 #include "audio/mapped_pairs.h"
+#include "audio/other_formats.h"
 #include "audio/sample.h"
 #include "audio/sample_rate.h"
 #include "audio/wav_format.h"
@@ -35,6 +36,9 @@ class WavFileForIO {
     WavFileForIO& operator=(const WavFileForIO&) = delete;
 
     void setPath(const std::string& path) { path_ = path; }
+    // How many threads may decode a file that seeks exactly, or convert its rate (0: one per core);
+    // 1, the default, reads it on one, as a stream is read.
+    void set_jobs(int jobs) { threads.jobs = jobs; }
     const std::string& getPath() const { return path_; }
 
     void read();
@@ -113,6 +117,7 @@ class WavFileForIO {
     bool open_ended = false;             // a stream's data chunk of no stated size, read to the stream's end
     std::uint16_t encoding = format_pcm; // audio_format, or an extensible file's subformat in its place
     std::vector<std::string> warnings;
+    decode_threads threads; // its descriptor only while a regular file is read
 };
 
 } // namespace yammo

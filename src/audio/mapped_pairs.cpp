@@ -62,6 +62,52 @@ void pair_file::write(const sample& block) {
     pairs += block.getLength();
 }
 
+bool pair_file::place(std::int64_t count) {
+    discard();
+    if (fd < 0 && why_held.empty()) {
+        try {
+            fd = make_unnamed_file(name);
+        } catch (const yammo_error& e) {
+            why_held = std::string(e.what()) + "; holding the decoded recording in memory instead";
+        }
+    }
+    if (fd < 0) {
+        return false;
+    }
+    if (::ftruncate(fd, static_cast<off_t>(4 * count)) != 0) {
+        throw yammo_error(name, std::string("cannot make a temporary copy: ") + std::strerror(errno));
+    }
+    pairs = count;
+    return true;
+}
+
+void pair_file::write_at(std::int64_t first, const sample::value* values, std::size_t count) {
+    const auto* bytes = reinterpret_cast<const char*>(values);
+    const std::size_t n = 4 * count;
+    const auto at = static_cast<off_t>(4 * first);
+    for (std::size_t done = 0; done < n;) {
+        const ssize_t w = ::pwrite(fd, bytes + done, n - done, at + static_cast<off_t>(done));
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w < 0) {
+            throw yammo_error(name, std::string("cannot make a temporary copy: ") + std::strerror(errno));
+        }
+        done += static_cast<std::size_t>(w);
+    }
+}
+
+void pair_file::discard() {
+    if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+        throw yammo_error(name, std::string("cannot make a temporary copy: ") + std::strerror(errno));
+    }
+    if (fd >= 0) {
+        ::lseek(fd, 0, SEEK_SET);
+    }
+    held.clear();
+    pairs = 0;
+}
+
 sample pair_file::finish() {
     if (fd < 0) {
         return std::move(held);

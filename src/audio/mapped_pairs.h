@@ -35,6 +35,12 @@ class pair_file {
     // Adds the pairs of `block`, which has no view.
     void write(const sample& block);
     std::int64_t length() const { return pairs; }
+    // Room for `count` pairs, in place of anything written, to be filled by write_at in any order and
+    // from several threads at once. False where no file can be made: the caller then holds them itself.
+    bool place(std::int64_t count);
+    void write_at(std::int64_t first, const sample::value* values, std::size_t count);
+    // Forgets everything written, for a second try by write.
+    void discard();
     // Everything written, as a sample; the file goes when the last copy of that sample does.
     sample finish();
     // Why the pairs are held in memory, for a warning; empty when they went to the file.

@@ -15,9 +15,11 @@
 
 #include <sndfile.h>
 
+#include "audio/decode_into_sample.h"
 #include "audio/longest_recording.h"
 #include "audio/resample.h"
 #include "audio/sample_rate.h"
+#include "audio/sndfile_frames.h"
 #include "audio/wav_format.h"
 #include "error.h"
 
@@ -217,7 +219,7 @@ std::string seconds_text(double seconds) {
 
 other_format read_other_format(std::istream& in, std::uint64_t size, const std::string& name,
                                sample& destination, const std::function<void(double)>& progress,
-                               pair_file* decoded) {
+                               const decode_threads& threads, pair_file* decoded) {
     const bool streaming = size == unknown_size;
     stream_source source{in, streaming ? open_length : static_cast<sf_count_t>(size), nullptr};
     SF_INFO info{};
@@ -254,6 +256,17 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
         const double plausible = (static_cast<double>(size) * 64 + 65536) * rate_ratio;
         into.reserve(static_cast<std::size_t>(std::min({claimed, plausible, longest_recording_pairs})) +
                      1024);
+    }
+    // The ranges on every core: a whole file whose every frame can be sought, at its declared length.
+    if (threads.fd >= 0 && threads.jobs != 1 && declared && !streaming && !cut_off &&
+        seeks_exactly(info.format, info.samplerate, info.channels)) {
+        const ranged_recording ranges{[&] { return open_sndfile_frames(threads.fd, size, name); },
+                                      info.frames, info.samplerate, info.channels == 1,
+                                      preroll_frames(info.format)};
+        if (decode_into(destination, ranges, threads.jobs, progress, decoded)) {
+            return {info.samplerate, info.channels, info.format, {}};
+        }
+        destination.clear(); // a file that is not as its header says: one decoder reads it as it is
     }
     const auto channels = static_cast<std::size_t>(info.channels);
     // Blocks small enough that what they become stays small too.

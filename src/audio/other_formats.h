@@ -24,15 +24,23 @@ struct other_format {
     std::vector<std::string> warnings; // what was repaired, one line each
 };
 
+// A regular file open on `fd` (-1: none) that several decoders may read at once, and how many threads
+// may decode it (0: one per core; 1: one decoder, as a stream is read).
+struct decode_threads {
+    int fd = -1;
+    int jobs = 1;
+};
+
 // Reads `size` bytes of `in` into `destination`; a format libsndfile cannot read is a yammo_error that
 // names what the file looks like and says how to convert it. With `size` unknown_size, `in` is a stream
 // read forward as it comes (FLAC can be). A file cut off short of what its header claims is read as
 // far as it goes, with a warning; one with nothing decodable is refused.
-// `progress`, when given, hears how far the reading has got, from 0 to 1.
-// With `decoded`, the pairs go through that file as they are decoded, and `destination` is its mapping.
+// `progress`, when given, hears how far the reading has got, from 0 to 1. With `threads`, a format that
+// seeks exactly is decoded in ranges on that many threads, into the same pairs. With `decoded`, the pairs
+// go through that file as they are decoded, and `destination` is its mapping.
 other_format read_other_format(std::istream& in, std::uint64_t size, const std::string& name,
                                sample& destination, const std::function<void(double)>& progress = {},
-                               pair_file* decoded = nullptr);
+                               const decode_threads& threads = {}, pair_file* decoded = nullptr);
 
 // What libsndfile makes of the first bytes of a stream, without its end: enough to know it is a
 // recording, at a rate that can be converted, and how large a copy of it may grow. Refused as

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <soxr.h>
@@ -18,109 +16,93 @@
 
 namespace yammo {
 
-namespace {
-
-struct channel {
+struct rate_converter::state {
     soxr_t soxr = nullptr;
+    int count = 2; // channels converted: a mono recording's pairs hold one
     double ratio = 1;
-    std::vector<float> in;
-    std::vector<float> out;
-    soxr_error_t error = nullptr;
+    std::array<std::vector<float>, 2> in;
+    std::array<std::vector<float>, 2> out;
+    bool draining = false;
 
-    // Converts the first `frames` values of `in`, or drains the filter when `draining`, into `out`.
+    ~state() {
+        if (soxr != nullptr) {
+            soxr_delete(soxr);
+        }
+    }
+
+    // Converts the first `frames` values of each `in`, or drains the filter when `draining`, into `out`.
     // The input goes in small slices: handed a large one, libsoxr grows its buffers to hold it all.
-    void step(std::size_t frames, bool draining) {
+    soxr_error_t step(std::size_t frames) {
         constexpr std::size_t slice = 8192;
-        out.clear();
-        out.reserve(static_cast<std::size_t>(std::ceil(static_cast<double>(frames) * ratio)) + 4096);
+        const auto channels = static_cast<std::size_t>(count);
+        for (std::size_t c = 0; c < channels; ++c) {
+            out[c].clear();
+            out[c].reserve(static_cast<std::size_t>(std::ceil(static_cast<double>(frames) * ratio)) + 4096);
+        }
         std::size_t used = 0;
-        while (error == nullptr && (draining || used < frames)) {
+        while (draining || used < frames) {
             const std::size_t n = draining ? 0 : std::min(slice, frames - used);
             const std::size_t room =
                 static_cast<std::size_t>(std::ceil(static_cast<double>(n) * ratio)) + 1024;
-            const std::size_t at = out.size();
-            out.resize(at + room);
+            const std::size_t at = out[0].size();
+            std::array<const float*, 2> from{};
+            std::array<float*, 2> to{};
+            for (std::size_t c = 0; c < channels; ++c) {
+                out[c].resize(at + room);
+                from[c] = in[c].data() + used;
+                to[c] = out[c].data() + at;
+            }
             std::size_t taken = 0;
             std::size_t made = 0;
-            error = soxr_process(soxr, draining ? nullptr : in.data() + used, n, &taken, out.data() + at,
-                                 room, &made);
-            out.resize(at + made);
+            const soxr_error_t error =
+                soxr_process(soxr, draining ? nullptr : from.data(), n, &taken, to.data(), room, &made);
+            for (std::size_t c = 0; c < channels; ++c) {
+                out[c].resize(at + made);
+            }
+            if (error != nullptr) {
+                return error;
+            }
             used += taken;
             if (draining && made == 0) {
                 break;
             }
         }
+        return nullptr;
     }
-};
-
-} // namespace
-
-struct rate_converter::state {
-    int count = 2;
-    std::array<channel, 2> channels;
-    bool draining = false;
 };
 
 rate_converter::rate_converter(double from_rate, double to_rate, int channels, const std::string& name)
     : name(name), s(std::make_unique<state>()) {
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    // Both channels in one converter, each in a buffer of its own, as the pairs hold them. On one
+    // thread: libsoxr's own (OpenMP) gained nothing on two, and on every core spun for 140 s of CPU
+    // on a busy machine; a file that seeks is converted in ranges on every core instead.
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
     // A large step up has nothing above the source's band to keep: the low quality does that as well
     // as the high one, at a fraction of the cost.
     const soxr_quality_spec_t quality = soxr_quality_spec(to_rate >= 4 * from_rate ? SOXR_LQ : SOXR_HQ, 0);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     s->count = channels == 1 ? 1 : 2;
-    for (int c = 0; c < s->count; ++c) {
-        s->channels[static_cast<std::size_t>(c)].ratio = to_rate / from_rate;
-        soxr_error_t error = nullptr;
-        s->channels[static_cast<std::size_t>(c)].soxr =
-            soxr_create(from_rate, to_rate, 1, &error, &io, &quality, &runtime);
-        if (error != nullptr) {
-            throw yammo_error(name, std::string("cannot convert the sample rate: ") + error);
-        }
+    s->ratio = to_rate / from_rate;
+    soxr_error_t error = nullptr;
+    s->soxr =
+        soxr_create(from_rate, to_rate, static_cast<unsigned>(s->count), &error, &io, &quality, &runtime);
+    if (error != nullptr) {
+        throw yammo_error(name, std::string("cannot convert the sample rate: ") + error);
     }
 }
 
-rate_converter::~rate_converter() {
-    for (channel& c : s->channels) {
-        if (c.soxr != nullptr) {
-            soxr_delete(c.soxr);
-        }
-    }
-}
+rate_converter::~rate_converter() = default;
 
 void rate_converter::run(std::size_t frames, sample& destination) {
-    channel& left = s->channels[0];
-    channel& right = s->channels[1];
-    // A thread costs about as much as converting a few thousand values, so small blocks do without.
-    if (s->count == 2 && static_cast<double>(frames) * left.ratio >= 32768) {
-        // The right channel on a thread of its own; where none can be started, after the left.
-        std::thread beside;
-        try {
-            beside = std::thread([&] { right.step(frames, s->draining); });
-        } catch (const std::system_error&) {
-            right.step(frames, s->draining);
-        }
-        left.step(frames, s->draining);
-        if (beside.joinable()) {
-            beside.join();
-        }
-    } else {
-        left.step(frames, s->draining);
-        if (s->count == 2) {
-            right.step(frames, s->draining);
-        }
+    if (const soxr_error_t error = s->step(frames); error != nullptr) {
+        throw yammo_error(name, std::string("cannot convert the sample rate: ") + error);
     }
-    for (const channel* c : {&left, &right}) {
-        if (c->error != nullptr) {
-            throw yammo_error(name, std::string("cannot convert the sample rate: ") + c->error);
-        }
-    }
-    // Both filters are alike and take the same input, so they make the same number of values.
-    const std::size_t made = left.out.size();
+    const std::vector<float>& left = s->out[0];
+    const std::size_t made = left.size();
     sample::value* to = destination.grow(made);
     for (std::size_t k = 0; k < made; ++k) {
-        to[2 * k] = clamp16<float>(left.out[k]);
-        to[2 * k + 1] = s->count == 2 ? clamp16<float>(right.out[k]) : to[2 * k];
+        to[2 * k] = clamp16<float>(left[k]);
+        to[2 * k + 1] = s->count == 2 ? clamp16<float>(s->out[1][k]) : to[2 * k];
     }
 }
 
@@ -131,7 +113,7 @@ void rate_converter::convert(const sample& block, sample& destination) {
     }
     const sample::value* values = block.pair_values();
     for (int c = 0; c < s->count; ++c) {
-        std::vector<float>& in = s->channels[static_cast<std::size_t>(c)].in;
+        std::vector<float>& in = s->in[static_cast<std::size_t>(c)];
         in.resize(n);
         for (std::size_t k = 0; k < n; ++k) {
             in[k] = values[2 * k + static_cast<std::size_t>(c)];

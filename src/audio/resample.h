@@ -11,8 +11,7 @@ namespace yammo {
 
 // Converts pairs recorded at one rate to another, block by block as they are decoded, so that no
 // second whole recording is held: libsoxr at its high quality (20-bit), where no listener hears a
-// difference. Each channel has a converter of its own, so that the two run side by side on two
-// threads and still give the same pairs as one after the other; a mono recording is converted once.
+// difference. One converter takes both channels; a mono recording is converted once.
 //
 //     rate_converter to_44100(48000, 44100, 2);
 //     to_44100.convert(block, pairs);   // as often as there are blocks

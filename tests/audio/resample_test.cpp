@@ -31,8 +31,8 @@ sample convert_in_blocks(const sample& source, int channels, int block) {
     return result;
 }
 
-// The two channels are converted side by side, each by a filter of its own: neither may leak into
-// the other, and the result must not depend on the blocks or on whether the threads were used.
+// The two channels are converted by one converter, each by a filter of its own: neither may leak into
+// the other, and the result must not depend on the blocks.
 TEST(Resample, EachChannelKeepsItsOwnToneWhateverTheBlocks) {
     sample stereo;
     sample left_only;
@@ -42,7 +42,7 @@ TEST(Resample, EachChannelKeepsItsOwnToneWhateverTheBlocks) {
         stereo.add_pair(l, r);
         left_only.add_pair(l, l);
     }
-    const sample whole = convert_in_blocks(stereo, 2, stereo.getLength()); // large: on two threads
+    const sample whole = convert_in_blocks(stereo, 2, stereo.getLength()); // in one block
     EXPECT_NEAR(whole.getLength(), 3 * 44100, 2);
     EXPECT_NEAR(crossings(whole, false), 3 * 2 * 440, 4);
     EXPECT_NEAR(crossings(whole, true), 3 * 2 * 1000, 4);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+#include "audio/mapped_pairs.h"
+#include "audio/parallel_decode.h"
+#include "audio/sample.h"
+
+namespace yammo {
+
+// Decodes `recording` in ranges on `jobs` threads into `destination`, in place of what it held: through
+// `decoded`, when given, which is then mapped as `destination`. False when the file is not as its header
+// says; `destination` and `decoded` then hold nothing of use.
+bool decode_into(sample& destination, const ranged_recording& recording, int jobs,
+                 const std::function<void(double)>& progress = {}, pair_file* decoded = nullptr);
+
+} // namespace yammo

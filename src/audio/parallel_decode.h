@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace yammo {
+
+// Decodes a recording that can seek to any frame in ranges, each on a thread with a decoder of its
+// own, and converts it to 44100 pairs a second as it goes; every range's pairs go straight to their
+// place. Neighbouring ranges decode a stretch in common and must agree on it, so a decoder that does not
+// land exactly where it seeks is caught, and the caller decodes on one decoder instead.
+//
+//     ranged_recording r{open_reader, frames, rate, mono, preroll};
+//     const std::int64_t pairs = converted_length(frames, rate);   // room for this many
+//     if (!decode_in_ranges(r, jobs, write, progress)) { /* one decoder */ }
+
+// One thread's reader of a recording's frames, at the file's own rate.
+class frame_reader {
+  public:
+    virtual ~frame_reader() = default;
+    // Moves to frame `first`; false where the file cannot, as one cut off short of it.
+    virtual bool seek(std::int64_t first) = 0;
+    // Up to `n` frames as 16-bit pairs, left and right interleaved (a mono file's value on both);
+    // how many came, 0 at the end. Failures are yammo_errors.
+    virtual std::size_t read(std::int16_t* pairs, std::size_t n) = 0;
+    // Whether anything went wrong that the reads did not throw for: the file is then read on one decoder.
+    virtual bool failed() const { return false; }
+};
+
+struct ranged_recording {
+    std::function<std::unique_ptr<frame_reader>()> open; // called once by each thread
+    std::int64_t frames = 0;                             // as the header declares them
+    int rate = 0;
+    bool mono = false;             // both values of every pair the same: converted once
+    std::int64_t preroll = 0;      // frames decoded and dropped before each range, for a decoder with memory
+    std::int64_t range_frames = 0; // each range's length; 0: chosen from the length and the threads
+};
+
+// Where pairs go: called from several threads at once, never twice for the same pair.
+using pair_writer =
+    std::function<void(std::int64_t first_pair, const std::int16_t* pairs, std::size_t count)>;
+
+// How many pairs at 44100 a second `frames` at `rate` become, as one converter makes them.
+std::int64_t converted_length(std::int64_t frames, int rate);
+
+// Writes all converted_length(frames, rate) pairs on `jobs` threads (0: one per core it may run on). False,
+// with some pairs written, when the file does not hold exactly `frames` or two ranges disagree where they
+// overlap. `progress`, when given, hears from the calling thread how far it has got, from 0 to 1.
+bool decode_in_ranges(const ranged_recording& recording, int jobs, const pair_writer& write,
+                      const std::function<void(double)>& progress = {});
+
+} // namespace yammo
