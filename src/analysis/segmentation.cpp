@@ -6,6 +6,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "analysis/block_measures.h"
 #include "analysis/measures.h"
 #include "analysis/segmentation_passes.h"
 #include "platform/progress.h"
@@ -100,7 +101,14 @@ class viewing_window {
 void locate_words_and_pauses(const sample& input, sample& window, int& position, std::vector<werd>& words,
                              std::vector<werd>& pauses, std::ostream& out, bool live,
                              const silence_rule& rule, double min_word) {
-    viewing_window w(input, window, rule);
+    // The pairs' loudness and crossings are measured on every thread first; the passes then decide in order.
+    block_measures blocks;
+    silence_rule measured = rule;
+    if (rule.band == nullptr) {
+        measure_blocks(input, rule.amplitude_bound, blocks);
+        measured.blocks = &blocks;
+    }
+    viewing_window w(input, window, measured);
     out << words_text << std::flush;
     {
         live_counter counter(std::cerr, live);
