@@ -207,6 +207,16 @@ void safe_file::write(const void* bytes, std::size_t count) {
         ::sync_file_range(fd, static_cast<off_t>(handed_to_disk),
                           static_cast<off_t>(written - handed_to_disk), SYNC_FILE_RANGE_WRITE);
         handed_to_disk = written;
+        // A disk slower than the writing would otherwise have all of the backlog left for the fsync:
+        // the writing waits for what is further behind than a few hand-overs, and the disk stays busy
+        // with those.
+        if (handed_to_disk - on_disk > most_in_flight) {
+            const std::uint64_t until = handed_to_disk - most_in_flight;
+            ::sync_file_range(fd, static_cast<off_t>(on_disk), static_cast<off_t>(until - on_disk),
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                  SYNC_FILE_RANGE_WAIT_AFTER);
+            on_disk = until;
+        }
     }
 }
 

@@ -85,6 +85,8 @@ class safe_file {
     static constexpr std::uint64_t hand_over_every = std::uint64_t{8} << 20;
     std::uint64_t written = 0;
     std::uint64_t handed_to_disk = 0;
+    static constexpr std::uint64_t most_in_flight = std::uint64_t{32} << 20;
+    std::uint64_t on_disk = 0; // written out, as far as the writing has waited for it
     std::unique_ptr<remove_on_interrupt> cleanup;
 };
 
