@@ -35,6 +35,8 @@ class thread_pool {
         wanted = threads;
     }
 
+    int size() const { return wanted; }
+
     void run(std::size_t count, const std::function<void(std::size_t)>& body) {
         if (inside_a_call || count <= 1 || wanted <= 1) {
             return alone(count, body);
@@ -169,6 +171,10 @@ thread_pool& the_pool() {
 
 void use_threads(int jobs) {
     the_pool().resize(jobs > 0 ? jobs : cores());
+}
+
+int thread_count() {
+    return the_pool().size();
 }
 
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body) {

@@ -15,6 +15,9 @@ namespace yammo {
 // inside another one, or from a second thread while one runs, works through its indices on its own.
 void use_threads(int jobs);
 
+// The threads parallel_for shares its work among, the caller's own included.
+int thread_count();
+
 // Calls body(k) for every k below count, on the run's threads. The first exception a body throws is
 // thrown here, once every thread has stopped; the indices not yet begun are then skipped.
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body);
