@@ -1,5 +1,6 @@
 #include "platform/parallel_for.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +19,13 @@ namespace {
 
 thread_local bool inside_a_call = false; // on a worker, or a caller while its call runs
 
+// The cores this process may run on (taskset, a container's share), not all the machine has.
 int cores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return CPU_COUNT(&allowed);
+    }
     return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
