@@ -3,6 +3,7 @@
 #include <aubio/aubio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <ostream>
 
@@ -87,11 +88,10 @@ void measure_fundamentals(const sample& input, std::vector<werd>& words, std::ve
     // Every word on its own, so the words are shared out among threads, each with a detector of its own;
     // the result is the same however many there are.
     std::vector<std::optional<float>> found(words.size());
-    constexpr std::size_t words_per_task = 8; // a word takes YIN a while
-    parallel_for((words.size() + words_per_task - 1) / words_per_task, [&](std::size_t task) {
+    std::atomic<std::size_t> next{0};
+    parallel_for(static_cast<std::size_t>(thread_count()), [&](std::size_t) {
         yin_detector yin;
-        for (std::size_t k = task * words_per_task; k < std::min(words.size(), (task + 1) * words_per_task);
-             ++k) {
+        for (std::size_t k; (k = next++) < words.size();) {
             found[k] = median_fundamental(yin, input, words[k].get_start(), words[k].get_end());
         }
     });

@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -214,10 +215,14 @@ int frames_of(const sample& input) {
 void measure_blocks(const sample& input, const std::vector<int>& starts, int length, float* out) {
     const int frames = frames_of(input);
     const int sign = channel_sign(input);
-    parallel_for(starts.size(), [&](std::size_t b) {
+    // A measure of its own on each thread, whose buffers serve every block it takes.
+    std::atomic<std::size_t> next{0};
+    parallel_for(static_cast<std::size_t>(thread_count()), [&](std::size_t) {
         block_measure m(input, sign, frames);
-        const int first = starts[b];
-        m.measure(first, std::min(frames, first + length), out + static_cast<std::ptrdiff_t>(b) * length);
+        for (std::size_t b; (b = next++) < starts.size();) {
+            const int first = starts[b];
+            m.measure(first, std::min(frames, first + length), out + static_cast<std::ptrdiff_t>(b) * length);
+        }
     });
 }
 
