@@ -3,7 +3,6 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -215,14 +214,10 @@ int frames_of(const sample& input) {
 void measure_blocks(const sample& input, const std::vector<int>& starts, int length, float* out) {
     const int frames = frames_of(input);
     const int sign = channel_sign(input);
-    // A measure of its own on each thread, whose buffers serve every block it takes.
-    std::atomic<std::size_t> next{0};
-    parallel_for(static_cast<std::size_t>(thread_count()), [&](std::size_t) {
+    parallel_for(starts.size(), [&](std::size_t b) {
         block_measure m(input, sign, frames);
-        for (std::size_t b; (b = next++) < starts.size();) {
-            const int first = starts[b];
-            m.measure(first, std::min(frames, first + length), out + static_cast<std::ptrdiff_t>(b) * length);
-        }
+        const int first = starts[b];
+        m.measure(first, std::min(frames, first + length), out + static_cast<std::ptrdiff_t>(b) * length);
     });
 }
 
