@@ -13,6 +13,7 @@
 #include "endless_run.h"
 #include "error.h"
 #include "findings.h"
+#include "platform/parallel_for.h"
 #include "platform/progress.h"
 #include "platform/safe_file.h"
 #include "report/cuts.h"
@@ -186,6 +187,7 @@ std::vector<std::string> followed_sentences(const run_request& request) {
 }
 
 std::int64_t run_job(const run_request& request, std::ostream& out) {
+    use_threads(request.jobs);
     out << "reading in .wav file..." << std::flush;
     WavFileForIO in_file;
     in_file.setPath(request.input_name);

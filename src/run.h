@@ -85,7 +85,7 @@ struct run_request {
     std::string follow_name;       // a recording whose class sequence the output follows; empty: none
     bool recognise = false;        // the words from the speech recogniser, not the silence test
     std::string model_dir;         // its model; empty: the package's
-    int jobs = 0;                  // its decoders' threads; 0: one per core
+    int jobs = 0;                  // the threads the work is shared among; 0: one per core
     std::optional<int> word_order; // set: sentences walk the recognised words in a chain of this order
     // Files that describe the run, written after the output; empty: not wanted.
     std::string json_name;

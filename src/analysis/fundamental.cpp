@@ -3,11 +3,12 @@
 #include <aubio/aubio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <ostream>
-#include <thread>
 
 #include "audio/sample_rate.h"
+#include "platform/parallel_for.h"
 
 namespace yammo {
 
@@ -16,8 +17,6 @@ namespace {
 // 2048 pairs hold two periods of the lowest voice; a frame every 1024 (23 ms) follows its glides.
 constexpr int frame_pairs = 2048;
 constexpr int frame_step = 1024;
-// YIN is most of the cost of an F0 run; past four threads the reading and the rest of the run dominate.
-constexpr std::size_t most_threads = 4;
 // How sure YIN must be of a period (1 minus the dip of its difference function) for a frame to count.
 constexpr float voiced_confidence = 0.85F;
 
@@ -89,22 +88,13 @@ void measure_fundamentals(const sample& input, std::vector<werd>& words, std::ve
     // Every word on its own, so the words are shared out among threads, each with a detector of its own;
     // the result is the same however many there are.
     std::vector<std::optional<float>> found(words.size());
-    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, most_threads);
-    const std::size_t share = (words.size() + threads - 1) / threads;
-    const auto measure = [&](std::size_t first) {
+    std::atomic<std::size_t> next{0};
+    parallel_for(static_cast<std::size_t>(thread_count()), [&](std::size_t) {
         yin_detector yin;
-        for (std::size_t k = first; k < std::min(words.size(), first + share); ++k) {
+        for (std::size_t k; (k = next++) < words.size();) {
             found[k] = median_fundamental(yin, input, words[k].get_start(), words[k].get_end());
         }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads && t * share < words.size(); ++t) {
-        helpers.emplace_back(measure, t * share);
-    }
-    measure(0);
-    for (std::thread& h : helpers) {
-        h.join();
-    }
+    });
     voiced.assign(words.size(), false);
     for (std::size_t k = 0; k < words.size(); ++k) {
         words[k].set_freq(found[k].value_or(0.0F));

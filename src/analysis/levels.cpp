@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/segmentation.h"
+#include "platform/parallel_for.h"
 
 namespace yammo {
 
@@ -32,10 +33,15 @@ int noise_floor_of(std::vector<int> chunk_peaks) {
 }
 
 levels estimate_levels(const speech_band& band, int pairs) {
-    std::vector<int> peaks;
-    for (int start = 0; start + chunk <= pairs; start += chunk) {
-        peaks.push_back(band.peak(start, start + chunk - 1));
-    }
+    std::vector<int> peaks(static_cast<std::size_t>(pairs / chunk));
+    constexpr std::size_t chunks_per_task = 256; // about 5 s
+    parallel_for((peaks.size() + chunks_per_task - 1) / chunks_per_task, [&](std::size_t task) {
+        for (std::size_t k = task * chunks_per_task; k < std::min(peaks.size(), (task + 1) * chunks_per_task);
+             ++k) {
+            const int start = static_cast<int>(k) * chunk;
+            peaks[k] = band.peak(start, start + chunk - 1);
+        }
+    });
     if (peaks.empty()) {
         return {};
     }

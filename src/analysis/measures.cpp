@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "analysis/block_measures.h"
+
 namespace yammo {
 
 namespace {
@@ -72,9 +74,15 @@ float frequency(int crossings, int n) {
     return half / seconds;
 }
 
-int view_crossings(const stretch_view& v) {
+// The blocks, where they were measured on this view's input as this rule tests it.
+const block_measures* blocks_for(const stretch_view& v, const silence_rule& rule) {
+    const block_measures* b = rule.blocks;
+    return b != nullptr && b->input == &v.input && b->amplitude_bound == rule.amplitude_bound ? b : nullptr;
+}
+
+int view_crossings(const stretch_view& v, const block_measures* blocks = nullptr) {
     const sample::value* pairs = v.input.pair_values() + 2 * static_cast<std::ptrdiff_t>(v.start);
-    int count = count_crossings(pairs, v.count);
+    int count = blocks != nullptr ? blocks->crossings(v.start, v.count) : count_crossings(pairs, v.count);
     if (v.has_lead && v.count > 0) {
         count += count_crossings(std::array<sample::value, 4>{static_cast<sample::value>(v.lead_left),
                                                               static_cast<sample::value>(v.lead_right),
@@ -120,6 +128,15 @@ float calcFrequency(const stretch_view& v) {
     return frequency(view_crossings(v), v.count + (v.has_lead ? 1 : 0));
 }
 
+bool loud_in(const sample& input, int start, int count, int amplitude_bound) {
+    return any_loud(input.pair_values() + 2 * static_cast<std::ptrdiff_t>(start), count,
+                    loudness(amplitude_bound));
+}
+
+int crossings_in(const sample& input, int start, int count) {
+    return count_crossings(input.pair_values() + 2 * static_cast<std::ptrdiff_t>(start), count);
+}
+
 bool silent(const stretch_view& v) {
     return silent(v, silence_rule{});
 }
@@ -134,18 +151,21 @@ bool silent(const stretch_view& v, const silence_rule& rule) {
         return true;
     }
     const loudness is_loud(rule.amplitude_bound);
+    const block_measures* blocks = blocks_for(v, rule);
     const bool loud =
         (v.has_lead && (is_loud(v.lead_left) || is_loud(v.lead_right))) ||
-        any_loud(v.input.pair_values() + 2 * static_cast<std::ptrdiff_t>(v.start), v.count, is_loud);
+        (blocks != nullptr
+             ? blocks->loud(v.start, v.count)
+             : any_loud(v.input.pair_values() + 2 * static_cast<std::ptrdiff_t>(v.start), v.count, is_loud));
     if (!loud) {
         return true;
     }
-    return calcFrequency(v) > frequency_limit;
+    return frequency(view_crossings(v, blocks), n) > frequency_limit;
 }
 
 float calcFrequency(const stretch_view& v, const silence_rule& rule) {
     if (rule.band == nullptr) {
-        return calcFrequency(v);
+        return frequency(view_crossings(v, blocks_for(v, rule)), v.count + (v.has_lead ? 1 : 0));
     }
     if (v.count <= 0) {
         return 0.0F;

@@ -8,6 +8,8 @@
 
 namespace yammo {
 
+class block_measures;
+
 // A value beyond this, in either channel, makes a buffer loud.
 constexpr int default_amplitude_bound = 1500;
 
@@ -34,13 +36,20 @@ float calcFrequency(const stretch_view& view);
 // band, the adaptive way: on the band, not the pairs themselves, without the leading pair, loud only
 // beyond the bound (the band holds nothing that crosses zero above 8000 Hz), and counting only the
 // crossings that swing beyond the hysteresis on both sides.
+// Blocks measured beforehand on the stretches' input, when given, answer for the pairs themselves.
 struct silence_rule {
     int amplitude_bound = default_amplitude_bound;
     const speech_band* band = nullptr;
     int hysteresis = 0;
+    const block_measures* blocks = nullptr;
 };
 bool silent(const sample* buffer, const silence_rule& rule);
 bool silent(const stretch_view& view, const silence_rule& rule);
 float calcFrequency(const stretch_view& view, const silence_rule& rule);
+
+// The measures' two counts on `count` pairs of `input` from `start` on: whether a value in either
+// channel lies beyond the bound, and the crossings between neighbours of the left channel.
+bool loud_in(const sample& input, int start, int count, int amplitude_bound);
+int crossings_in(const sample& input, int start, int count);
 
 } // namespace yammo

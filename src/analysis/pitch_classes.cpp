@@ -6,6 +6,7 @@
 #include "analysis/band_rules.h"
 #include "analysis/measures.h"
 #include "audio/kept_pair.h"
+#include "platform/parallel_for.h"
 
 namespace yammo {
 
@@ -15,17 +16,28 @@ void measure_words(const sample& input, sample& window, std::vector<werd>& words
     // Each word is measured where it lies, as the window would hold it behind its kept first pair;
     // only the last one is cut into the window, which is all that the window keeps.
     const kept_pair lead = kept_pair::of(window);
-    for (werd& w : words) {
-        const int length = w.get_end() - w.get_start();
-        const bool inside = lies_inside(input, w.get_start(), w.get_end());
-        if (&w == &words.back() || !inside) {
-            int position = w.get_start();
-            input.snip(window, position, length);
+    const auto inside = [&input](const werd& w) { return lies_inside(input, w.get_start(), w.get_end()); };
+    constexpr std::size_t words_per_task = 32;
+    parallel_for((words.size() + words_per_task - 1) / words_per_task, [&](std::size_t task) {
+        for (std::size_t k = task * words_per_task; k < std::min(words.size(), (task + 1) * words_per_task);
+             ++k) {
+            werd& w = words[k];
+            if (inside(w)) {
+                w.set_freq(calcFrequency(stretch_view{input, lead.present, lead.left, lead.right,
+                                                      w.get_start(), w.get_end() - w.get_start() + 1},
+                                         rule));
+            }
         }
-        w.set_freq(inside ? calcFrequency(stretch_view{input, lead.present, lead.left, lead.right,
-                                                       w.get_start(), length + 1},
-                                          rule)
-                          : calcFrequency(window));
+    });
+    // The snips in their order, as the window is left by the last.
+    for (werd& w : words) {
+        if (&w == &words.back() || !inside(w)) {
+            int position = w.get_start();
+            input.snip(window, position, w.get_end() - w.get_start());
+            if (!inside(w)) {
+                w.set_freq(calcFrequency(window));
+            }
+        }
     }
     out << "done.\n";
 }

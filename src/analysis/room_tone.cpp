@@ -1,9 +1,11 @@
 #include "analysis/room_tone.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
 #include "audio/sample_rate.h"
+#include "platform/parallel_for.h"
 
 namespace yammo {
 
@@ -15,15 +17,21 @@ room_tone find_room_tone(const sample& input) {
         return {};
     }
     std::vector<double> energy(static_cast<std::size_t>(chunks));
-    for (int c = 0; c < chunks; ++c) {
-        double sum = 0;
-        for (int i = c * chunk; i < (c + 1) * chunk; ++i) {
-            const double l = input.getLeft(i);
-            const double r = input.getRight(i);
-            sum += l * l + r * r;
-        }
-        energy[static_cast<std::size_t>(c)] = sum;
-    }
+    // Each chunk's sum in its own order, whichever thread takes it.
+    constexpr int chunks_per_task = 1024;
+    parallel_for(static_cast<std::size_t>((chunks + chunks_per_task - 1) / chunks_per_task),
+                 [&](std::size_t task) {
+                     const int first = static_cast<int>(task) * chunks_per_task;
+                     for (int c = first; c < std::min(chunks, first + chunks_per_task); ++c) {
+                         double sum = 0;
+                         for (int i = c * chunk; i < (c + 1) * chunk; ++i) {
+                             const double l = input.getLeft(i);
+                             const double r = input.getRight(i);
+                             sum += l * l + r * r;
+                         }
+                         energy[static_cast<std::size_t>(c)] = sum;
+                     }
+                 });
     // A sliding sum over the stretch, and how many of its chunks are digital silence.
     double sum = 0;
     int silent = 0;

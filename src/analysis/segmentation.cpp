@@ -6,8 +6,10 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "analysis/block_measures.h"
 #include "analysis/measures.h"
 #include "analysis/segmentation_passes.h"
+#include "platform/parallel_for.h"
 #include "platform/progress.h"
 
 namespace yammo {
@@ -51,6 +53,9 @@ class viewing_window {
         if (empty) {
             lead_index =
                 position; // the first snip ever gives the window the first pair it keeps from then on
+            if (measure_ahead) {
+                measure_every_chunk();
+            }
         } else {
             lead = true;
         }
@@ -63,6 +68,9 @@ class viewing_window {
         }
     }
     void report_to(progress_fn f) { progress = std::move(f); }
+    // Every whole chunk measured on the run's threads once the kept pair is known, not as the passes
+    // come to it.
+    void measure_chunks_ahead() { measure_ahead = true; }
     // The real window, as the same snips would have left it.
     void store() const {
         if (empty) {
@@ -78,6 +86,22 @@ class viewing_window {
 
   private:
     static constexpr std::int8_t unknown = -1;
+    void measure_every_chunk() {
+        const std::size_t chunks = chunk_silence.size();
+        constexpr std::size_t chunks_per_task = 1024;
+        const int left = input.getLeft(lead_index);
+        const int right = input.getRight(lead_index);
+        parallel_for((chunks + chunks_per_task - 1) / chunks_per_task, [&](std::size_t task) {
+            for (std::size_t k = task * chunks_per_task; k < std::min(chunks, (task + 1) * chunks_per_task);
+                 ++k) {
+                const int from = static_cast<int>(k) * chunk;
+                if (from + WINDOW < input.getLength()) { // where a snip of a chunk can reach
+                    chunk_silence[k] =
+                        yammo::silent(stretch_view{input, true, left, right, from, chunk}, rule) ? 1 : 0;
+                }
+            }
+        });
+    }
     stretch_view view() const {
         return {input, lead, input.getLeft(lead_index), input.getRight(lead_index), start, count};
     }
@@ -91,6 +115,7 @@ class viewing_window {
     int start = 0;
     int count = 0;
     mutable std::vector<std::int8_t> chunk_silence;
+    bool measure_ahead = false;
     progress_fn progress;
     unsigned snips = 0;
 };
@@ -100,7 +125,19 @@ class viewing_window {
 void locate_words_and_pauses(const sample& input, sample& window, int& position, std::vector<werd>& words,
                              std::vector<werd>& pauses, std::ostream& out, bool live,
                              const silence_rule& rule, double min_word) {
-    viewing_window w(input, window, rule);
+    // On several threads the chunks, and the pairs' loudness and crossings for any other stretch, are
+    // measured first; the passes then decide in order. On one, each is measured as they come to it.
+    block_measures blocks;
+    silence_rule measured = rule;
+    const bool ahead = thread_count() > 1;
+    if (ahead && rule.band == nullptr) {
+        measure_blocks(input, rule.amplitude_bound, blocks);
+        measured.blocks = &blocks;
+    }
+    viewing_window w(input, window, measured);
+    if (ahead) {
+        w.measure_chunks_ahead();
+    }
     out << words_text << std::flush;
     {
         live_counter counter(std::cerr, live);

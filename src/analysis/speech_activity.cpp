@@ -3,12 +3,12 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <numbers>
-#include <thread>
+
+#include "platform/parallel_for.h"
 
 namespace yammo {
 
@@ -213,22 +213,11 @@ int frames_of(const sample& input) {
 void measure_blocks(const sample& input, const std::vector<int>& starts, int length, float* out) {
     const int frames = frames_of(input);
     const int sign = channel_sign(input);
-    const int blocks = static_cast<int>(starts.size());
-    std::atomic<int> next{0};
-    const auto work = [&] {
+    parallel_for(starts.size(), [&](std::size_t b) {
         block_measure m(input, sign, frames);
-        for (int b; (b = next++) < blocks;) {
-            const int first = starts[static_cast<std::size_t>(b)];
-            m.measure(first, std::min(frames, first + length), out + static_cast<std::ptrdiff_t>(b) * length);
-        }
-    };
-    const int threads =
-        std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(8, blocks));
-    std::vector<std::jthread> helpers;
-    for (int k = 1; k < threads; ++k) {
-        helpers.emplace_back(work);
-    }
-    work();
+        const int first = starts[b];
+        m.measure(first, std::min(frames, first + length), out + static_cast<std::ptrdiff_t>(b) * length);
+    });
 }
 
 } // namespace

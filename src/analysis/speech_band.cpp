@@ -1,9 +1,9 @@
 #include "analysis/speech_band.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <thread>
+
+#include "platform/parallel_for.h"
 
 namespace yammo {
 
@@ -87,26 +87,16 @@ void listen_to_speech_band(const sample& input, speech_band& band) {
     std::int16_t* out = band.fill(n);
     const bool difference = strength(input, -1) > strength(input, +1);
     const std::size_t blocks = (n + block - 1) / block;
-    std::atomic<std::size_t> next{0};
     // The blocks lie where they lie whatever the threads, so the band is the same on any machine.
-    const auto work = [&] {
-        for (std::size_t b; (b = next++) < blocks;) {
-            const std::size_t first = b * block;
-            const std::size_t last = std::min(n, first + block);
-            if (difference) {
-                filter<-1>(input, out, n, first, last, warm_up);
-            } else {
-                filter<+1>(input, out, n, first, last, warm_up);
-            }
+    parallel_for(blocks, [&](std::size_t b) {
+        const std::size_t first = b * block;
+        const std::size_t last = std::min(n, first + block);
+        if (difference) {
+            filter<-1>(input, out, n, first, last, warm_up);
+        } else {
+            filter<+1>(input, out, n, first, last, warm_up);
         }
-    };
-    const auto threads =
-        std::min<std::size_t>({8, blocks, std::max(1U, std::thread::hardware_concurrency())});
-    std::vector<std::jthread> helpers;
-    for (std::size_t k = 1; k < threads; ++k) {
-        helpers.emplace_back(work);
-    }
-    work();
+    });
 }
 
 int crossings_beyond(const std::int16_t* values, int from, int to, int hysteresis) {

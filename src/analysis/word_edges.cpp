@@ -6,6 +6,7 @@
 #include "analysis/levels.h"
 #include "analysis/measures.h"
 #include "analysis/segmentation.h"
+#include "platform/parallel_for.h"
 
 namespace yammo {
 
@@ -42,14 +43,19 @@ bool sibilant(const sample& input, int first, int floor) {
 
 int raw_noise_floor(const sample& input) {
     const sample::value* pairs = input.pair_values();
-    std::vector<int> peaks;
-    for (int first = 0; first + WINDOW + 1 <= input.getLength(); first += WINDOW + 1) {
-        int peak = 0;
-        for (int i = first; i <= first + WINDOW; ++i) {
-            peak = std::max(peak, std::abs(pairs[2 * i] + pairs[2 * i + 1]));
+    std::vector<int> peaks(static_cast<std::size_t>(input.getLength() / (WINDOW + 1)));
+    constexpr std::size_t chunks_per_task = 1024;
+    parallel_for((peaks.size() + chunks_per_task - 1) / chunks_per_task, [&](std::size_t task) {
+        for (std::size_t k = task * chunks_per_task; k < std::min(peaks.size(), (task + 1) * chunks_per_task);
+             ++k) {
+            const int first = static_cast<int>(k) * (WINDOW + 1);
+            int peak = 0;
+            for (int i = first; i <= first + WINDOW; ++i) {
+                peak = std::max(peak, std::abs(pairs[2 * i] + pairs[2 * i + 1]));
+            }
+            peaks[k] = peak;
         }
-        peaks.push_back(peak);
-    }
+    });
     return noise_floor_of(std::move(peaks)); // measured as the adaptive threshold measures its floor
 }
 

@@ -34,12 +34,13 @@ std::array<std::uint8_t, 44> canonical_wav_header(std::int64_t pairs) {
 
 wav_writer::wav_writer(const std::string& path, std::int64_t pairs, std::function<void(double)> progress,
                        existing how)
-    : path(path), file(path, how), promised(pairs), progress(std::move(progress)) {
+    : path(path), file(std::make_unique<safe_file>(path, how)), promised(pairs),
+      progress(std::move(progress)) {
     if (pairs < 0 || pairs > wav_max_pairs) {
         throw yammo_error(path, too_much_for_a_wav(pairs));
     }
     const auto header = canonical_wav_header(pairs);
-    file.write(header.data(), header.size());
+    file->write(header.data(), header.size());
 }
 
 void wav_writer::take(const sample::value* left, const sample::value* right, std::size_t n) {
@@ -49,7 +50,7 @@ void wav_writer::take(const sample::value* left, const sample::value* right, std
         put_u16(to, static_cast<std::uint16_t>(left[k]));
         put_u16(to + 2, static_cast<std::uint16_t>(right[k]));
     }
-    file.write(bytes.data(), bytes.size());
+    file->write(bytes.data(), bytes.size());
     written += static_cast<std::int64_t>(n);
     if (progress && promised > 0) {
         progress(static_cast<double>(written) / static_cast<double>(promised));
@@ -57,12 +58,16 @@ void wav_writer::take(const sample::value* left, const sample::value* right, std
 }
 
 void wav_writer::commit() {
+    finish()->commit();
+}
+
+std::unique_ptr<safe_file> wav_writer::finish() {
     if (written != promised) {
         // The header promised another length: never leave a file that says what it is not.
         throw yammo_error(path, "the output came to " + std::to_string(written) + " pairs, not the " +
                                     std::to_string(promised) + " its header gives");
     }
-    file.commit();
+    return std::move(file);
 }
 
 } // namespace yammo

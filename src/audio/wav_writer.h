@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,12 @@ class wav_writer : public pair_sink {
                existing how = existing::replaced);
     void take(const sample::value* left, const sample::value* right, std::size_t n) override;
     void commit();
+    // The file with every pair written, for a caller that commits it with others (committed_together).
+    std::unique_ptr<safe_file> finish();
 
   private:
     std::string path;
-    safe_file file;
+    std::unique_ptr<safe_file> file;
     std::int64_t promised;
     std::int64_t written = 0;
     std::vector<std::uint8_t> bytes;

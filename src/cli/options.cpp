@@ -401,7 +401,10 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                            : "the grammars are classes and words, not " + value;
             },
             ""));
-    app.add_option("--jobs", o.jobs, "decode on N threads (1 to 64; default: one per core)")
+    app.add_option(
+           "--jobs", o.jobs,
+           "share the analysis and the recogniser's decoding among N threads (1 to 64; default: one per "
+           "core); any N gives the same output")
         ->type_name("N")
         ->check(whole_number_check("--jobs", 1, 64));
     app.add_option("--min-word", o.min_word_ms,

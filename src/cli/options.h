@@ -43,7 +43,7 @@ struct batch_options {
     std::string follow; // a recording whose class sequence the output follows; empty: none
     bool recognise = false;
     std::string model;               // the recogniser's; empty: the package's
-    int jobs = 0;                    // the recogniser's threads; 0: one per core
+    int jobs = 0;                    // the threads of the analysis and the recogniser; 0: one per core
     std::string grammar = "classes"; // or words: a chain over the recognised words
     // Records of the run; empty: not written.
     std::string json;

@@ -1,5 +1,6 @@
 #include "platform/safe_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -206,14 +207,41 @@ void safe_file::write(const void* bytes, std::size_t count) {
         ::sync_file_range(fd, static_cast<off_t>(handed_to_disk),
                           static_cast<off_t>(written - handed_to_disk), SYNC_FILE_RANGE_WRITE);
         handed_to_disk = written;
+        // A disk slower than the writing would otherwise have all of the backlog left for the fsync:
+        // the writing waits for what is further behind than a few hand-overs, and the disk stays busy
+        // with those.
+        if (handed_to_disk - on_disk > most_in_flight) {
+            const std::uint64_t until = handed_to_disk - most_in_flight;
+            ::sync_file_range(fd, static_cast<off_t>(on_disk), static_cast<off_t>(until - on_disk),
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                  SYNC_FILE_RANGE_WAIT_AFTER);
+            on_disk = until;
+        }
     }
 }
 
 void safe_file::commit() {
+    sync();
+    place();
+    sync_folder();
+}
+
+void safe_file::hand_over_rest() {
+    if (replaces() && written > handed_to_disk) {
+        ::sync_file_range(fd, static_cast<off_t>(handed_to_disk),
+                          static_cast<off_t>(written - handed_to_disk), SYNC_FILE_RANGE_WRITE);
+        handed_to_disk = written;
+    }
+}
+
+void safe_file::sync() {
     // A pipe or a terminal cannot be synced; what it was handed is all there is to do.
     if (::fsync(fd) != 0 && !(target.direct && (errno == EINVAL || errno == EROFS || errno == ENOTSUP))) {
         fail("cannot write");
     }
+}
+
+void safe_file::place() {
     if (unnamed && how == existing::refused) {
         // Linked in under its own name, which fails if anything has come to stand there meanwhile.
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -248,6 +276,12 @@ void safe_file::commit() {
             throw yammo_error(target.path, reason);
         }
     }
+}
+
+void safe_file::sync_folder() const {
+    if (!replaces()) {
+        return;
+    }
     // The new name itself must reach the disk too.
     const int folder = ::open(folder_of(target.written).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -281,6 +315,79 @@ void safe_file::give_name() {
     }
     errno = EEXIST;
     fail("cannot write");
+}
+
+committed_together::~committed_together() {
+    if (behind.valid()) {
+        behind.wait(); // its files, named or not, are closed with it
+    }
+}
+
+void committed_together::add(std::unique_ptr<safe_file> file) {
+    const std::string folder = folder_of(file->path());
+    if (folders.empty() || folders.back() != folder) {
+        folders.push_back(folder);
+    }
+    if (!file->leaves_nothing()) {
+        wait_behind();
+        try {
+            file->commit();
+        } catch (...) {
+            broken = true;
+            throw;
+        }
+        ++named_count;
+        return;
+    }
+    file->hand_over_rest(); // the disk writes it while the next is made
+    filling.push_back(std::move(file));
+    if (filling.size() == batch_size) {
+        wait_behind();
+        behind = std::async(std::launch::async,
+                            [this, files = std::move(filling)]() mutable { commit_batch(files); });
+        filling.clear();
+    }
+}
+
+void committed_together::commit() {
+    if (broken) {
+        return; // what comes after a failure stays unnamed, so the named ones stay the first
+    }
+    wait_behind();
+    commit_batch(filling);
+    filling.clear();
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const std::string& folder : folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+}
+
+void committed_together::wait_behind() {
+    if (behind.valid()) {
+        behind.get(); // its failure, if any, is this call's
+    }
+}
+
+void committed_together::commit_batch(batch& files) {
+    try {
+        // The first sync waits for the journal, which holds every file handed over by then; the others
+        // find theirs done.
+        for (const auto& f : files) {
+            f->sync();
+        }
+        for (const auto& f : files) {
+            f->place();
+            ++named_count;
+        }
+    } catch (...) {
+        broken = true;
+        throw;
+    }
 }
 
 void write_file_safely(const std::string& path, const std::string& content, existing how) {

@@ -61,19 +61,22 @@ std::string number(double v) {
     return nlohmann::json(v).dump();
 }
 
-void write_cut(const sample& input, const cut& c, output_format format, output_shape shape,
-               const std::string& path) {
+// The cut written whole, to be committed with others.
+std::unique_ptr<safe_file> write_cut(const sample& input, const cut& c, output_format format,
+                                     output_shape shape, const std::string& path) {
     const auto n = static_cast<std::size_t>(c.end - c.start + 1);
     const sample::value* pairs = input.pair_values() + 2 * static_cast<std::ptrdiff_t>(c.start);
     if (format == output_format::wav && shape.is_default()) {
         wav_writer file(path, static_cast<std::int64_t>(n), {}, existing::refused);
         hand_on(pairs, n, file);
-        file.commit();
-        return;
+        return file.finish();
     }
     compressed_encoder encoder(format, path, shape);
     hand_on(pairs, n, encoder);
-    write_file_safely(path, encoder.finish(), existing::refused);
+    const std::string bytes = encoder.finish();
+    auto file = std::make_unique<safe_file>(path, existing::refused);
+    file->write(bytes.data(), bytes.size());
+    return file;
 }
 
 constexpr const char* index_name = "index.csv";
@@ -218,6 +221,14 @@ void write_cuts(const run_record& record) {
     const std::string extension = format_name(record.request.split_format);
     const std::string index_path = (fs::path(folder) / index_name).string();
     std::string index = std::string(index_heading) + "\n";
+    committed_together written;
+    std::vector<std::string> lines; // of the cuts written, in order
+    // A cut is listed once it is on the disk under its name: those the failure left named, if any.
+    const auto list_named = [&] {
+        for (std::size_t k = 0; k < std::min(lines.size(), written.named()); ++k) {
+            index += lines[k];
+        }
+    };
     try {
         for (std::size_t k = 0; k < cuts.size(); ++k) {
             const cut& c = cuts[k];
@@ -233,21 +244,28 @@ void write_cuts(const run_record& record) {
             const std::string name = number_text + "-" + kind + "-" +
                                      (c.is_word && record.request.recognise ? name_part(c.text) : start) +
                                      "." + extension;
-            write_cut(run.input, c, record.request.split_format, record.request.shape,
-                      (fs::path(folder) / name).string());
-            index += name + (c.is_word ? ",word," + kind : ",pause,") + "," +
-                     number(static_cast<double>(c.start) / SAMPLE_RATE) + "," +
-                     number(static_cast<double>(c.end) / SAMPLE_RATE) + "," +
-                     (c.is_word ? number(c.frequency) : "") + "\n";
+            lines.push_back(name + (c.is_word ? ",word," + kind : ",pause,") + "," +
+                            number(static_cast<double>(c.start) / SAMPLE_RATE) + "," +
+                            number(static_cast<double>(c.end) / SAMPLE_RATE) + "," +
+                            (c.is_word ? number(c.frequency) : "") + "\n");
+            written.add(write_cut(run.input, c, record.request.split_format, record.request.shape,
+                                  (fs::path(folder) / name).string()));
         }
+        written.commit();
     } catch (const yammo_error&) {
         // The index says how far the run got; the first failure is the one to report.
+        try {
+            written.commit(); // what was written before the failure
+        } catch (const yammo_error&) {
+        }
+        list_named();
         try {
             write_file_safely(index_path, index, existing::refused);
         } catch (const yammo_error&) {
         }
         throw;
     }
+    list_named();
     write_file_safely(index_path, index, existing::refused);
 }
 

@@ -1,0 +1,98 @@
+#include "platform/safe_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "error.h"
+#include "support/scratch_dir.h"
+
+using namespace yammo;
+
+namespace {
+
+std::string name_of(int k) {
+    return "cut-" + std::to_string(1000 + k);
+}
+
+std::unique_ptr<safe_file> written(const scratch_dir& dir, int k) {
+    auto file = std::make_unique<safe_file>(dir.file(name_of(k)), existing::refused);
+    const std::string bytes = "the bytes of cut " + std::to_string(k);
+    file->write(bytes.data(), bytes.size());
+    return file;
+}
+
+std::size_t files_in(const scratch_dir& dir) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                                  std::filesystem::directory_iterator()));
+}
+
+// More files than one batch holds, so that some are committed on the side while the rest are written.
+constexpr int many = 600;
+
+TEST(CommittedTogether, EveryFileIsNamedWholeAtTheCommitAndTheLastBatchNotBefore) {
+    scratch_dir dir;
+    {
+        committed_together files;
+        for (int k = 0; k < many; ++k) {
+            files.add(written(dir, k));
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name_of(many - 1)))) << "named before its sync";
+        files.commit();
+        EXPECT_EQ(files.named(), static_cast<std::size_t>(many));
+    }
+    EXPECT_EQ(files_in(dir), static_cast<std::size_t>(many));
+    for (int k = 0; k < many; ++k) {
+        ASSERT_EQ(read_bytes(dir.file(name_of(k))), "the bytes of cut " + std::to_string(k));
+    }
+}
+
+TEST(CommittedTogether, AFailureLeavesTheFilesBeforeItNamedAndNothingAfterIt) {
+    // In the first batch, committed on the side while the next are written, and in the last, which the
+    // commit itself names.
+    for (const int taken : {10, many - 20}) {
+        SCOPED_TRACE(taken);
+        scratch_dir dir;
+        {
+            committed_together files;
+            int failures = 0;
+            try {
+                for (int k = 0; k < many; ++k) {
+                    files.add(written(dir, k));
+                    if (k == taken) {
+                        write_bytes(dir.file(name_of(taken)), "someone else's"); // comes to stand there
+                    }
+                }
+            } catch (const yammo_error&) {
+                ++failures;
+            }
+            try {
+                files.commit();
+            } catch (const yammo_error&) {
+                ++failures;
+            }
+            EXPECT_EQ(failures, 1);
+            EXPECT_EQ(files.named(), static_cast<std::size_t>(taken));
+            files.commit(); // names nothing more
+        }
+        EXPECT_EQ(read_bytes(dir.file(name_of(taken))), "someone else's");
+        EXPECT_EQ(read_bytes(dir.file(name_of(taken - 1))), "the bytes of cut " + std::to_string(taken - 1));
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name_of(taken + 1))));
+        EXPECT_EQ(files_in(dir), static_cast<std::size_t>(taken + 1)) << "and no temporary file";
+    }
+}
+
+TEST(CommittedTogether, FilesNeverCommittedLeaveNothing) {
+    scratch_dir dir;
+    {
+        committed_together files;
+        for (int k = 0; k < 10; ++k) {
+            files.add(written(dir, k));
+        }
+    }
+    EXPECT_EQ(files_in(dir), 0U);
+}
+
+} // namespace
