@@ -19,7 +19,9 @@ namespace yammo {
 // The reader of a recording, and the record of a WAV file. A RIFF WAVE file is read here, every size
 // checked against the file and a cut-off data chunk read as far as it goes, with a warning; every other
 // container goes through libsndfile; another rate is converted to 44100 as it is decoded. Standard
-// input, a pipe or a device is read as it arrives, and stops at the longest recording.
+// input, a pipe or a device is read as it arrives, and stops at the longest recording. The program's
+// reading path keeps no recording in memory of its own: a 16-bit stereo WAV file at 44100 is mapped as
+// it lies, and anything else is decoded into a temporary file that is mapped (audio/mapped_pairs).
 //
 //     WavFileForIO in;
 //     in.setPath(path);                  // "-" is standard input
