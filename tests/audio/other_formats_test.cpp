@@ -11,40 +11,11 @@
 #include "support/recordings.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
+#include "support/sndfile_writer.h"
 
 using namespace yammo;
 
 namespace {
-
-// Writes `pairs` in the container and encoding `format` at `rate`; false when this libsndfile cannot.
-bool write_as(const std::string& path, const sample& pairs, int format, int rate = 44100) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr) {
-        return false;
-    }
-    std::vector<short> values;
-    for (int i = 0; i < pairs.getLength(); ++i) {
-        values.push_back(static_cast<short>(pairs.getLeft(i)));
-        values.push_back(static_cast<short>(pairs.getRight(i)));
-    }
-    bool ok = false;
-    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
-        // libsndfile 1.2.0 distorts MP3 written from 16-bit values; floats come out right.
-        std::vector<float> floats(values.begin(), values.end());
-        for (float& f : floats) {
-            f /= 32768.0F;
-        }
-        ok = sf_writef_float(file, floats.data(), pairs.getLength()) == pairs.getLength();
-    } else {
-        ok = sf_writef_short(file, values.data(), pairs.getLength()) == pairs.getLength();
-    }
-    sf_close(file);
-    return ok;
-}
 
 class OtherFormats : public testing::Test {
   protected:
@@ -74,7 +45,7 @@ TEST_F(OtherFormats, LosslessContainersGiveTheWavsOutputByteForByte) {
     };
     for (const auto& c : containers) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(write_as(dir.file(c.name), recording, c.format));
+        ASSERT_TRUE(write_with_libsndfile(dir.file(c.name), recording, c.format));
         const auto r = run(c.name, "out.wav");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(read_bytes(dir.file("out.wav")) == expected);
@@ -98,7 +69,7 @@ TEST_F(OtherFormats, LossyCodecsFindAboutTheSameWords) {
     };
     for (const auto& c : codecs) {
         SCOPED_TRACE(c.name);
-        if (!write_as(dir.file(c.name), recording, c.format, c.rate)) {
+        if (!write_with_libsndfile(dir.file(c.name), recording, c.format, c.rate)) {
             ADD_FAILURE() << "this libsndfile cannot write " << c.name;
             continue;
         }
@@ -134,7 +105,7 @@ TEST_F(OtherFormats, ACutOffFileIsReadAsFarAsItGoesWithOneWarningInEveryContaine
     };
     for (const auto& c : containers) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(write_as(dir.file(c.name), recording, c.format, c.rate));
+        ASSERT_TRUE(write_with_libsndfile(dir.file(c.name), recording, c.format, c.rate));
         const auto whole =
             run_yammo(dir.path(), "", {"-q", "-s", "2", "-t", "auto", "-o", "whole.wav", c.name});
         EXPECT_EQ(whole.status, 0) << whole.err;
@@ -157,7 +128,7 @@ TEST_F(OtherFormats, ACutOffFileIsReadAsFarAsItGoesWithOneWarningInEveryContaine
         }
     }
     // Where nothing at all can be decoded, the file is refused.
-    ASSERT_TRUE(write_as(dir.file("header.flac"), recording, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(write_with_libsndfile(dir.file("header.flac"), recording, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     write_bytes(dir.file("header.flac"), read_bytes(dir.file("header.flac")).substr(0, 120));
     const auto nothing = run_yammo(dir.path(), "", {"-q", "-s", "2", "-o", "none.wav", "header.flac"});
     EXPECT_EQ(nothing.status, 1);
@@ -186,7 +157,7 @@ TEST_F(OtherFormats, EveryContainerHasTheWavReadersFloorOnTheRate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(write_as(dir.file(c.name), second, c.format, c.rate));
+        ASSERT_TRUE(write_with_libsndfile(dir.file(c.name), second, c.format, c.rate));
         const std::string reason =
             ": a sample rate of " + std::to_string(c.rate) + " Hz, too far from 44100 Hz to convert\n";
         const auto r = run_yammo(dir.path(), "", {"-s", "1", "-o", "low_out.wav", c.name});
@@ -198,7 +169,7 @@ TEST_F(OtherFormats, EveryContainerHasTheWavReadersFloorOnTheRate) {
         EXPECT_FALSE(std::filesystem::exists(dir.file("low_out.wav")));
     }
     // An AIFF's rate is an 80-bit float, which libsndfile rounds up to 1: the message gives it as it is.
-    ASSERT_TRUE(write_as(dir.file("any.aiff"), second, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 8000));
+    ASSERT_TRUE(write_with_libsndfile(dir.file("any.aiff"), second, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 8000));
     const std::string aiff = read_bytes(dir.file("any.aiff"));
     const std::size_t rate_at = aiff.find("COMM") + 16;
     ASSERT_GT(rate_at, 16U);
@@ -216,7 +187,8 @@ TEST_F(OtherFormats, EveryContainerHasTheWavReadersFloorOnTheRate) {
         EXPECT_EQ(run_yammo(dir.path(), "", {"-s", "1", "-o", "low_out.wav", "rate.aiff"}).err,
                   std::string("yammo: rate.aiff: ") + c.reason + "\n");
     }
-    ASSERT_TRUE(write_as(dir.file("lowest.flac"), second, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 173));
+    ASSERT_TRUE(
+        write_with_libsndfile(dir.file("lowest.flac"), second, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 173));
     EXPECT_EQ(
         run_yammo(dir.path(), "", {"-q", "-s", "1", "-o", "lowest_out.wav", "lowest.flac"}).err.find("rate"),
         std::string::npos);
@@ -224,7 +196,7 @@ TEST_F(OtherFormats, EveryContainerHasTheWavReadersFloorOnTheRate) {
 
 TEST_F(OtherFormats, AFlacOfUndeclaredLengthIsReadToItsEnd) {
     ASSERT_EQ(run("tones.wav", "from_wav.wav").status, 0);
-    ASSERT_TRUE(write_as(dir.file("tones.flac"), recording, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(write_with_libsndfile(dir.file("tones.flac"), recording, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     std::string bytes = read_bytes(dir.file("tones.flac"));
     // STREAMINFO's 36-bit total-sample count, from the low half of byte 21 on: 0 is "not known", as an
     // encoder writing to a pipe leaves it.
