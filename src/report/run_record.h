@@ -14,6 +14,8 @@ struct run_record {
     const run_request& request;
     int file_sample_rate = 0; // the input file's own, before any resampling
     int file_channels = 0;
+    // The recording each of the log's pieces came from, for an output of several; null: the input.
+    const std::vector<std::string>* piece_sources = nullptr;
 };
 
 // What the recogniser heard in words[k], or in the word a piece was cut from; empty for a pause, and

@@ -1,0 +1,125 @@
+#include "corpus/stretches.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include <sndfile.h>
+
+#include "audio/WavFileForIO.h"
+#include "audio/sample_rate.h"
+#include "error.h"
+
+namespace yammo {
+
+namespace {
+
+using sndfile_ptr = std::unique_ptr<SNDFILE, int (*)(SNDFILE*)>;
+
+sndfile_ptr open_seekable(const stretch_source& source, SF_INFO& info) {
+    info = {};
+    sndfile_ptr file(sf_open(source.name.c_str(), SFM_READ, &info), sf_close);
+    if (file == nullptr) {
+        return file;
+    }
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    const int encoding = info.format & SF_FORMAT_SUBMASK;
+    // The program's own WAV reader decodes WAV files; libsndfile gives the same values for 16-bit PCM
+    // alone. FLAC is decoded by libsndfile either way, and seeks to the exact frame.
+    const bool same_decoder =
+        container == SF_FORMAT_FLAC || (container == SF_FORMAT_WAV && encoding == SF_FORMAT_PCM_16);
+    if (!same_decoder || info.samplerate != SAMPLE_RATE || info.channels < 1 || info.channels > 2 ||
+        info.frames != source.pairs || info.seekable == 0) {
+        file.reset();
+    }
+    return file;
+}
+
+// A stretch's values, left and right alternating, until they go into the gathered sample in order.
+using pairs_read = std::vector<sample::value>;
+
+// Reads `n` pairs from `from` on, going on from pair 0 past the end.
+void read_by_seeking(SNDFILE* file, const SF_INFO& info, const stretch_source& source, int from, int n,
+                     pairs_read& into) {
+    into.resize(2 * static_cast<std::size_t>(n));
+    std::vector<short> values;
+    for (int done = 0; done < n;) {
+        const int at = (from + done) % source.pairs;
+        const int take = std::min(n - done, source.pairs - at);
+        values.resize(static_cast<std::size_t>(take) * static_cast<std::size_t>(info.channels));
+        if (sf_seek(file, at, SEEK_SET) != at || sf_readf_short(file, values.data(), take) != take) {
+            throw yammo_error(source.name, "cannot be read where its words lie: " +
+                                               std::string(sf_strerror(file)) + "; has it changed since?");
+        }
+        const std::size_t step = static_cast<std::size_t>(info.channels);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(take); ++i) {
+            into[2 * (static_cast<std::size_t>(done) + i)] = values[i * step];
+            into[2 * (static_cast<std::size_t>(done) + i) + 1] = values[i * step + (step > 1 ? 1 : 0)];
+        }
+        done += take;
+    }
+}
+
+} // namespace
+
+bool seeks_exactly(const stretch_source& source) {
+    SF_INFO info;
+    return open_seekable(source, info) != nullptr;
+}
+
+sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<stretch>& wanted) {
+    sample gathered;
+    std::int64_t total = 0;
+    for (stretch& s : wanted) {
+        s.at = static_cast<int>(total);
+        total += s.count;
+    }
+    if (total > INT32_MAX) {
+        throw yammo_error("", "the output draws on more audio than one buffer holds; ask for a shorter one");
+    }
+    std::vector<pairs_read> read(wanted.size());
+    std::map<int, std::vector<std::size_t>> by_source;
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+        by_source[wanted[k].source].push_back(k);
+    }
+    for (const auto& [index, stretches] : by_source) {
+        const stretch_source& source = sources[static_cast<std::size_t>(index)];
+        if (source.pairs <= 0) {
+            continue;
+        }
+        SF_INFO info;
+        if (const sndfile_ptr file = open_seekable(source, info)) {
+            for (const std::size_t k : stretches) {
+                read_by_seeking(file.get(), info, source, wanted[k].from, wanted[k].count, read[k]);
+            }
+            continue;
+        }
+        WavFileForIO file;
+        file.setPath(source.name);
+        sample whole;
+        file.read_pairs(whole);
+        if (whole.getLength() != source.pairs) {
+            throw yammo_error(source.name, "holds " + std::to_string(whole.getLength()) +
+                                               " pairs now, not the " + std::to_string(source.pairs) +
+                                               " it was analysed with; has it changed since?");
+        }
+        for (const std::size_t k : stretches) {
+            const stretch& s = wanted[k];
+            read[k].resize(2 * static_cast<std::size_t>(s.count));
+            for (int i = 0; i < s.count; ++i) {
+                const int at = static_cast<int>((std::int64_t{s.from} + i) % source.pairs);
+                read[k][2 * static_cast<std::size_t>(i)] = static_cast<sample::value>(whole.getLeft(at));
+                read[k][2 * static_cast<std::size_t>(i) + 1] = static_cast<sample::value>(whole.getRight(at));
+            }
+        }
+    }
+    gathered.reserve(static_cast<std::size_t>(total));
+    for (const pairs_read& values : read) {
+        for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+            gathered.add_pair(values[i], values[i + 1]);
+        }
+    }
+    return gathered;
+}
+
+} // namespace yammo
