@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "audio/WavFileForIO.h"
 #include "cli/options.h"
 #include "corpus/analysis_index.h"
 #include "corpus/corpus.h"
@@ -18,6 +19,7 @@
 #include "error.h"
 #include "platform/progress.h"
 #include "report/corpus_records.h"
+#include "report/cuts.h"
 
 namespace yammo {
 
@@ -87,6 +89,23 @@ std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, c
     return analysed;
 }
 
+// Every recording's words and pauses as files of their own, in one folder with one index: each
+// recording read again, one at a time, and its cuts named with its index in front.
+void write_corpus_cuts(const corpus& pool, const run_request& request) {
+    cut_writer cuts(request);
+    const std::size_t width = std::to_string(pool.sources.size() - 1).size();
+    for (std::size_t s = 0; s < pool.sources.size(); ++s) {
+        run_objects view = recording_view(pool, s);
+        WavFileForIO file;
+        file.setPath(pool.sources[s].name);
+        file.read_pairs(view.input);
+        std::string prefix = std::to_string(s);
+        prefix.insert(0, width - prefix.size(), '0');
+        cuts.add({view, request, file.get_sample_rate(), file.get_num_channels()}, prefix + "-");
+    }
+    cuts.finish();
+}
+
 } // namespace
 
 std::vector<std::string> corpus_recordings(const std::vector<std::string>& names, std::ostream& out) {
@@ -153,6 +172,9 @@ std::int64_t run_corpus_job(const run_request& request, const std::vector<std::s
     const std::vector<record_file> records = make_corpus_records(pool, made, request);
     if (!request.output_name.empty()) {
         save_output(made.run, request, out);
+    }
+    if (!request.split_dir.empty()) {
+        write_corpus_cuts(pool, request);
     }
     write_records(records);
     return made.run.output.length;

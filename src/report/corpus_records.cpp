@@ -103,8 +103,9 @@ std::string corpus_json(const corpus& pool, const corpus_output& made, const run
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-// One recording's words and pauses alone, for its label track.
-run_objects one_source(const corpus& pool, std::size_t s) {
+} // namespace
+
+run_objects recording_view(const corpus& pool, std::size_t s) {
     run_objects view;
     const corpus::source& source = pool.sources[s];
     const auto first = static_cast<std::ptrdiff_t>(source.first_word);
@@ -123,8 +124,6 @@ run_objects one_source(const corpus& pool, std::size_t s) {
     }
     return view;
 }
-
-} // namespace
 
 std::string numbered_name(const std::string& name, std::size_t source) {
     const std::filesystem::path path(name);
@@ -148,7 +147,7 @@ std::vector<record_file> make_corpus_records(const corpus& pool, const corpus_ou
     }
     if (!request.labels_name.empty()) {
         for (std::size_t s = 0; s < pool.sources.size(); ++s) {
-            const run_objects own = one_source(pool, s);
+            const run_objects own = recording_view(pool, s);
             files.push_back({numbered_name(request.labels_name, s), input_labels({own, request})});
         }
     }

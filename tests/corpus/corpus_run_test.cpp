@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -141,6 +142,24 @@ TEST_F(Corpus, LabelsAreOneTrackPerRecordingAndTheOutputsNameTheirSource) {
     EXPECT_TRUE(pieces.find(" from a.wav ") != std::string::npos ||
                 pieces.find(" from b.flac ") != std::string::npos)
         << pieces;
+}
+
+TEST_F(Corpus, TheCutsOfEveryRecordingShareOneFolderNamedByTheirRecording) {
+    const auto r = run_yammo(dir.path(), "", {"--split", "cuts", "-s", "0", "a.wav", "b.flac"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::set<std::string> prefixes;
+    std::size_t files = 0;
+    for (const auto& cut : std::filesystem::directory_iterator(dir.file("cuts"))) {
+        const std::string name = cut.path().filename().string();
+        if (name != "index.csv") {
+            prefixes.insert(name.substr(0, 2));
+            ++files;
+        }
+    }
+    EXPECT_EQ(prefixes, (std::set<std::string>{"0-", "1-"}));
+    const std::string index = read_bytes(dir.file("cuts/index.csv"));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(index.begin(), index.end(), '\n')), files + 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a_out.wav")));
 }
 
 TEST(CorpusOptions, WhatWorksOnOneRecordingAloneIsRefused) {
