@@ -25,13 +25,17 @@ sndfile_ptr open_seekable(const stretch_source& source, SF_INFO& info) {
     const int container = info.format & SF_FORMAT_TYPEMASK;
     const int encoding = info.format & SF_FORMAT_SUBMASK;
     // The program's own WAV reader decodes WAV files; libsndfile gives the same values for 16-bit PCM
-    // alone. FLAC is decoded by libsndfile either way, and seeks to the exact frame.
-    const bool same_decoder =
-        container == SF_FORMAT_FLAC || (container == SF_FORMAT_WAV && encoding == SF_FORMAT_PCM_16);
+    // alone. FLAC and MP3 are decoded by libsndfile either way, and seek to the exact frame (Ogg
+    // Vorbis, measured, does not near its end).
+    const bool same_decoder = container == SF_FORMAT_FLAC || container == SF_FORMAT_MPEG ||
+                              (container == SF_FORMAT_WAV && encoding == SF_FORMAT_PCM_16);
     if (!same_decoder || info.samplerate != SAMPLE_RATE || info.channels < 1 || info.channels > 2 ||
         info.frames != source.pairs || info.seekable == 0) {
         file.reset();
+        return file;
     }
+    // As the reader of the whole does: a decoder's floats are scaled and clipped alike.
+    sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
     return file;
 }
 

@@ -27,7 +27,9 @@ TEST(Stretches, AreThePairsOfTheWholeRecordingInEveryFormat) {
         {"mono.wav", "sox -q tones.wav -c 1 mono.wav", true},
         {"tones24.wav", "sox -q tones.wav -b 24 tones24.wav", false},
         {"tones48.flac", "sox -q tones.wav -r 48000 tones48.flac", false},
-        {"tones.mp3", "ffmpeg -v error -i tones.wav tones.mp3", false},
+        {"tones.mp3", "ffmpeg -v error -i tones.wav tones.mp3", true},
+        {"tones.ogg", "sox -q tones.wav tones.ogg", false},
+        {"tones48.mp3", "ffmpeg -v error -i tones.wav -ar 48000 tones48.mp3", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -40,6 +42,9 @@ TEST(Stretches, AreThePairsOfTheWholeRecordingInEveryFormat) {
         EXPECT_EQ(seeks_exactly(sources[0]), c.seeks);
         // One at the start, one inside, one that runs past the end and on from pair 0, and one pair.
         std::vector<stretch> wanted{{0, 0, 100}, {0, n / 3, 5000}, {0, n - 40, 90}, {0, n / 2, 1}};
+        for (int k = 1; k < 40; ++k) { // and stretches all through it, as the words of an output lie
+            wanted.push_back({0, static_cast<int>(static_cast<std::int64_t>(n) * k / 40) + k * 37, 700});
+        }
         const sample gathered = gather_stretches(sources, wanted);
         int at = 0;
         for (const stretch& s : wanted) {
