@@ -149,7 +149,7 @@ void generate_from_corpus(const corpus& pool, const run_request& request, corpus
     for (const corpus::source& s : pool.sources) {
         sources.push_back({s.name, s.pairs});
     }
-    run.input = gather_stretches(sources, wanted);
+    run.input = gather_stretches(sources, wanted, request.jobs);
     keep_first_pair(run.input, run.window);
     generation_plan plan{request.target_pairs,
                          request.use_pauses && pool.enough_pauses,

@@ -1,8 +1,11 @@
 #include "corpus/stretches.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include <sndfile.h>
 
@@ -71,7 +74,7 @@ bool seeks_exactly(const stretch_source& source) {
     return open_seekable(source, info) != nullptr;
 }
 
-sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<stretch>& wanted) {
+sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<stretch>& wanted, int jobs) {
     sample gathered;
     std::int64_t total = 0;
     for (stretch& s : wanted) {
@@ -86,16 +89,49 @@ sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<
     for (std::size_t k = 0; k < wanted.size(); ++k) {
         by_source[wanted[k].source].push_back(k);
     }
-    for (const auto& [index, stretches] : by_source) {
-        const stretch_source& source = sources[static_cast<std::size_t>(index)];
-        if (source.pairs <= 0) {
-            continue;
+    const std::vector<std::pair<const int, std::vector<std::size_t>>*> tasks = [&] {
+        std::vector<std::pair<const int, std::vector<std::size_t>>*> all;
+        for (auto& entry : by_source) {
+            all.push_back(&entry);
         }
-        SF_INFO info;
-        if (const sndfile_ptr file = open_seekable(source, info)) {
-            for (const std::size_t k : stretches) {
-                read_by_seeking(file.get(), info, source, wanted[k].from, wanted[k].count, read[k]);
+        return all;
+    }();
+    // The files that seek are read on several threads, since opening one (an MP3 is scanned whole to be
+    // opened) costs more than its stretches; each writes only its own stretches. The others are read
+    // whole afterwards, one at a time, so that only one recording is ever held.
+    std::vector<char> seeked(tasks.size(), 0);
+    std::vector<std::exception_ptr> failures(tasks.size());
+    std::atomic<std::size_t> next{0};
+    const auto seek_some = [&] {
+        for (std::size_t t; (t = next++) < tasks.size();) {
+            const stretch_source& source = sources[static_cast<std::size_t>(tasks[t]->first)];
+            try {
+                SF_INFO info;
+                if (const sndfile_ptr file = open_seekable(source, info)) {
+                    for (const std::size_t k : tasks[t]->second) {
+                        read_by_seeking(file.get(), info, source, wanted[k].from, wanted[k].count, read[k]);
+                    }
+                    seeked[t] = 1;
+                }
+            } catch (...) {
+                failures[t] = std::current_exception();
             }
+        }
+    };
+    {
+        std::vector<std::jthread> readers;
+        const std::size_t threads = std::min<std::size_t>(
+            tasks.size(), jobs > 0 ? static_cast<std::size_t>(jobs) : std::thread::hardware_concurrency());
+        for (std::size_t t = 0; t < std::max<std::size_t>(threads, 1); ++t) {
+            readers.emplace_back(seek_some);
+        }
+    }
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+        if (failures[t]) {
+            std::rethrow_exception(failures[t]);
+        }
+        const stretch_source& source = sources[static_cast<std::size_t>(tasks[t]->first)];
+        if (seeked[t] != 0 || source.pairs <= 0) {
             continue;
         }
         WavFileForIO file;
@@ -107,7 +143,7 @@ sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<
                                                " pairs now, not the " + std::to_string(source.pairs) +
                                                " it was analysed with; has it changed since?");
         }
-        for (const std::size_t k : stretches) {
+        for (const std::size_t k : tasks[t]->second) {
             const stretch& s = wanted[k];
             read[k].resize(2 * static_cast<std::size_t>(s.count));
             for (int i = 0; i < s.count; ++i) {

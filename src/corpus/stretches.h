@@ -28,8 +28,9 @@ struct stretch_source {
 // The stretches, each exactly the pairs the whole recording read at 44100 holds there. A stretch of a
 // 16-bit WAV, a FLAC or an MP3 file at 44100 is read by seeking to it; any other recording (another
 // rate, whose conversion starts only at the start, Ogg, Opus, ...) is read whole, one at a time, and only
-// its stretches kept.
-sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<stretch>& wanted);
+// its stretches kept. The files that seek are read on up to `jobs` threads (0: one per core).
+sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<stretch>& wanted,
+                        int jobs = 0);
 
 // Whether a stretch of the recording can be read by seeking to it, with the very pairs the whole read
 // gives: a 16-bit PCM WAV, a FLAC or an MP3 file, at 44100 with one or two channels, as long as a whole
