@@ -8,6 +8,9 @@
 #include <thread>
 
 #include <sndfile.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include "audio/WavFileForIO.h"
 #include "audio/sample_rate.h"
@@ -17,13 +20,57 @@ namespace yammo {
 
 namespace {
 
-using sndfile_ptr = std::unique_ptr<SNDFILE, int (*)(SNDFILE*)>;
+// A file opened through a buffered stream: libsndfile reads an MP3 a few hundred bytes at a time as it
+// scans it on opening, which unbuffered costs a system call each.
+class buffered_sound_file {
+  public:
+    explicit buffered_sound_file(const std::string& name, SF_INFO& info)
+        : stream(std::fopen(name.c_str(), "rb")) {
+        if (stream == nullptr) {
+            return;
+        }
+        std::setvbuf(stream, nullptr, _IOFBF, 1 << 18);
+        static SF_VIRTUAL_IO io{
+            [](void* f) -> sf_count_t {
+                struct stat st {};
+                return ::fstat(::fileno(static_cast<FILE*>(f)), &st) == 0 ? st.st_size : -1;
+            },
+            [](sf_count_t offset, int whence, void* f) -> sf_count_t {
+                return ::fseeko(static_cast<FILE*>(f), offset, whence) == 0 ? ::ftello(static_cast<FILE*>(f))
+                                                                            : -1;
+            },
+            [](void* to, sf_count_t n, void* f) -> sf_count_t {
+                return static_cast<sf_count_t>(
+                    std::fread(to, 1, static_cast<std::size_t>(n), static_cast<FILE*>(f)));
+            },
+            [](const void*, sf_count_t, void*) -> sf_count_t { return 0; },
+            [](void* f) -> sf_count_t { return ::ftello(static_cast<FILE*>(f)); }};
+        file = sf_open_virtual(&io, SFM_READ, &info, stream);
+    }
+    ~buffered_sound_file() {
+        if (file != nullptr) {
+            sf_close(file);
+        }
+        if (stream != nullptr) {
+            std::fclose(stream);
+        }
+    }
+    buffered_sound_file(const buffered_sound_file&) = delete;
+    buffered_sound_file& operator=(const buffered_sound_file&) = delete;
+    SNDFILE* get() const { return file; }
+
+  private:
+    FILE* stream;
+    SNDFILE* file = nullptr;
+};
+
+using sndfile_ptr = std::unique_ptr<buffered_sound_file>;
 
 sndfile_ptr open_seekable(const stretch_source& source, SF_INFO& info) {
     info = {};
-    sndfile_ptr file(sf_open(source.name.c_str(), SFM_READ, &info), sf_close);
-    if (file == nullptr) {
-        return file;
+    auto file = std::make_unique<buffered_sound_file>(source.name, info);
+    if (file->get() == nullptr) {
+        return nullptr;
     }
     const int container = info.format & SF_FORMAT_TYPEMASK;
     const int encoding = info.format & SF_FORMAT_SUBMASK;
@@ -34,11 +81,10 @@ sndfile_ptr open_seekable(const stretch_source& source, SF_INFO& info) {
                               (container == SF_FORMAT_WAV && encoding == SF_FORMAT_PCM_16);
     if (!same_decoder || info.samplerate != SAMPLE_RATE || info.channels < 1 || info.channels > 2 ||
         info.frames != source.pairs || info.seekable == 0) {
-        file.reset();
-        return file;
+        return nullptr;
     }
     // As the reader of the whole does: a decoder's floats are scaled and clipped alike.
-    sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(file->get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
     return file;
 }
 
@@ -109,7 +155,7 @@ sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<
                 SF_INFO info;
                 if (const sndfile_ptr file = open_seekable(source, info)) {
                     for (const std::size_t k : tasks[t]->second) {
-                        read_by_seeking(file.get(), info, source, wanted[k].from, wanted[k].count, read[k]);
+                        read_by_seeking(file->get(), info, source, wanted[k].from, wanted[k].count, read[k]);
                     }
                     seeked[t] = 1;
                 }
