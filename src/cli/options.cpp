@@ -166,8 +166,8 @@ std::string not_a_corpus(const batch_options& o) {
     if (std::find(o.inputs.begin(), o.inputs.end(), "-") != o.inputs.end()) {
         return "standard input is one recording alone: with several recordings or --index, name files";
     }
-    const std::pair<const char*, bool> one_recording[] = {
-        {"--endless", o.endless}, {"--grammar words", o.grammar == "words"}, {"--report", !o.report.empty()}};
+    const std::pair<const char*, bool> one_recording[] = {{"--endless", o.endless},
+                                                          {"--grammar words", o.grammar == "words"}};
     for (const auto& [name, given] : one_recording) {
         if (given) {
             return std::string(name) + " works on one recording: give a single INPUT, without --index";

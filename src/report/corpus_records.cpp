@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "audio/WavFileForIO.h"
 #include "report/analysis_json.h"
+#include "report/html_report.h"
 #include "report/labels.h"
 #include "report/valid_utf8.h"
 
@@ -135,13 +137,18 @@ std::string numbered_name(const std::string& name, std::size_t source) {
 std::vector<record_file> make_corpus_records(const corpus& pool, const corpus_output& made,
                                              const run_request& request) {
     std::vector<record_file> files;
-    if (request.json_name.empty() && request.labels_name.empty() && request.output_labels_name.empty()) {
+    if (request.json_name.empty() && request.labels_name.empty() && request.output_labels_name.empty() &&
+        request.report_name.empty()) {
         return files;
     }
     std::vector<std::string> sources;
     std::vector<int> source_of;
     const run_objects view = pooled_view(pool, made, request, sources, source_of);
-    const run_record record{view, request, 0, 0, &sources};
+    std::vector<std::string> hrefs;
+    for (const std::string& name : sources) {
+        hrefs.push_back(name.empty() ? "" : audio_href(name, request.report_name));
+    }
+    const run_record record{view, request, 0, 0, &sources, &hrefs};
     if (!request.json_name.empty()) {
         files.push_back({request.json_name, corpus_json(pool, made, record, source_of)});
     }
@@ -153,6 +160,21 @@ std::vector<record_file> make_corpus_records(const corpus& pool, const corpus_ou
     }
     if (!request.output_labels_name.empty()) {
         files.push_back({request.output_labels_name, output_labels(record)});
+    }
+    if (!request.report_name.empty()) {
+        // Each lane's waveform needs its recording, read again here one at a time.
+        std::vector<std::string> lanes;
+        for (std::size_t s = 0; s < pool.sources.size(); ++s) {
+            run_objects own = recording_view(pool, s);
+            WavFileForIO file;
+            file.setPath(pool.sources[s].name);
+            file.read_pairs(own.input);
+            run_request named = request;
+            named.input_name = pool.sources[s].name;
+            lanes.push_back(
+                recording_lane({own, named}, s, audio_href(named.input_name, request.report_name)));
+        }
+        files.push_back({request.report_name, html_corpus_report(record, lanes)});
     }
     return files;
 }

@@ -144,6 +144,22 @@ TEST_F(Corpus, LabelsAreOneTrackPerRecordingAndTheOutputsNameTheirSource) {
         << pieces;
 }
 
+TEST_F(Corpus, TheReportHasALanePerRecordingAndPlaysEachStretchFromItsOwn) {
+    const auto r =
+        run_yammo(dir.path(), "", {"-s", "8", "--seed", "2", "--report", "page.html", "a.wav", "c.mp3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string page = read_bytes(dir.file("page.html"));
+    EXPECT_NE(page.find("<title>yammo: 2 recordings</title>"), std::string::npos);
+    for (const char* lane :
+         {"<div class=\"lane\" data-src=\"a.wav\">\n<h3>0: a.wav</h3>",
+          "<div class=\"lane\" data-src=\"c.mp3\">\n<h3>1: c.mp3</h3>", "id=\"waveform-1\""}) {
+        EXPECT_NE(page.find(lane), std::string::npos) << lane;
+    }
+    EXPECT_NE(page.find("<rect class=\"piece "), std::string::npos);
+    EXPECT_EQ(page.find("<rect class=\"piece A\" data-start"),
+              std::string::npos); // every piece names its source
+}
+
 TEST_F(Corpus, TheCutsOfEveryRecordingShareOneFolderNamedByTheirRecording) {
     const auto r = run_yammo(dir.path(), "", {"--split", "cuts", "-s", "0", "a.wav", "b.flac"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -169,7 +185,6 @@ TEST(CorpusOptions, WhatWorksOnOneRecordingAloneIsRefused) {
         std::string message;
     } const cases[] = {
         {{"--endless", "a.wav", "b.wav"}, "--endless works on one recording"},
-        {{"--report", "r.html", "a.wav", "b.wav"}, "--report works on one recording"},
         {{"--index-only", "a.wav"}, "--index-only analyses into an index: add --index DIR"},
         {{"a.wav", "-"}, "standard input is one recording alone"},
     };
