@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "analysis/segmentation.h"
+#include "corpus/corpus_grammar.h"
 #include "error.h"
 #include "synthesis/follow.h"
 
@@ -61,20 +62,18 @@ drawn_records walk_against_pool(const corpus& pool, const run_objects& run, cons
 
 } // namespace
 
-origin origin_of(const std::vector<stretch>& stretches, int at) {
+origin origin_of(const std::vector<source_stretch>& stretches, int at) {
     const auto after = std::upper_bound(stretches.begin(), stretches.end(), at,
-                                        [](int p, const stretch& s) { return p < s.at; });
-    const stretch& s = *(after - 1);
+                                        [](int p, const source_stretch& s) { return p < s.at; });
+    const source_stretch& s = *(after - 1);
     return {s.source, s.from + (at - s.at)};
 }
 
 void generate_from_corpus(const corpus& pool, const run_request& request, corpus_output& made,
                           std::ostream& out) {
     run_objects& run = made.run;
-    build_grammar(pool.words, run.classes, out, request.classes.count);
-    if (!request.chain.plain()) {
-        build_chain(pool.words, request.chain, run.classes.memory);
-    }
+    run.classes.count = request.classes.count;
+    build_corpus_grammar(pool, request.chain, run.classes, out);
     print_grammar(run.classes, out);
     compile_word_lists(pool.words, run.class_words, out);
     std::array<std::vector<std::size_t>, max_class_count> members; // class list entry -> pooled word
@@ -94,7 +93,7 @@ void generate_from_corpus(const corpus& pool, const run_request& request, corpus
 
     // The stretches: the first recording's first pair, which leads every piece as it leads a single
     // recording's, then each drawn word as it is cut, each drawn pause, and the room tone.
-    std::vector<stretch>& wanted = made.stretches;
+    std::vector<source_stretch>& wanted = made.stretches;
     wanted.push_back({0, 0, 1});
     std::vector<werd> words; // the drawn words where they lie in the gathered sample, in pool order
     std::vector<word_edge> edges;

@@ -18,8 +18,8 @@ namespace yammo {
 //     generate_from_corpus(pool, request, made, out);   // grammar and word lists in made.run
 //     save_output(made.run, request, out);
 struct corpus_output {
-    run_objects run;                // input: the gathered stretches; output and log: planned from them
-    std::vector<stretch> stretches; // where each stretch of run.input came from, in the order they lie
+    run_objects run;                       // input: the gathered stretches; output and log: planned from them
+    std::vector<source_stretch> stretches; // where each stretch of run.input came from, in the order they lie
 };
 
 // Builds the grammar and word lists into `made.run` (printing them), plans the sentences, and gathers
@@ -32,6 +32,6 @@ struct origin {
     int source = 0;
     int position = 0;
 };
-origin origin_of(const std::vector<stretch>& stretches, int at);
+origin origin_of(const std::vector<source_stretch>& stretches, int at);
 
 } // namespace yammo

@@ -120,10 +120,11 @@ bool seeks_exactly(const stretch_source& source) {
     return open_seekable(source, info) != nullptr;
 }
 
-sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<stretch>& wanted, int jobs) {
+sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<source_stretch>& wanted,
+                        int jobs) {
     sample gathered;
     std::int64_t total = 0;
-    for (stretch& s : wanted) {
+    for (source_stretch& s : wanted) {
         s.at = static_cast<int>(total);
         total += s.count;
     }
@@ -190,7 +191,7 @@ sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<
                                                " it was analysed with; has it changed since?");
         }
         for (const std::size_t k : tasks[t]->second) {
-            const stretch& s = wanted[k];
+            const source_stretch& s = wanted[k];
             read[k].resize(2 * static_cast<std::size_t>(s.count));
             for (int i = 0; i < s.count; ++i) {
                 const int at = static_cast<int>((std::int64_t{s.from} + i) % source.pairs);

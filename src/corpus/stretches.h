@@ -10,9 +10,9 @@ namespace yammo {
 // Stretches of several recordings gathered into one compact sample, read from their files only as far
 // as they are needed: what the output of a corpus is spliced from.
 //
-//     std::vector<stretch> wanted{{0, 0, 1}, {2, 441000, 22050}};
+//     std::vector<source_stretch> wanted{{0, 0, 1}, {2, 441000, 22050}};
 //     sample gathered = gather_stretches(names, wanted);  // wanted[k] at wanted[k].at on
-struct stretch {
+struct source_stretch {
     int source = 0; // which of the names
     int from = 0;   // its first pair, at 44100 in the recording; past the end it goes on from pair 0
     int count = 0;
@@ -29,7 +29,7 @@ struct stretch_source {
 // 16-bit WAV, a FLAC or an MP3 file at 44100 is read by seeking to it; any other recording (another
 // rate, whose conversion starts only at the start, Ogg, Opus, ...) is read whole, one at a time, and only
 // its stretches kept. The files that seek are read on up to `jobs` threads (0: one per core).
-sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<stretch>& wanted,
+sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<source_stretch>& wanted,
                         int jobs = 0);
 
 // Whether a stretch of the recording can be read by seeking to it, with the very pairs the whole read

@@ -93,6 +93,26 @@ std::string corpus_json(const corpus& pool, const corpus_output& made, const run
     for (std::size_t k = 0; k < pool.pauses.size(); ++k) {
         doc["pauses"][k]["source"] = pool.pause_source[k];
     }
+    // How often each class follows each within a recording, as the grammar counts them.
+    std::array<std::array<int, max_class_count>, max_class_count> counts{};
+    for (const corpus::source& s : pool.sources) {
+        const auto from = pool.words.begin() + static_cast<std::ptrdiff_t>(s.first_word);
+        const auto own = follow_counts({from, from + static_cast<std::ptrdiff_t>(s.word_count)});
+        for (std::size_t c = 0; c < counts.size(); ++c) {
+            for (std::size_t d = 0; d < counts.size(); ++d) {
+                counts[c][d] += own[c][d];
+            }
+        }
+    }
+    for (int c = 0; c < made.run.classes.count; ++c) {
+        json row = json::object();
+        for (int d = 0; d < made.run.classes.count; ++d) {
+            if (const int n = counts[static_cast<std::size_t>(c)][static_cast<std::size_t>(d)]; n > 0) {
+                row[std::string(1, static_cast<char>('A' + d))] = n;
+            }
+        }
+        doc["grammar"]["counts"][std::string(1, static_cast<char>('A' + c))] = row;
+    }
     json& pieces = doc["output"]["pieces"];
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         if (source_of[k] >= 0) {

@@ -54,6 +54,17 @@ TEST_F(Corpus, ThePiecesOfThreeRecordingsRebuildTheOutputFromTheirSources) {
             EXPECT_EQ(input["pairs"].get<int>(), sources.back().getLength());
         }
         EXPECT_EQ(doc["inputs"][1]["sample_rate"], 48000);
+        int pairs_within = 0; // the grammar's counts take no pair across two recordings
+        for (std::size_t k = 0; k + 1 < doc["words"].size(); ++k) {
+            pairs_within += doc["words"][k]["source"] == doc["words"][k + 1]["source"] ? 1 : 0;
+        }
+        int counted = 0;
+        for (const auto& row : doc["grammar"]["counts"]) {
+            for (const auto& n : row) {
+                counted += n.get<int>();
+            }
+        }
+        EXPECT_EQ(counted, pairs_within);
         for (const char* list : {"words", "pauses"}) {
             for (const auto& record : doc[list]) {
                 ASSERT_TRUE(record.contains("source")) << list;

@@ -41,13 +41,13 @@ TEST(Stretches, AreThePairsOfTheWholeRecordingInEveryFormat) {
         const std::vector<stretch_source> sources{{dir.file(c.file), n}};
         EXPECT_EQ(seeks_exactly(sources[0]), c.seeks);
         // One at the start, one inside, one that runs past the end and on from pair 0, and one pair.
-        std::vector<stretch> wanted{{0, 0, 100}, {0, n / 3, 5000}, {0, n - 40, 90}, {0, n / 2, 1}};
+        std::vector<source_stretch> wanted{{0, 0, 100}, {0, n / 3, 5000}, {0, n - 40, 90}, {0, n / 2, 1}};
         for (int k = 1; k < 40; ++k) { // and stretches all through it, as the words of an output lie
             wanted.push_back({0, static_cast<int>(static_cast<std::int64_t>(n) * k / 40) + k * 37, 700});
         }
         const sample gathered = gather_stretches(sources, wanted);
         int at = 0;
-        for (const stretch& s : wanted) {
+        for (const source_stretch& s : wanted) {
             ASSERT_EQ(s.at, at);
             for (int i = 0; i < s.count; ++i) {
                 const int k = (s.from + i) % n;
@@ -65,7 +65,7 @@ TEST(Stretches, ARecordingThatNoLongerHoldsItsPairsIsNamed) {
     write_wav(dir.file("tones.wav"), tone_recording());
     const int n = read_recording(dir.file("tones.wav")).getLength();
     for (const int claimed : {n + 1000, n - 1000}) {
-        std::vector<stretch> wanted{{0, 10, 10}};
+        std::vector<source_stretch> wanted{{0, 10, 10}};
         try {
             gather_stretches({{dir.file("tones.wav"), claimed}}, wanted);
             ADD_FAILURE() << "read a recording of another length";
