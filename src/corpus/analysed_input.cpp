@@ -4,6 +4,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "analysis/segmentation.h"
 #include "audio/WavFileForIO.h"
 #include "run.h"
 
@@ -30,7 +31,10 @@ analysed_input analyse_input(const std::string& name, const run_request& request
     std::ostream quiet(nullptr);
     analyse_recording(run, own, quiet);
     run.found = what_was_found(run, own);
-    warn_of_degenerate_analysis(run.found, name, warnings);
+    // -p draws from the pauses of all the recordings: whether there are enough is told of the corpus.
+    findings own_words = run.found;
+    own_words.pauses = std::max<std::size_t>(own_words.pauses, segmentation_passes::enough_pause_count + 1);
+    warn_of_degenerate_analysis(own_words, name, warnings);
     find_cut_edges(run, own);
     if (request.room_tone) {
         result.tone = find_room_tone(run.input);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "analysis/segmentation.h"
 #include "audio/WavFileForIO.h"
 #include "cli/options.h"
 #include "corpus/analysis_index.h"
@@ -160,6 +161,12 @@ std::int64_t run_corpus_job(const run_request& request, const std::vector<std::s
         return 0;
     }
     corpus pool = pool_inputs(std::move(analysed), request.classes, out);
+    if (!pool.enough_pauses) {
+        std::cerr << "yammo: warning: " << (request.use_pauses ? "pauses not used: " : "") << "only "
+                  << pool.pauses.size() << " pauses found in the " << names.size()
+                  << " recordings, and -p needs more than " << segmentation_passes::enough_pause_count
+                  << "; try another --threshold\n";
+    }
     if (pool.words.empty()) {
         throw yammo_error(names.front(),
                           names.size() == 1 ? "has no word" : "and the other recordings have no word");
