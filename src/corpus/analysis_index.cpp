@@ -26,18 +26,8 @@ std::string absolute_name(const std::string& name) {
     return (ec ? fs::path(name) : full).lexically_normal().string();
 }
 
-// What identifies the recording as it is now: its path, size and modification time.
-json recording_key(const std::string& name) {
-    std::error_code ec;
-    const auto size = fs::file_size(name, ec);
-    const auto time = fs::last_write_time(name, ec);
-    if (ec) {
-        throw yammo_error(name, "cannot be examined: " + ec.message());
-    }
-    return {
-        {"path", absolute_name(name)},
-        {"size", size},
-        {"mtime_ns", std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count()}};
+json key_of(const recording_state& state) {
+    return {{"path", state.path}, {"size", state.size}, {"mtime_ns", state.mtime_ns}};
 }
 
 // The options that shape what one recording's analysis finds; the classes are the corpus's.
@@ -142,6 +132,17 @@ analysed_input input_of(const json& a, const std::string& name, const run_reques
 
 } // namespace
 
+recording_state recording_state_of(const std::string& name) {
+    std::error_code ec;
+    const auto size = fs::file_size(name, ec);
+    const auto time = fs::last_write_time(name, ec);
+    if (ec) {
+        throw yammo_error(name, "cannot be examined: " + ec.message());
+    }
+    return {absolute_name(name), size,
+            std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count()};
+}
+
 analysis_index::analysis_index(std::string folder) : folder(std::move(folder)) {
     std::error_code ec;
     fs::create_directories(this->folder, ec);
@@ -180,7 +181,7 @@ std::optional<analysed_input> analysis_index::look_up(const std::string& name, c
         why = "its index entry was made by another version of the index";
         return std::nullopt;
     }
-    const json now = recording_key(name);
+    const json now = key_of(recording_state_of(name));
     if (entry.value("recording", json()).value("path", "") != now.at("path")) {
         return std::nullopt; // another recording's, by a clash of names
     }
@@ -200,13 +201,18 @@ std::optional<analysed_input> analysis_index::look_up(const std::string& name, c
     }
 }
 
-void analysis_index::keep(const analysed_input& input, const run_request& request) const {
+bool analysis_index::keep(const analysed_input& input, const run_request& request,
+                          const recording_state& before) const {
+    if (recording_state_of(input.name) != before) {
+        return false; // changed while it was analysed: what was found may be of neither
+    }
     const json entry = {{"format", index_format},
                         {"version", version},
-                        {"recording", recording_key(input.name)},
+                        {"recording", key_of(before)},
                         {"options", analysis_options(request)},
                         {"analysis", analysis_of(input)}};
     write_file_safely(entry_path(input.name), entry.dump() + "\n");
+    return true;
 }
 
 } // namespace yammo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,7 +19,19 @@ struct run_request;
 //     analysis_index index(folder);
 //     std::string why;
 //     auto found = index.look_up(name, request, why); // nothing: analyse it; `why` says why, if stale
-//     index.keep(analyse_input(name, request), request);
+//     const auto before = recording_state_of(name);
+//     index.keep(analyse_input(name, request), request, before);
+// What identifies a recording as it stands: its path, size and modification time.
+struct recording_state {
+    std::string path; // absolute
+    std::uintmax_t size = 0;
+    std::int64_t mtime_ns = 0;
+    bool operator==(const recording_state&) const = default;
+};
+
+// The state of the recording now; one that cannot be examined is a yammo_error naming it.
+recording_state recording_state_of(const std::string& name);
+
 class analysis_index {
   public:
     static constexpr int version = 1;
@@ -31,8 +44,9 @@ class analysis_index {
     std::optional<analysed_input> look_up(const std::string& name, const run_request& request,
                                           std::string& why) const;
 
-    // Keeps the analysis, replacing the recording's entry safely.
-    void keep(const analysed_input& input, const run_request& request) const;
+    // Keeps the analysis, replacing the recording's entry safely, when the recording is still as it was
+    // `before` the analysis; true when it was kept.
+    bool keep(const analysed_input& input, const run_request& request, const recording_state& before) const;
 
     // The entry's file for the recording `name`.
     std::string entry_path(const std::string& name) const;

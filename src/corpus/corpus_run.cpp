@@ -34,6 +34,7 @@ std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, c
     std::vector<std::optional<analysed_input>> results(names.size());
     std::vector<std::exception_ptr> failures(names.size());
     std::vector<std::string> stale(names.size()); // why an entry was not trusted
+    std::vector<char> unkept(names.size(), 0);    // changed while it was analysed
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> finished{0};
     std::atomic<std::size_t> from_index{0};
@@ -48,10 +49,10 @@ std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, c
                 if (results[k]) {
                     ++from_index;
                 } else {
+                    const std::optional<recording_state> before =
+                        index ? std::optional(recording_state_of(names[k])) : std::nullopt;
                     results[k] = analyse_input(names[k], request);
-                    if (index) {
-                        index->keep(*results[k], request);
-                    }
+                    unkept[k] = index && !index->keep(*results[k], request, *before) ? 1 : 0;
                 }
             } catch (...) {
                 failures[k] = std::current_exception();
@@ -80,6 +81,10 @@ std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, c
     for (std::size_t k = 0; k < names.size(); ++k) {
         if (!stale[k].empty()) {
             std::cerr << "yammo: warning: " << names[k] << ": " << stale[k] << "; analysed again\n";
+        }
+        if (unkept[k] != 0) {
+            std::cerr << "yammo: warning: " << names[k]
+                      << ": it changed while it was analysed, so its analysis is not kept in the index\n";
         }
         if (failures[k]) {
             std::rethrow_exception(failures[k]);
