@@ -506,6 +506,9 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
     }
     o.seconds_given = app.count("--seconds") > 0;
     o.input = o.inputs.front();
+    while (o.input.size() > 1 && o.input.ends_with('/')) {
+        o.input.pop_back(); // a folder's output goes beside it (show/ gives show_out.wav), never into it
+    }
     if (const std::string reason = not_a_corpus(o); !reason.empty()) {
         return usage_error(err, reason);
     }

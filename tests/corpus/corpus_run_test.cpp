@@ -130,9 +130,9 @@ TEST_F(Corpus, AFolderIsTakenInNameOrderAndSaysSo) {
         std::filesystem::copy_file(dir.file(name), dir.file(std::string("show/") + name));
     }
     write_bytes(dir.file("show/notes.txt"), "not a recording");
-    const auto r = run_yammo(dir.path(), "", {"-s", "5", "--seed", "1", "--json", "run.json", "show"});
+    const auto r = run_yammo(dir.path(), "", {"-s", "5", "--seed", "1", "--json", "run.json", "show/"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("show: 2 recordings, taken in name order"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("show/: 2 recordings, taken in name order"), std::string::npos) << r.out;
     const json doc = json::parse(read_bytes(dir.file("run.json")));
     ASSERT_EQ(doc["inputs"].size(), 2U);
     EXPECT_EQ(doc["inputs"][0]["file"], "show/a.wav");
