@@ -124,6 +124,19 @@ TEST_F(Corpus, AFolderOfOneRecordingGivesWhatTheRecordingAloneGives) {
     }
 }
 
+TEST_F(Corpus, AnalysedAtOnceOrOneAfterAnotherTheRecordingsGiveTheSameOutput) {
+    for (const char* jobs : {"1", "3"}) {
+        const auto r = run_yammo(dir.path(), "",
+                                 {"-s", "10", "-p", "--seed", "8", "--jobs", jobs, "--json",
+                                  std::string("run-") + jobs + ".json", "-o",
+                                  std::string("out-") + jobs + ".wav", "a.wav", "b.flac", "c.mp3", "a.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_TRUE(read_bytes(dir.file("out-1.wav")) == read_bytes(dir.file("out-3.wav")));
+    EXPECT_EQ(json::parse(read_bytes(dir.file("run-1.json")))["words"],
+              json::parse(read_bytes(dir.file("run-3.json")))["words"]);
+}
+
 TEST_F(Corpus, AFolderIsTakenInNameOrderAndSaysSo) {
     std::filesystem::create_directory(dir.file("show"));
     for (const char* name : {"b.flac", "a.wav"}) {
