@@ -1,5 +1,6 @@
 #include "corpus/corpus.h"
 
+#include <cstdint>
 #include <ostream>
 
 #include "analysis/segmentation.h"
@@ -46,6 +47,35 @@ corpus pool_inputs(std::vector<analysed_input>&& inputs, const class_setting& cl
         c.pause_source.push_back(source);
     }
     return c;
+}
+
+namespace {
+
+double mean_seconds(const std::vector<werd>& records) {
+    std::int64_t total = 0;
+    for (const werd& r : records) {
+        total += r.get_end() - r.get_start();
+    }
+    return records.empty() ? 0
+                           : static_cast<double>(total) / SAMPLE_RATE / static_cast<double>(records.size());
+}
+
+} // namespace
+
+findings pooled_findings(const corpus& c, const threshold_setting& threshold, const class_setting& classes) {
+    findings f;
+    const findings& first = c.sources.front().found;
+    f.words = c.words.size();
+    f.pauses = c.pauses.size();
+    f.mean_word_seconds = mean_seconds(c.words);
+    f.mean_pause_seconds = mean_seconds(c.pauses);
+    f.threshold = threshold;
+    f.bound = first.bound;
+    f.measured = first.measured;
+    if (!c.words.empty()) {
+        f.bands = find_bands(c.words, classes, c.voiced);
+    }
+    return f;
 }
 
 } // namespace yammo

@@ -42,4 +42,8 @@ struct corpus {
 // the words; prints what the pooling does, as a single recording's analysis does.
 corpus pool_inputs(std::vector<analysed_input>&& inputs, const class_setting& classes, std::ostream& out);
 
+// What the analysis of all the recordings found, in figures: the words and pauses of all, their class
+// bounds, and the first recording's levels and bound.
+findings pooled_findings(const corpus& c, const threshold_setting& threshold, const class_setting& classes);
+
 } // namespace yammo

@@ -166,6 +166,9 @@ std::int64_t run_corpus_job(const run_request& request, const std::vector<std::s
         return 0;
     }
     corpus pool = pool_inputs(std::move(analysed), request.classes, out);
+    if (request.summary) {
+        print_summary(pooled_findings(pool, request.threshold, request.classes), out);
+    }
     if (!pool.enough_pauses) {
         std::cerr << "yammo: warning: " << (request.use_pauses ? "pauses not used: " : "") << "only "
                   << pool.pauses.size() << " pauses found in the " << names.size()

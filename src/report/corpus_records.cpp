@@ -16,15 +16,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-double mean_seconds(const std::vector<werd>& records) {
-    std::int64_t total = 0;
-    for (const werd& r : records) {
-        total += r.get_end() - r.get_start();
-    }
-    return records.empty() ? 0
-                           : static_cast<double>(total) / SAMPLE_RATE / static_cast<double>(records.size());
-}
-
 // The pool as one run's objects, positions in each recording's own, and the pieces where they came
 // from; `sources` gets each piece's recording, and `source_of` its index (-1 for silence).
 run_objects pooled_view(const corpus& pool, const corpus_output& made, const run_request& request,
@@ -54,16 +45,7 @@ run_objects pooled_view(const corpus& pool, const corpus_output& made, const run
     if (made.run.tone.length > 0) {
         view.tone = {origin_of(made.stretches, made.run.tone.start).position, made.run.tone.length};
     }
-    findings& f = view.found;
-    const findings& first = pool.sources.front().found;
-    f.words = pool.words.size();
-    f.pauses = pool.pauses.size();
-    f.mean_word_seconds = mean_seconds(pool.words);
-    f.mean_pause_seconds = mean_seconds(pool.pauses);
-    f.threshold = request.threshold;
-    f.bound = first.bound;
-    f.measured = first.measured;
-    f.bands = find_bands(pool.words, request.classes, pool.voiced);
+    view.found = pooled_findings(pool, request.threshold, request.classes);
     return view;
 }
 
