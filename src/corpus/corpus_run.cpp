@@ -17,6 +17,7 @@
 #include "corpus/analysis_index.h"
 #include "corpus/corpus.h"
 #include "corpus/corpus_generation.h"
+#include "corpus/memory_budget.h"
 #include "error.h"
 #include "platform/progress.h"
 #include "report/corpus_records.h"
@@ -40,6 +41,7 @@ std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, c
     std::atomic<std::size_t> from_index{0};
     std::mutex lock;
     std::condition_variable progressed;
+    memory_budget budget(memory_budget::half_of_available());
     const auto work = [&] {
         for (std::size_t k; (k = next++) < names.size();) {
             try {
@@ -51,7 +53,15 @@ std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, c
                 } else {
                     const std::optional<recording_state> before =
                         index ? std::optional(recording_state_of(names[k])) : std::nullopt;
-                    results[k] = analyse_input(names[k], request);
+                    const std::uint64_t need = analysis_bytes(names[k]);
+                    budget.take(need);
+                    try {
+                        results[k] = analyse_input(names[k], request);
+                    } catch (...) {
+                        budget.give_back(need);
+                        throw;
+                    }
+                    budget.give_back(need);
                     unkept[k] = index && !index->keep(*results[k], request, *before) ? 1 : 0;
                 }
             } catch (...) {
