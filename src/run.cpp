@@ -91,6 +91,19 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
     print_class_sequence(run.words, out);
 }
 
+void find_cut_edges(run_objects& run, const run_request& request) {
+    if (!request.edges.any()) {
+        return;
+    }
+    edge_setting how = request.edges;
+    if (how.follow_sibilants) {
+        // The recording's own floor, which hiss and hum reach too: the speech band's, measured for the
+        // adaptive threshold, leaves them out and would take a hiss for a sibilant.
+        how.noise_floor = std::max(raw_noise_floor(run.input), run.measured_levels.noise_floor);
+    }
+    find_word_edges(run.input, run.words, how, run.edges);
+}
+
 void perform_phases(run_objects& run, const run_request& request, std::ostream& out, std::ostream& err) {
     analyse_recording(run, request, out);
     run.found = what_was_found(run, request);
@@ -107,15 +120,7 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
         throw yammo_error(request.input_name, no_word_reason(run.found));
     }
 
-    if (request.edges.any()) {
-        edge_setting how = request.edges;
-        if (how.follow_sibilants) {
-            // The recording's own floor, which hiss and hum reach too: the speech band's, measured for
-            // the adaptive threshold, leaves them out and would take a hiss for a sibilant.
-            how.noise_floor = std::max(raw_noise_floor(run.input), run.measured_levels.noise_floor);
-        }
-        find_word_edges(run.input, run.words, how, run.edges);
-    }
+    find_cut_edges(run, request);
 
     if (request.room_tone) {
         run.tone = find_room_tone(run.input);
@@ -186,6 +191,51 @@ std::vector<std::string> followed_sentences(const run_request& request) {
     return sentences_of(other.words, other.pauses, other.enough_pauses);
 }
 
+void save_output(const run_objects& run, const run_request& request, std::ostream& out) {
+    out << "Saving .wav file..." << std::flush;
+    // The stages every pair passes on its way out, each only when asked for: the words' levels, the
+    // room tone in the gaps, then (below) the loudness and its limiter.
+    const std::vector<double> level_gains =
+        request.level ? word_level_gains(run.input, run.log.pieces) : std::vector<double>();
+    const auto render = [&](pair_sink& sink) {
+        std::optional<room_tone_fill> fill;
+        if (request.room_tone) {
+            fill.emplace(run.input, run.tone, sink);
+        }
+        pair_sink& after_level = fill ? static_cast<pair_sink&>(*fill) : sink;
+        std::optional<level_stage> level;
+        if (request.level) {
+            level.emplace(run.log.pieces, level_gains, after_level);
+        }
+        render_output(run.input, run.output, level ? static_cast<pair_sink&>(*level) : after_level);
+        if (fill) {
+            fill->finish();
+        }
+    };
+    // With a loudness asked for, every pair goes through one gain and the limiter on its way out.
+    const double gain = request.loudness ? loudness_gain(render, *request.loudness) : 0;
+    const auto write = [&](pair_sink& sink) {
+        if (!request.loudness) {
+            render(sink);
+            return;
+        }
+        limiting_stage stage(gain, request.loudness->true_peak_db, sink);
+        render(stage);
+        stage.finish();
+    };
+    if (request.format == output_format::wav && request.shape.is_default()) {
+        live_counter counter(std::cerr, request.live_progress);
+        wav_writer writer(request.output_name, run.output.length, counter.as_function());
+        write(writer);
+        writer.commit();
+    } else {
+        compressed_encoder encoder(request.format, request.output_name, request.shape);
+        write(encoder);
+        write_file_safely(request.output_name, encoder.finish());
+    }
+    out << "done.\n" << std::flush;
+}
+
 std::int64_t run_job(const run_request& request, std::ostream& out) {
     use_threads(request.jobs);
     out << "reading in .wav file..." << std::flush;
@@ -217,48 +267,7 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
     const run_record record{run, request, in_file.get_sample_rate(), in_file.get_num_channels()};
     const std::vector<record_file> records = make_records(record);
     if (!request.output_name.empty()) { // none when only the cuts are wanted
-        out << "Saving .wav file..." << std::flush;
-        // The stages every pair passes on its way out, each only when asked for: the words' levels, the
-        // room tone in the gaps, then (below) the loudness and its limiter.
-        const std::vector<double> level_gains =
-            request.level ? word_level_gains(run.input, run.log.pieces) : std::vector<double>();
-        const auto render = [&](pair_sink& sink) {
-            std::optional<room_tone_fill> fill;
-            if (request.room_tone) {
-                fill.emplace(run.input, run.tone, sink);
-            }
-            pair_sink& after_level = fill ? static_cast<pair_sink&>(*fill) : sink;
-            std::optional<level_stage> level;
-            if (request.level) {
-                level.emplace(run.log.pieces, level_gains, after_level);
-            }
-            render_output(run.input, run.output, level ? static_cast<pair_sink&>(*level) : after_level);
-            if (fill) {
-                fill->finish();
-            }
-        };
-        // With a loudness asked for, every pair goes through one gain and the limiter on its way out.
-        const double gain = request.loudness ? loudness_gain(render, *request.loudness) : 0;
-        const auto write = [&](pair_sink& sink) {
-            if (!request.loudness) {
-                render(sink);
-                return;
-            }
-            limiting_stage stage(gain, request.loudness->true_peak_db, sink);
-            render(stage);
-            stage.finish();
-        };
-        if (request.format == output_format::wav && request.shape.is_default()) {
-            live_counter counter(std::cerr, request.live_progress);
-            wav_writer writer(request.output_name, pairs, counter.as_function());
-            write(writer);
-            writer.commit();
-        } else {
-            compressed_encoder encoder(request.format, request.output_name, request.shape);
-            write(encoder);
-            write_file_safely(request.output_name, encoder.finish());
-        }
-        out << "done.\n" << std::flush;
+        save_output(run, request, out);
     }
     if (!request.split_dir.empty()) {
         write_cuts(record);

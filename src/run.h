@@ -96,6 +96,9 @@ struct run_request {
     // the clock when realtime.
     bool endless = false;
     bool realtime = false;
+    // Several recordings: the folder that keeps their analyses, and whether only to fill it.
+    std::string index_dir;
+    bool index_only = false;
 };
 
 // The longest output, in seconds, whose data still fits the 32-bit size fields of a WAV file.
@@ -103,6 +106,9 @@ constexpr std::int64_t max_length_in_seconds = wav_max_pairs / SAMPLE_RATE;
 
 // The analysis alone: words, pauses and classes, with the class sequence printed.
 void analyse_recording(run_objects& run, const run_request& request, std::ostream& out);
+
+// Where each word is cut, when the request widens the words; otherwise nothing.
+void find_cut_edges(run_objects& run, const run_request& request);
 
 // Analysis and synthesis, in their fixed order, from `input` to `output`. Warnings go to `err`.
 void perform_phases(run_objects& run, const run_request& request, std::ostream& out, std::ostream& err);
@@ -112,6 +118,10 @@ generation_plan generation_plan_of(const run_objects& run, const run_request& re
 
 // The sentences of the recording `request.follow_name` names, analysed as the request asks.
 std::vector<std::string> followed_sentences(const run_request& request);
+
+// Renders the planned output from `input` through the stages the request asks for and writes it to
+// `request.output_name`, safely.
+void save_output(const run_objects& run, const run_request& request, std::ostream& out);
 
 // The whole job: reads the input, performs the phases and saves the output. Returns the pairs written.
 std::int64_t run_job(const run_request& request, std::ostream& out);

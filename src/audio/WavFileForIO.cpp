@@ -190,9 +190,9 @@ void WavFileForIO::decode_pairs(std::istream& in, std::uint64_t size, sample& de
     data.shrink_to_fit();
     destination.clear();
     const bool to_the_end = open_ended; // a stream whose writer could not tell the data's size
-    // Another rate is converted in ranges on every core, each range read from the file by itself.
-    if (threads.fd >= 0 && threads.jobs != 1 && !to_the_end && size != unknown_size &&
-        format().sample_rate != SAMPLE_RATE) {
+    // Another rate is converted in ranges on every core, each range read from the file by itself; with
+    // --jobs 1 in the same ranges, so that every --jobs gives the same pairs.
+    if (threads.fd >= 0 && !to_the_end && size != unknown_size && format().sample_rate != SAMPLE_RATE) {
         const ranged_recording ranges{
             [&] { return open_wav_frames(threads.fd, format(), data_offset, data_size, path_); },
             static_cast<std::int64_t>(data_size / frame_bytes(format())),

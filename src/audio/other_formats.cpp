@@ -258,8 +258,8 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
                      1024);
     }
     // The ranges on every core: a whole file whose every frame can be sought, at its declared length.
-    if (threads.fd >= 0 && threads.jobs != 1 && declared && !streaming && !cut_off &&
-        seeks_exactly(info.format, info.samplerate, info.channels)) {
+    if (threads.fd >= 0 && (threads.jobs != 1 || info.samplerate != SAMPLE_RATE) && declared && !streaming &&
+        !cut_off && seeks_exactly(info.format, info.samplerate, info.channels)) {
         const ranged_recording ranges{[&] { return open_sndfile_frames(threads.fd, size, name); },
                                       info.frames, info.samplerate, info.channels == 1,
                                       preroll_frames(info.format)};

@@ -33,6 +33,9 @@ constexpr double shortest_range_s = 10;
 // share. On a loaded machine the hour of FLAC took 0.70 s in 4 ranges a thread, 0.39 s in 16, 0.44 s
 // in 32 (of 10 s, the shortest).
 constexpr int ranges_per_thread = 16;
+// A converted range's length, whatever the threads: where the ranges join decides a pair's rounding,
+// so the joins lie where they lie on any machine and with any --jobs, and the output with them.
+constexpr double converted_range_s = 15;
 // The input a range's converter hears before its first frame and after its last, so that its filter
 // has settled where the range's pairs begin and end. Without it, pairs at the joins were up to 1509
 // off; with 3.3 ms (the least at 48 kHz) to 200 ms, one in 2000 pairs was one step off wherever it
@@ -254,7 +257,9 @@ std::vector<range> plan_ranges(const ranged_recording& rec, int threads) {
     const std::int64_t shortest = static_cast<std::int64_t>(shortest_range_s * rec.rate);
     const std::int64_t chosen =
         std::max(shortest, (rec.frames + threads * ranges_per_thread - 1) / (threads * ranges_per_thread));
-    const std::int64_t length = round_up(rec.range_frames > 0 ? rec.range_frames : chosen, step);
+    const std::int64_t fixed =
+        rec.rate == SAMPLE_RATE ? chosen : static_cast<std::int64_t>(converted_range_s * rec.rate);
+    const std::int64_t length = round_up(rec.range_frames > 0 ? rec.range_frames : fixed, step);
     const std::int64_t total = converted_length(rec.frames, rec.rate);
     std::vector<range> ranges;
     for (std::int64_t first = 0; first < rec.frames || ranges.empty(); first += length) {

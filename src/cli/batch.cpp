@@ -12,11 +12,13 @@
 #include "analysis/measures.h"
 #include "cli/front_end.h"
 #include "cli/options.h"
+#include "corpus/corpus_run.h"
 #include "endless_run.h"
 #include "error.h"
 #include "platform/progress.h"
 #include "platform/safe_file.h"
 #include "platform/streamed_file.h"
+#include "report/corpus_records.h"
 #include "report/cuts.h"
 #include "run.h"
 
@@ -96,6 +98,28 @@ void check_targets(const batch_options& o, const std::string& output, bool cuts_
     }
 }
 
+// No recording of a corpus is also a file the run writes.
+void check_corpus_targets(const std::vector<std::string>& recordings, const run_request& request) {
+    const std::pair<const char*, const std::string*> written[] = {
+        {"the output", &request.output_name},
+        {"--json's file", &request.json_name},
+        {"--output-labels' file", &request.output_labels_name}};
+    for (const std::string& recording : recordings) {
+        for (const auto& [role, name] : written) {
+            if (!name->empty() && *name != "-" && same_file(recording, *name)) {
+                throw yammo_error(*name,
+                                  std::string("is one of the recordings; ") + role + " must go elsewhere");
+            }
+        }
+        for (std::size_t s = 0; !request.labels_name.empty() && s < recordings.size(); ++s) {
+            if (same_file(recording, numbered_name(request.labels_name, s))) {
+                throw yammo_error(numbered_name(request.labels_name, s),
+                                  "is one of the recordings; --labels must name another file");
+            }
+        }
+    }
+}
+
 } // namespace
 
 int run_batch(int argc, const char* const* argv) {
@@ -167,16 +191,32 @@ int run_batch(int argc, const char* const* argv) {
         request.labels_name = o.labels;
         request.output_labels_name = o.output_labels;
         request.report_name = o.report;
+        request.index_dir = o.index;
+        request.index_only = o.index_only;
         if (o.threshold) {
             request.threshold = *o.threshold;
             request.summary = true;
         }
         std::int64_t pairs = 0;
-        try {
-            pairs = run_job(request, out);
-        } catch (const listener_gone&) {
-            listener_left = true;
-            return;
+        // Several recordings, a folder or an index make a corpus; one recording alone is a run of its own.
+        const bool corpus = o.inputs.size() > 1 || !o.index.empty() ||
+                            (o.input != "-" && std::filesystem::is_directory(o.input));
+        if (corpus) {
+            const std::vector<std::string> recordings = corpus_recordings(o.inputs, out);
+            check_corpus_targets(recordings, request);
+            pairs = run_corpus_job(request, recordings, out);
+            if (o.index_only) {
+                out << "kept the analysis of " << recordings.size() << " in " << o.index << '\n'
+                    << std::flush;
+                return;
+            }
+        } else {
+            try {
+                pairs = run_job(request, out);
+            } catch (const listener_gone&) {
+                listener_left = true;
+                return;
+            }
         }
         if (cuts_only) {
             out << "wrote the cuts and their index.csv to " << o.split << '\n' << std::flush;

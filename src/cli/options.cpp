@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <vector>
 
@@ -15,23 +16,38 @@
 
 namespace yammo {
 
-std::string default_output_name(const std::string& input, output_format format) {
-    // The extensions recordings come with, in any case; another stays part of the name.
+namespace {
+
+// The extension of the file `name` names, in lower case, dot included; empty without one.
+std::string extension_of(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    const std::size_t dot = name.find_last_of('.');
+    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    if (dot == std::string::npos || dot <= name_start) {
+        return "";
+    }
+    std::string extension = name.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+} // namespace
+
+bool has_audio_extension(const std::string& name) {
     static const char* const audio_extensions[] = {".wav", ".wave", ".bwf",  ".flac", ".mp3",  ".mp2",
                                                    ".ogg", ".oga",  ".opus", ".aif",  ".aiff", ".aifc",
                                                    ".caf", ".w64",  ".rf64", ".au",   ".snd",  ".m4a"};
-    const std::size_t slash = input.find_last_of('/');
-    const std::size_t dot = input.find_last_of('.');
+    const std::string extension = extension_of(name);
+    return std::find(std::begin(audio_extensions), std::end(audio_extensions), extension) !=
+           std::end(audio_extensions);
+}
+
+std::string default_output_name(const std::string& input, output_format format) {
+    // Another extension stays part of the name.
     std::string stem = input;
-    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-    if (dot != std::string::npos && dot > name_start) {
-        std::string extension = input.substr(dot);
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (std::find(std::begin(audio_extensions), std::end(audio_extensions), extension) !=
-            std::end(audio_extensions)) {
-            stem.resize(dot);
-        }
+    if (has_audio_extension(input)) {
+        stem.resize(input.size() - extension_of(input).size());
     }
     return stem + "_out." + format_name(format);
 }
@@ -135,6 +151,31 @@ std::string not_endless(const batch_options& o) {
     return "";
 }
 
+// Why the options cannot go with several recordings (or the index with what they ask); empty when they can.
+std::string not_a_corpus(const batch_options& o) {
+    if (o.index_only && o.index.empty()) {
+        return "--index-only analyses into an index: add --index DIR";
+    }
+    const bool several = o.inputs.size() > 1 || !o.index.empty() ||
+                         std::any_of(o.inputs.begin(), o.inputs.end(), [](const std::string& name) {
+                             return name != "-" && std::filesystem::is_directory(name);
+                         });
+    if (!several) {
+        return "";
+    }
+    if (std::find(o.inputs.begin(), o.inputs.end(), "-") != o.inputs.end()) {
+        return "standard input is one recording alone: with several recordings or --index, name files";
+    }
+    const std::pair<const char*, bool> one_recording[] = {{"--endless", o.endless},
+                                                          {"--grammar words", o.grammar == "words"}};
+    for (const auto& [name, given] : one_recording) {
+        if (given) {
+            return std::string(name) + " works on one recording: give a single INPUT, without --index";
+        }
+    }
+    return "";
+}
+
 // A whole number from `least` to `most`, or the reason it is not, naming `what` it counts.
 CLI::Validator whole_number_check(const std::string& what, int least, int most) {
     return CLI::Validator(
@@ -159,16 +200,13 @@ CLI::Validator seed_check() {
 }
 
 // The option parser's own words for a mistake, in this program's.
-std::string in_own_words(const CLI::ParseError& e, const std::string& input) {
+std::string in_own_words(const CLI::ParseError& e) {
     const std::string text = e.what();
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
         return text.substr(0, text.find(':')) + " needs a value";
     }
     if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
-        const std::string extra = text.substr(text.find(": ") + 2);
-        return extra.starts_with('-') ? "unknown option: " + extra
-                                      : "one recording at a time: " + input + " is the recording, so " +
-                                            extra + " is one too many";
+        return "unknown option: " + text.substr(text.find(": ") + 2);
     }
     if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
         return text + ": name the recording to read";
@@ -401,10 +439,9 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                            : "the grammars are classes and words, not " + value;
             },
             ""));
-    app.add_option(
-           "--jobs", o.jobs,
-           "share the analysis and the recogniser's decoding among N threads (1 to 64; default: one per "
-           "core); any N gives the same output")
+    app.add_option("--jobs", o.jobs,
+                   "share the work among N threads, and analyse N recordings of a corpus at once (1 to 64; "
+                   "default: one per core); any N gives the same output")
         ->type_name("N")
         ->check(whole_number_check("--jobs", 1, 64));
     app.add_option("--min-word", o.min_word_ms,
@@ -431,8 +468,16 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
     app.add_flag("--realtime", o.realtime,
                  "with --endless, write at the pace the audio plays, never more than 2 s ahead of the clock");
     app.set_version_flag("--version", "yammo " YAMMO_VERSION);
-    app.add_option("INPUT", o.input,
-                   "the recording: WAV, FLAC, MP3, Ogg, Opus, AIFF, CAF, W64 or RF64; - for standard input")
+    app.add_option("--index", o.index,
+                   "keep each recording's analysis in DIR (made if missing), and take it from there when "
+                   "the recording and the options that shape it are unchanged")
+        ->type_name("DIR");
+    app.add_flag("--index-only", o.index_only,
+                 "only analyse the recordings into --index's folder, with no output: one job of an "
+                 "analysis spread over many");
+    app.add_option("INPUT", o.inputs,
+                   "the recordings: WAV, FLAC, MP3, Ogg, Opus, AIFF, CAF, W64 or RF64, or folders of them; "
+                   "several make one corpus; - for standard input")
         ->required();
     app.footer(
         "Without arguments, yammo asks for a name, a length and the pauses on the console.\n\n"
@@ -457,9 +502,16 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         out << app.version() << '\n';
         return 0;
     } catch (const CLI::ParseError& e) {
-        return usage_error(err, in_own_words(e, o.input));
+        return usage_error(err, in_own_words(e));
     }
     o.seconds_given = app.count("--seconds") > 0;
+    o.input = o.inputs.front();
+    while (o.input.size() > 1 && o.input.ends_with('/')) {
+        o.input.pop_back(); // a folder's output goes beside it (show/ gives show_out.wav), never into it
+    }
+    if (const std::string reason = not_a_corpus(o); !reason.empty()) {
+        return usage_error(err, reason);
+    }
     if (const std::string reason = not_endless(o); !reason.empty()) {
         return usage_error(err, reason);
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "run.h"
 
@@ -13,7 +14,8 @@ namespace yammo {
 constexpr int default_fade_ms = 5;
 
 struct batch_options {
-    std::string input;
+    std::string input;               // the first recording named, the only one of a single run
+    std::vector<std::string> inputs; // every recording or folder named, in order
     double seconds = 30;
     std::string seconds_text; // as typed, for messages
     bool pauses = false;
@@ -53,7 +55,12 @@ struct batch_options {
     bool endless = false;  // sentences until stopped, or until --seconds when that is given
     bool realtime = false; // written at the pace it plays
     bool seconds_given = false;
+    std::string index;       // a folder that keeps each recording's analysis; empty: none
+    bool index_only = false; // analyse into the index, and make no output
 };
+
+// Whether a file's name ends in one of the extensions recordings come with, in any case.
+bool has_audio_extension(const std::string& name);
 
 // The options of a batch run, or the exit status when parsing already ended the run: 0 after --help
 // or --version, 2 after a usage error (both with their text printed).

@@ -196,16 +196,20 @@ bool prepare_cut_folder(const std::string& folder, const std::vector<named_file>
     return made;
 }
 
-void write_cuts(const run_record& record) {
+cut_writer::cut_writer(const run_request& request)
+    : folder(request.split_dir), index(std::string(index_heading) + "\n") {
     namespace fs = std::filesystem;
-    const run_objects& run = record.run;
-    const std::string& folder = record.request.split_dir;
     prepare_cut_folder(folder, {});
     // The earlier split gives way to this one, checked again now that the work is done.
     for (const std::string& name : earlier_cuts(folder)) {
         ::unlink((fs::path(folder) / name).c_str());
     }
     ::unlink((fs::path(folder) / index_name).c_str());
+}
+
+void cut_writer::add(const run_record& record, const std::string& prefix) {
+    namespace fs = std::filesystem;
+    const run_objects& run = record.run;
     std::vector<cut> cuts;
     for (std::size_t k = 0; k < run.words.size(); ++k) {
         const word_edge e = cut_of(run.words, run.edges, k);
@@ -219,16 +223,6 @@ void write_cuts(const run_record& record) {
 
     const int width = std::max(4, static_cast<int>(std::to_string(cuts.size()).size()));
     const std::string extension = format_name(record.request.split_format);
-    const std::string index_path = (fs::path(folder) / index_name).string();
-    std::string index = std::string(index_heading) + "\n";
-    committed_together written;
-    std::vector<std::string> lines; // of the cuts written, in order
-    // A cut is listed once it is on the disk under its name: those the failure left named, if any.
-    const auto list_named = [&] {
-        for (std::size_t k = 0; k < std::min(lines.size(), written.named()); ++k) {
-            index += lines[k];
-        }
-    };
     try {
         for (std::size_t k = 0; k < cuts.size(); ++k) {
             const cut& c = cuts[k];
@@ -241,7 +235,7 @@ void write_cuts(const run_record& record) {
             std::string number_text = std::to_string(k + 1);
             number_text.insert(
                 0, static_cast<std::size_t>(width) - std::min<std::size_t>(width, number_text.size()), '0');
-            const std::string name = number_text + "-" + kind + "-" +
+            const std::string name = prefix + number_text + "-" + kind + "-" +
                                      (c.is_word && record.request.recognise ? name_part(c.text) : start) +
                                      "." + extension;
             lines.push_back(name + (c.is_word ? ",word," + kind : ",pause,") + "," +
@@ -251,22 +245,38 @@ void write_cuts(const run_record& record) {
             written.add(write_cut(run.input, c, record.request.split_format, record.request.shape,
                                   (fs::path(folder) / name).string()));
         }
-        written.commit();
     } catch (const yammo_error&) {
         // The index says how far the run got; the first failure is the one to report.
         try {
-            written.commit(); // what was written before the failure
-        } catch (const yammo_error&) {
-        }
-        list_named();
-        try {
-            write_file_safely(index_path, index, existing::refused);
+            finish();
         } catch (const yammo_error&) {
         }
         throw;
     }
-    list_named();
-    write_file_safely(index_path, index, existing::refused);
+}
+
+void cut_writer::finish() {
+    try {
+        written.commit(); // whatever was written before a failure too
+    } catch (const yammo_error&) {
+        write_index();
+        throw;
+    }
+    write_index();
+}
+
+// A cut is listed once it is on the disk under its name: those a failure left named, if any.
+void cut_writer::write_index() {
+    for (; listed < std::min(lines.size(), written.named()); ++listed) {
+        index += lines[listed];
+    }
+    write_file_safely((std::filesystem::path(folder) / index_name).string(), index, existing::refused);
+}
+
+void write_cuts(const run_record& record) {
+    cut_writer cuts(record.request);
+    cuts.add(record, "");
+    cuts.finish();
 }
 
 } // namespace yammo

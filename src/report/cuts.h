@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/safe_file.h"
 #include "report/run_record.h"
 
 namespace yammo {
@@ -17,6 +18,30 @@ namespace yammo {
 //     0002-pause-12.900.wav
 //     index.csv            file,kind,class,start_s,end_s,frequency_hz
 void write_cuts(const run_record& record);
+
+// The same for several recordings into one folder, with one index: each recording's cuts are named
+// with its prefix in front ("2-0001-C-12.345.wav"). A cut that cannot be written is an error naming
+// it, after the index is written with what was.
+//
+//     cut_writer cuts(request);            // the earlier split's cuts removed
+//     cuts.add(record_of_recording, "2-"); // its input the recording itself
+//     cuts.finish();                       // index.csv
+class cut_writer {
+  public:
+    explicit cut_writer(const run_request& request);
+    void add(const run_record& record, const std::string& prefix);
+    // Puts every cut written on the disk under its name, then the index of those that are.
+    void finish();
+
+  private:
+    void write_index();
+
+    std::string folder;
+    std::string index;              // the lines of index.csv so far
+    std::vector<std::string> lines; // of every cut written, in order
+    std::size_t listed = 0;         // of those, how many the index holds
+    committed_together written;
+};
 
 // A file the run reads or writes besides the cuts, and how a message names its part in the run.
 struct named_file {

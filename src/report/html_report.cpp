@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 #include <sstream>
 #include <vector>
@@ -88,11 +89,11 @@ constexpr double word_lane = wave_height + 3;
 constexpr double pause_lane = word_lane + 19;
 constexpr double lanes_end = pause_lane + 7;
 
-void waveform(std::ostringstream& h, const run_record& r) {
+void waveform(std::ostringstream& h, const run_record& r, const std::string& id = "waveform") {
     const sample& input = r.run.input;
     const int pairs = std::max(1, input.getLength());
     const double x_of = wave_width / pairs;
-    h << "<svg id=\"waveform\" viewBox=\"0 0 " << wave_width << ' ' << lanes_end + 22
+    h << "<svg id=\"" << id << "\" viewBox=\"0 0 " << wave_width << ' ' << lanes_end + 22
       << "\" role=\"img\" aria-label=\"The recording with its words and pauses\">\n";
     // Behind the wave a tint of each word's class; below it a lane of words and a lane of pauses, which
     // stay visible however long the recording is, and are what a click plays.
@@ -346,7 +347,12 @@ void output_strip(std::ostringstream& h, const run_record& r) {
             continue; // the strip ends where the spliced audio does
         }
         h << "<rect class=\"piece " << (p.is_word ? std::string(1, p.word_class) : std::string("pause"))
-          << "\" data-start=\"" << number(seconds(p.input_start), 3) << "\" data-end=\""
+          << "\"";
+        if (r.piece_hrefs != nullptr) { // each from a recording of its own
+            h << " data-src=\""
+              << html_escaped((*r.piece_hrefs)[static_cast<std::size_t>(&p - pieces.data())]) << "\"";
+        }
+        h << " data-start=\"" << number(seconds(p.input_start), 3) << "\" data-end=\""
           << number(seconds(p.input_end), 3) << "\" x=\""
           << number(static_cast<double>(p.output_start) * x_of, 2) << "\" y=\"" << (p.is_word ? 0 : 10)
           << "\" width=\"" << number(std::max(0.5, static_cast<double>(p.length) * x_of), 2) << "\" height=\""
@@ -355,7 +361,11 @@ void output_strip(std::ostringstream& h, const run_record& r) {
           << " s in the output: " << (p.is_word ? std::string("word ") + p.word_class : std::string("pause"))
           << (piece_text(r.run, p).empty() ? "" : " \u201c" + html_escaped(piece_text(r.run, p)) + "\u201d")
           << ", from " << number(seconds(p.input_start), 3) << "–" << number(seconds(p.input_end), 3)
-          << " s of the input</title></rect>\n";
+          << " s of "
+          << (r.piece_sources != nullptr
+                  ? html_escaped((*r.piece_sources)[static_cast<std::size_t>(&p - pieces.data())])
+                  : std::string("the input"))
+          << "</title></rect>\n";
     }
     const double length = seconds(total);
     const double step = tick_step(length, 12);
@@ -435,15 +445,22 @@ std::string html_escaped(const std::string& text) {
     return out;
 }
 
-std::string html_report(const run_record& r, const std::string& audio_href) {
+namespace {
+
+// The page around the recording's section, which `recording` writes; `corpus_size` names the recordings
+// of a corpus in the title and the summary (empty: one recording).
+std::string page(const run_record& r, const std::string& corpus_size,
+                 const std::function<void(std::ostringstream&)>& recording) {
     const findings& f = r.run.found;
-    const std::string input = html_escaped(r.request.input_name);
+    const std::string input = corpus_size.empty() ? html_escaped(r.request.input_name) : corpus_size;
     std::ostringstream h;
     h << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>yammo: " << input
       << "</title>\n<style>" << style << "</style>\n</head>\n<body>\n<h1>yammo: " << input << "</h1>\n";
 
     h << "<section id=\"summary\" class=\"figures\">\n";
-    figure(h, "recording", number(seconds(f.pairs), 2) + " s");
+    if (corpus_size.empty()) {
+        figure(h, "recording", number(seconds(f.pairs), 2) + " s");
+    }
     figure(h, "words", std::to_string(f.words) + " (mean " + number(f.mean_word_seconds, 2) + " s)");
     figure(h, "pauses", std::to_string(f.pauses) + " (mean " + number(f.mean_pause_seconds, 2) + " s)");
     // No one bound decides the adaptive words: the page says what the transcript's summary says.
@@ -488,13 +505,7 @@ std::string html_report(const run_record& r, const std::string& audio_href) {
         }
     }
     h << "<span><i style=\"background:" << pause_colour << "\"></i>pause</span></div>\n";
-    waveform(h, r);
-    if (!audio_href.empty()) {
-        h << "<audio id=\"player\" preload=\"none\" data-src=\"" << html_escaped(audio_href)
-          << "\"></audio>\n"
-          << "<p class=\"note\">Click a word, a pause or a piece of the output to hear it from "
-          << html_escaped(audio_href) << ".</p>\n";
-    }
+    recording(h);
     h << "</section>\n<div class=\"row\">\n<section>\n<h2>Word frequencies and class bounds</h2>\n";
     histogram(h, r);
     h << "</section>\n<section>\n<h2>Grammar: which class follows which (thicker: more often)</h2>\n";
@@ -517,18 +528,58 @@ std::string html_report(const run_record& r, const std::string& audio_href) {
         h << "<p class=\"note\">No output was asked for (0 seconds).</p>\n";
     }
     output_strip(h, r);
+    // A corpus's page plays each stretch from its own recording, which the lane or piece names.
+    const char* source =
+        corpus_size.empty() ? "player.dataset.src" : "(el.closest('[data-src]') || player).dataset.src";
     h << "</section>\n<script>\n"
          "const player = document.getElementById('player');\n"
          "if (player) {\n"
          "  for (const el of document.querySelectorAll('[data-start]')) {\n"
          "    el.addEventListener('click', () => {\n"
-         "      player.src = player.dataset.src + '#t=' + el.dataset.start + ',' + el.dataset.end;\n"
+         "      player.src = "
+      << source
+      << " + '#t=' + el.dataset.start + ',' + el.dataset.end;\n"
          "      player.play().catch(() => {});\n"
          "    });\n"
          "  }\n"
          "}\n"
          "</script>\n</body>\n</html>\n";
     return h.str();
+}
+
+} // namespace
+
+std::string html_report(const run_record& r, const std::string& audio_href) {
+    return page(r, "", [&](std::ostringstream& h) {
+        waveform(h, r);
+        if (!audio_href.empty()) {
+            h << "<audio id=\"player\" preload=\"none\" data-src=\"" << html_escaped(audio_href)
+              << "\"></audio>\n"
+              << "<p class=\"note\">Click a word, a pause or a piece of the output to hear it from "
+              << html_escaped(audio_href) << ".</p>\n";
+        }
+    });
+}
+
+std::string recording_lane(const run_record& r, std::size_t index, const std::string& audio_href) {
+    std::ostringstream h;
+    h << "<div class=\"lane\" data-src=\"" << html_escaped(audio_href) << "\">\n<h3>" << index << ": "
+      << html_escaped(r.request.input_name) << "</h3>\n";
+    waveform(h, r, "waveform-" + std::to_string(index));
+    h << "</div>\n";
+    return h.str();
+}
+
+std::string html_corpus_report(const run_record& pooled, const std::vector<std::string>& lanes) {
+    const std::string size = std::to_string(lanes.size()) + " recordings";
+    return page(pooled, size, [&](std::ostringstream& h) {
+        for (const std::string& lane : lanes) {
+            h << lane;
+        }
+        h << "<audio id=\"player\" preload=\"none\" data-src=\"\"></audio>\n"
+          << "<p class=\"note\">Click a word, a pause or a piece of the output to hear it from its "
+             "recording.</p>\n";
+    });
 }
 
 } // namespace yammo

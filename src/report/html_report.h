@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "report/run_record.h"
 
@@ -11,6 +12,14 @@ namespace yammo {
 // sentences and the output as a strip of pieces. Inline SVG and a few lines of script; nothing is loaded
 // from anywhere but `audio_href`, the input file relative to the page, which plays a word when clicked.
 std::string html_report(const run_record& record, const std::string& audio_href);
+
+// One recording's lane on the page of several: its index and name, its waveform with its words and
+// pauses, which play from `audio_href`. The record holds the recording's own audio.
+std::string recording_lane(const run_record& record, std::size_t index, const std::string& audio_href);
+
+// The page of an output made from several recordings: the pooled analysis and the output, with a lane
+// per recording where a single recording's page has its waveform.
+std::string html_corpus_report(const run_record& pooled, const std::vector<std::string>& lanes);
 
 // `text` made safe inside HTML text and attribute values.
 std::string html_escaped(const std::string& text);

@@ -54,13 +54,14 @@ std::string output_labels(const run_record& record) {
             continue;
         }
         char from[64];
-        std::snprintf(from, sizeof from, " from %.3f-%.3f s",
-                      static_cast<double>(p.input_start) / SAMPLE_RATE,
+        std::snprintf(from, sizeof from, " %.3f-%.3f s", static_cast<double>(p.input_start) / SAMPLE_RATE,
                       static_cast<double>(p.input_end) / SAMPLE_RATE);
+        const auto k = static_cast<std::size_t>(&p - record.run.log.pieces.data());
+        const std::string source = record.piece_sources != nullptr ? " " + (*record.piece_sources)[k] : "";
         const std::string said = piece_text(record.run, p);
         text += line(p.output_start, p.output_start + p.length,
                      (p.is_word ? std::string(1, p.word_class) : std::string("pause")) +
-                         (said.empty() ? "" : " " + said) + from);
+                         (said.empty() ? "" : " " + said) + " from" + source + from);
     }
     return text;
 }

@@ -26,10 +26,6 @@ std::string piece_text(const run_objects& run, const output_piece& piece) {
                : std::string();
 }
 
-namespace {
-
-// The input as the report's page reaches it: relative to the page's folder, each byte that is not
-// plainly safe in a URL written as %XX.
 std::string audio_href(const std::string& input, const std::string& report) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -51,8 +47,6 @@ std::string audio_href(const std::string& input, const std::string& report) {
     }
     return href;
 }
-
-} // namespace
 
 std::vector<record_file> make_records(const run_record& record) {
     const run_request& request = record.request;

@@ -14,7 +14,14 @@ struct run_record {
     const run_request& request;
     int file_sample_rate = 0; // the input file's own, before any resampling
     int file_channels = 0;
+    // The recording each of the log's pieces came from, for an output of several; null: the input.
+    const std::vector<std::string>* piece_sources = nullptr;
+    const std::vector<std::string>* piece_hrefs = nullptr; // and where the report's page reaches it
 };
+
+// The recording `input` as the page `report` reaches it: relative to the page's folder, each byte that is
+// not plainly safe in a URL written as %XX.
+std::string audio_href(const std::string& input, const std::string& report);
 
 // What the recogniser heard in words[k], or in the word a piece was cut from; empty for a pause, and
 // for every word when the words came from the silence test.

@@ -25,7 +25,7 @@ class splicer {
     splicer& operator=(const splicer&) = delete;
     ~splicer() { settle(); }
 
-    void add(const werd& stretch, bool is_word) {
+    void add(const werd& stretch, bool is_word, int entry) {
         const werd cut = is_word ? widened(stretch) : stretch;
         const std::int64_t at = output.length;
         const std::int64_t length = cut.get_end() - cut.get_start() + (window.getLength() == 0 ? 1 : 2);
@@ -38,8 +38,8 @@ class splicer {
             (cut.get_end() - cut.get_start()) - (stretch.get_end() - stretch.get_start());
         output.counted += output.length - at - widening;
         if (log != nullptr) {
-            log->pieces.push_back(
-                {is_word, cut.get_word_class(), cut.get_start(), cut.get_end(), at, output.length - at});
+            log->pieces.push_back({is_word, cut.get_word_class(), cut.get_start(), cut.get_end(), at,
+                                   output.length - at, false, entry});
         }
     }
 
@@ -278,20 +278,22 @@ class sentence_planner::state {
         std::string spoken;
         for (std::size_t i = 0; i < sentence.size(); ++i) {
             const auto& candidates = class_words[class_index(sentence[i])];
-            const werd& w = plan.word_walk
-                                ? (*plan.words)[static_cast<std::size_t>(chosen[i])]
-                                : candidates[static_cast<std::size_t>(pick(draw, candidates.size()))];
-            splice.add(w, true);
+            const int entry = plan.word_walk ? chosen[i] : pick(draw, candidates.size());
+            const werd& w = plan.word_walk ? (*plan.words)[static_cast<std::size_t>(entry)]
+                                           : candidates[static_cast<std::size_t>(entry)];
+            splice.add(w, true, entry);
             if (said) {
                 spoken += ' ';
                 spoken += text_of(w, plan);
             }
             if (plan.pauses_in_use) {
-                splice.add(pauses[static_cast<std::size_t>(pick(draw, short_pauses))], false);
+                const int entry = pick(draw, short_pauses);
+                splice.add(pauses[static_cast<std::size_t>(entry)], false, entry);
             }
         }
         if (plan.pauses_in_use) {
-            splice.add(pauses[static_cast<std::size_t>(pick(draw, short_pauses)) + long_pauses_from], false);
+            const int entry = pick(draw, short_pauses) + static_cast<int>(long_pauses_from);
+            splice.add(pauses[static_cast<std::size_t>(entry)], false, entry);
         }
         if (said) {
             out << "said:" << spoken << "\n";

@@ -49,6 +49,8 @@ struct output_piece {
     std::int64_t output_start = 0;
     std::int64_t length = 0; // the pairs written, the kept first pair included
     bool is_silence = false; // the digital silence that fills an exact length; no input behind it
+    int entry = -1;          // which record was drawn: its place in its class's word list (or, walking the
+                             // recorded words, in `words`), or a pause's in the pauses
 };
 
 // What generation made, kept for whoever wants it on record.

@@ -96,7 +96,7 @@ TEST(WavErrors, FilesThatCannotBeOpenedAreNamed) {
         std::string error;
     } const cases[] = {
         {"missing.wav", "yammo: missing.wav: cannot open: No such file or directory\n"},
-        {"folder.wav", "yammo: folder.wav: is a folder, not a WAV file\n"},
+        {"folder.wav", "yammo: folder.wav: is a folder with no recording in it (by their extensions)\n"},
     };
     for (const auto& c : cases) {
         const auto r = run_yammo(dir.path(), "", {c.file, "-o", "out.wav"});

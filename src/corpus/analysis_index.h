@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "corpus/analysed_input.h"
+
+namespace yammo {
+
+struct run_request;
+
+// A folder that keeps each recording's analysis, so that a corpus is analysed once and a later run
+// analyses only what is new or changed. One file per recording, named by its absolute path's hash;
+// its format is in the manual. An entry is trusted only when it reads back whole, has this version,
+// and its recording's path, size and modification time and the options that shape an analysis are
+// those of now.
+//
+//     analysis_index index(folder);
+//     std::string why;
+//     auto found = index.look_up(name, request, why); // nothing: analyse it; `why` says why, if stale
+//     const auto before = recording_state_of(name);
+//     index.keep(analyse_input(name, request), request, before);
+// What identifies a recording as it stands: its path, size and modification time.
+struct recording_state {
+    std::string path; // absolute
+    std::uintmax_t size = 0;
+    std::int64_t mtime_ns = 0;
+    bool operator==(const recording_state&) const = default;
+};
+
+// The state of the recording now; one that cannot be examined is a yammo_error naming it.
+recording_state recording_state_of(const std::string& name);
+
+class analysis_index {
+  public:
+    static constexpr int version = 1;
+
+    // Makes the folder when it is missing; one that cannot be made is a yammo_error naming it.
+    explicit analysis_index(std::string folder);
+
+    // The recording's analysis, when an entry for it holds one that can be trusted; otherwise nothing,
+    // with `why` saying what was wrong with the entry (empty when there was none).
+    std::optional<analysed_input> look_up(const std::string& name, const run_request& request,
+                                          std::string& why) const;
+
+    // Keeps the analysis, replacing the recording's entry safely, when the recording is still as it was
+    // `before` the analysis; true when it was kept.
+    bool keep(const analysed_input& input, const run_request& request, const recording_state& before) const;
+
+    // The entry's file for the recording `name`.
+    std::string entry_path(const std::string& name) const;
+
+  private:
+    std::string folder;
+};
+
+} // namespace yammo

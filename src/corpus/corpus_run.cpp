@@ -1,0 +1,208 @@
+#include "corpus/corpus_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "analysis/segmentation.h"
+#include "audio/WavFileForIO.h"
+#include "cli/options.h"
+#include "corpus/analysis_index.h"
+#include "corpus/corpus.h"
+#include "corpus/corpus_generation.h"
+#include "corpus/memory_budget.h"
+#include "error.h"
+#include "platform/progress.h"
+#include "report/corpus_records.h"
+#include "report/cuts.h"
+
+namespace yammo {
+
+namespace {
+
+// Each recording's analysis, from the index where it holds one that can be trusted, otherwise made
+// (and kept there): up to `jobs` at once, with one counter for them all. A failure is the first
+// recording's, in their order, that failed.
+std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, const run_request& request,
+                                        const std::optional<analysis_index>& index, std::size_t& reused) {
+    std::vector<std::optional<analysed_input>> results(names.size());
+    std::vector<std::exception_ptr> failures(names.size());
+    std::vector<std::string> stale(names.size()); // why an entry was not trusted
+    std::vector<char> unkept(names.size(), 0);    // changed while it was analysed
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
+    std::atomic<std::size_t> from_index{0};
+    std::mutex lock;
+    std::condition_variable progressed;
+    memory_budget budget(memory_budget::half_of_available());
+    const auto work = [&] {
+        for (std::size_t k; (k = next++) < names.size();) {
+            try {
+                if (index) {
+                    results[k] = index->look_up(names[k], request, stale[k]);
+                }
+                if (results[k]) {
+                    ++from_index;
+                } else {
+                    const std::optional<recording_state> before =
+                        index ? std::optional(recording_state_of(names[k])) : std::nullopt;
+                    const std::uint64_t need = analysis_bytes(names[k]);
+                    budget.take(need);
+                    try {
+                        results[k] = analyse_input(names[k], request);
+                    } catch (...) {
+                        budget.give_back(need);
+                        throw;
+                    }
+                    budget.give_back(need);
+                    unkept[k] = index && !index->keep(*results[k], request, *before) ? 1 : 0;
+                }
+            } catch (...) {
+                failures[k] = std::current_exception();
+            }
+            ++finished;
+            progressed.notify_one();
+        }
+    };
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min<std::size_t>(
+        names.size(), request.jobs > 0 ? static_cast<std::size_t>(request.jobs) : cores);
+    {
+        live_counter counter(std::cerr, request.live_progress);
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 0; t < threads; ++t) {
+            workers.emplace_back(work);
+        }
+        std::unique_lock<std::mutex> held(lock);
+        while (finished < names.size()) {
+            progressed.wait_for(held, std::chrono::milliseconds(200));
+            counter.update(static_cast<double>(finished) / static_cast<double>(names.size()));
+        }
+    }
+    reused = from_index;
+    std::vector<analysed_input> analysed;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (!stale[k].empty()) {
+            std::cerr << "yammo: warning: " << names[k] << ": " << stale[k] << "; analysed again\n";
+        }
+        if (unkept[k] != 0) {
+            std::cerr << "yammo: warning: " << names[k]
+                      << ": it changed while it was analysed, so its analysis is not kept in the index\n";
+        }
+        if (failures[k]) {
+            std::rethrow_exception(failures[k]);
+        }
+        std::cerr << results[k]->warnings;
+        analysed.push_back(std::move(*results[k]));
+    }
+    return analysed;
+}
+
+// Every recording's words and pauses as files of their own, in one folder with one index: each
+// recording read again, one at a time, and its cuts named with its index in front.
+void write_corpus_cuts(const corpus& pool, const run_request& request) {
+    cut_writer cuts(request);
+    const std::size_t width = std::to_string(pool.sources.size() - 1).size();
+    for (std::size_t s = 0; s < pool.sources.size(); ++s) {
+        run_objects view = recording_view(pool, s);
+        WavFileForIO file;
+        file.setPath(pool.sources[s].name);
+        file.read_pairs(view.input);
+        std::string prefix = std::to_string(s);
+        prefix.insert(0, width - prefix.size(), '0');
+        cuts.add({view, request, file.get_sample_rate(), file.get_num_channels()}, prefix + "-");
+    }
+    cuts.finish();
+}
+
+} // namespace
+
+std::vector<std::string> corpus_recordings(const std::vector<std::string>& names, std::ostream& out) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> recordings;
+    for (const std::string& name : names) {
+        std::error_code ec;
+        if (name == "-" || !fs::is_directory(name, ec)) {
+            recordings.push_back(name);
+            continue;
+        }
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(name, ec)) {
+            std::error_code kind;
+            if (entry.is_regular_file(kind) && has_audio_extension(entry.path().filename().string())) {
+                found.push_back(entry.path().string());
+            }
+        }
+        if (ec) {
+            throw yammo_error(name, "cannot be read as a folder: " + ec.message());
+        }
+        if (found.empty()) {
+            throw yammo_error(name, "is a folder with no recording in it (by their extensions)");
+        }
+        std::sort(found.begin(), found.end());
+        out << name << ": " << found.size() << (found.size() == 1 ? " recording" : " recordings")
+            << ", taken in name order\n";
+        recordings.insert(recordings.end(), found.begin(), found.end());
+    }
+    return recordings;
+}
+
+std::int64_t run_corpus_job(const run_request& request, const std::vector<std::string>& names,
+                            std::ostream& out) {
+    std::optional<analysis_index> index;
+    if (!request.index_dir.empty()) {
+        index.emplace(request.index_dir);
+    }
+    out << "analysing " << names.size() << (names.size() == 1 ? " recording..." : " recordings...")
+        << std::flush;
+    std::size_t reused = 0;
+    std::vector<analysed_input> analysed = analyse_all(names, request, index, reused);
+    out << "done.\n";
+    if (index) {
+        out << reused << " of " << names.size() << " taken from the index " << request.index_dir << '\n';
+    }
+    for (std::size_t k = 0; k < analysed.size(); ++k) {
+        out << "  " << k << ": " << analysed[k].name << ": " << analysed[k].words.size() << " words, "
+            << analysed[k].pauses.size() << " pauses\n";
+    }
+    if (request.index_only) {
+        return 0;
+    }
+    corpus pool = pool_inputs(std::move(analysed), request.classes, out);
+    if (request.summary) {
+        print_summary(pooled_findings(pool, request.threshold, request.classes), out);
+    }
+    if (!pool.enough_pauses) {
+        std::cerr << "yammo: warning: " << (request.use_pauses ? "pauses not used: " : "") << "only "
+                  << pool.pauses.size() << " pauses found in the " << names.size()
+                  << " recordings, and -p needs more than " << segmentation_passes::enough_pause_count
+                  << "; try another --threshold\n";
+    }
+    if (pool.words.empty()) {
+        throw yammo_error(names.front(),
+                          names.size() == 1 ? "has no word" : "and the other recordings have no word");
+    }
+    corpus_output made;
+    if (!request.follow_name.empty()) {
+        made.run.followed = followed_sentences(request);
+    }
+    generate_from_corpus(pool, request, made, out);
+    const std::vector<record_file> records = make_corpus_records(pool, made, request);
+    if (!request.output_name.empty()) {
+        save_output(made.run, request, out);
+    }
+    if (!request.split_dir.empty()) {
+        write_corpus_cuts(pool, request);
+    }
+    write_records(records);
+    return made.run.output.length;
+}
+
+} // namespace yammo

@@ -1,0 +1,64 @@
+#include "corpus/memory_budget.h"
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include <sndfile.h>
+
+#include "audio/sample_rate.h"
+
+namespace yammo {
+
+namespace {
+
+// Measured on talk: a 10-minute recording's analysis peaks at 1.7 times its pairs' bytes.
+constexpr double peak_per_pair_byte = 1.7;
+constexpr std::uint64_t bytes_per_pair = 4;
+
+} // namespace
+
+void memory_budget::take(std::uint64_t bytes) {
+    std::unique_lock<std::mutex> held_lock(lock);
+    freed.wait(held_lock, [&] { return held == 0 || held + bytes <= limit; });
+    held += bytes;
+}
+
+void memory_budget::give_back(std::uint64_t bytes) {
+    {
+        const std::lock_guard<std::mutex> held_lock(lock);
+        held -= bytes;
+    }
+    freed.notify_all();
+}
+
+std::uint64_t memory_budget::half_of_available() {
+    std::ifstream info("/proc/meminfo");
+    std::string key;
+    for (std::uint64_t kb = 0; info >> key >> kb;) {
+        if (key == "MemAvailable:") {
+            return kb * 1024 / 2;
+        }
+        info.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return std::numeric_limits<std::uint64_t>::max();
+}
+
+std::uint64_t analysis_bytes(const std::string& name) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(name.c_str(), SFM_READ, &info);
+    std::uint64_t pairs = 0;
+    if (file != nullptr && info.samplerate > 0 && info.frames > 0) {
+        pairs = static_cast<std::uint64_t>(static_cast<double>(info.frames) * SAMPLE_RATE / info.samplerate);
+    } else {
+        // A file only the program's own reader takes: as many pairs as it has 16-bit stereo frames' bytes.
+        std::error_code ec;
+        pairs = std::filesystem::file_size(name, ec) / bytes_per_pair;
+    }
+    if (file != nullptr) {
+        sf_close(file);
+    }
+    return static_cast<std::uint64_t>(static_cast<double>(pairs * bytes_per_pair) * peak_per_pair_byte);
+}
+
+} // namespace yammo

@@ -1,0 +1,212 @@
+#include "corpus/stretches.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "audio/WavFileForIO.h"
+#include "audio/sample_rate.h"
+#include "error.h"
+
+namespace yammo {
+
+namespace {
+
+// A file opened through a buffered stream: libsndfile reads an MP3 a few hundred bytes at a time as it
+// scans it on opening, which unbuffered costs a system call each.
+class buffered_sound_file {
+  public:
+    explicit buffered_sound_file(const std::string& name, SF_INFO& info)
+        : stream(std::fopen(name.c_str(), "rb")) {
+        if (stream == nullptr) {
+            return;
+        }
+        std::setvbuf(stream, nullptr, _IOFBF, 1 << 18);
+        static SF_VIRTUAL_IO io{
+            [](void* f) -> sf_count_t {
+                struct stat st {};
+                return ::fstat(::fileno(static_cast<FILE*>(f)), &st) == 0 ? st.st_size : -1;
+            },
+            [](sf_count_t offset, int whence, void* f) -> sf_count_t {
+                return ::fseeko(static_cast<FILE*>(f), offset, whence) == 0 ? ::ftello(static_cast<FILE*>(f))
+                                                                            : -1;
+            },
+            [](void* to, sf_count_t n, void* f) -> sf_count_t {
+                return static_cast<sf_count_t>(
+                    std::fread(to, 1, static_cast<std::size_t>(n), static_cast<FILE*>(f)));
+            },
+            [](const void*, sf_count_t, void*) -> sf_count_t { return 0; },
+            [](void* f) -> sf_count_t { return ::ftello(static_cast<FILE*>(f)); }};
+        file = sf_open_virtual(&io, SFM_READ, &info, stream);
+    }
+    ~buffered_sound_file() {
+        if (file != nullptr) {
+            sf_close(file);
+        }
+        if (stream != nullptr) {
+            std::fclose(stream);
+        }
+    }
+    buffered_sound_file(const buffered_sound_file&) = delete;
+    buffered_sound_file& operator=(const buffered_sound_file&) = delete;
+    SNDFILE* get() const { return file; }
+
+  private:
+    FILE* stream;
+    SNDFILE* file = nullptr;
+};
+
+using sndfile_ptr = std::unique_ptr<buffered_sound_file>;
+
+sndfile_ptr open_seekable(const stretch_source& source, SF_INFO& info) {
+    info = {};
+    auto file = std::make_unique<buffered_sound_file>(source.name, info);
+    if (file->get() == nullptr) {
+        return nullptr;
+    }
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    const int encoding = info.format & SF_FORMAT_SUBMASK;
+    // The program's own WAV reader decodes WAV files; libsndfile gives the same values for 16-bit PCM
+    // alone. FLAC and MP3 are decoded by libsndfile either way, and seek to the exact frame (Ogg
+    // Vorbis, measured, does not near its end).
+    const bool same_decoder = container == SF_FORMAT_FLAC || container == SF_FORMAT_MPEG ||
+                              (container == SF_FORMAT_WAV && encoding == SF_FORMAT_PCM_16);
+    if (!same_decoder || info.samplerate != SAMPLE_RATE || info.channels < 1 || info.channels > 2 ||
+        info.frames != source.pairs || info.seekable == 0) {
+        return nullptr;
+    }
+    // As the reader of the whole does: a decoder's floats are scaled and clipped alike.
+    sf_command(file->get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    return file;
+}
+
+// A stretch's values, left and right alternating, until they go into the gathered sample in order.
+using pairs_read = std::vector<sample::value>;
+
+// Reads `n` pairs from `from` on, going on from pair 0 past the end.
+void read_by_seeking(SNDFILE* file, const SF_INFO& info, const stretch_source& source, int from, int n,
+                     pairs_read& into) {
+    into.resize(2 * static_cast<std::size_t>(n));
+    std::vector<short> values;
+    for (int done = 0; done < n;) {
+        const int at = (from + done) % source.pairs;
+        const int take = std::min(n - done, source.pairs - at);
+        values.resize(static_cast<std::size_t>(take) * static_cast<std::size_t>(info.channels));
+        if (sf_seek(file, at, SEEK_SET) != at || sf_readf_short(file, values.data(), take) != take) {
+            throw yammo_error(source.name, "cannot be read where its words lie: " +
+                                               std::string(sf_strerror(file)) + "; has it changed since?");
+        }
+        const std::size_t step = static_cast<std::size_t>(info.channels);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(take); ++i) {
+            into[2 * (static_cast<std::size_t>(done) + i)] = values[i * step];
+            into[2 * (static_cast<std::size_t>(done) + i) + 1] = values[i * step + (step > 1 ? 1 : 0)];
+        }
+        done += take;
+    }
+}
+
+} // namespace
+
+bool seeks_exactly(const stretch_source& source) {
+    SF_INFO info;
+    return open_seekable(source, info) != nullptr;
+}
+
+sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<source_stretch>& wanted,
+                        int jobs) {
+    sample gathered;
+    std::int64_t total = 0;
+    for (source_stretch& s : wanted) {
+        s.at = static_cast<int>(total);
+        total += s.count;
+    }
+    if (total > INT32_MAX) {
+        throw yammo_error("", "the output draws on more audio than one buffer holds; ask for a shorter one");
+    }
+    std::vector<pairs_read> read(wanted.size());
+    std::map<int, std::vector<std::size_t>> by_source;
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+        by_source[wanted[k].source].push_back(k);
+    }
+    const std::vector<std::pair<const int, std::vector<std::size_t>>*> tasks = [&] {
+        std::vector<std::pair<const int, std::vector<std::size_t>>*> all;
+        for (auto& entry : by_source) {
+            all.push_back(&entry);
+        }
+        return all;
+    }();
+    // The files that seek are read on several threads, since opening one (an MP3 is scanned whole to be
+    // opened) costs more than its stretches; each writes only its own stretches. The others are read
+    // whole afterwards, one at a time, so that only one recording is ever held.
+    std::vector<char> seeked(tasks.size(), 0);
+    std::vector<std::exception_ptr> failures(tasks.size());
+    std::atomic<std::size_t> next{0};
+    const auto seek_some = [&] {
+        for (std::size_t t; (t = next++) < tasks.size();) {
+            const stretch_source& source = sources[static_cast<std::size_t>(tasks[t]->first)];
+            try {
+                SF_INFO info;
+                if (const sndfile_ptr file = open_seekable(source, info)) {
+                    for (const std::size_t k : tasks[t]->second) {
+                        read_by_seeking(file->get(), info, source, wanted[k].from, wanted[k].count, read[k]);
+                    }
+                    seeked[t] = 1;
+                }
+            } catch (...) {
+                failures[t] = std::current_exception();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> readers;
+        const std::size_t threads = std::min<std::size_t>(
+            tasks.size(), jobs > 0 ? static_cast<std::size_t>(jobs) : std::thread::hardware_concurrency());
+        for (std::size_t t = 0; t < std::max<std::size_t>(threads, 1); ++t) {
+            readers.emplace_back(seek_some);
+        }
+    }
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+        if (failures[t]) {
+            std::rethrow_exception(failures[t]);
+        }
+        const stretch_source& source = sources[static_cast<std::size_t>(tasks[t]->first)];
+        if (seeked[t] != 0 || source.pairs <= 0) {
+            continue;
+        }
+        WavFileForIO file;
+        file.setPath(source.name);
+        sample whole;
+        file.read_pairs(whole);
+        if (whole.getLength() != source.pairs) {
+            throw yammo_error(source.name, "holds " + std::to_string(whole.getLength()) +
+                                               " pairs now, not the " + std::to_string(source.pairs) +
+                                               " it was analysed with; has it changed since?");
+        }
+        for (const std::size_t k : tasks[t]->second) {
+            const source_stretch& s = wanted[k];
+            read[k].resize(2 * static_cast<std::size_t>(s.count));
+            for (int i = 0; i < s.count; ++i) {
+                const int at = static_cast<int>((std::int64_t{s.from} + i) % source.pairs);
+                read[k][2 * static_cast<std::size_t>(i)] = static_cast<sample::value>(whole.getLeft(at));
+                read[k][2 * static_cast<std::size_t>(i) + 1] = static_cast<sample::value>(whole.getRight(at));
+            }
+        }
+    }
+    gathered.reserve(static_cast<std::size_t>(total));
+    for (const pairs_read& values : read) {
+        for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+            gathered.add_pair(values[i], values[i + 1]);
+        }
+    }
+    return gathered;
+}
+
+} // namespace yammo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "audio/sample.h"
+
+namespace yammo {
+
+// Stretches of several recordings gathered into one compact sample, read from their files only as far
+// as they are needed: what the output of a corpus is spliced from.
+//
+//     std::vector<source_stretch> wanted{{0, 0, 1}, {2, 441000, 22050}};
+//     sample gathered = gather_stretches(names, wanted);  // wanted[k] at wanted[k].at on
+struct source_stretch {
+    int source = 0; // which of the names
+    int from = 0;   // its first pair, at 44100 in the recording; past the end it goes on from pair 0
+    int count = 0;
+    int at = 0; // where it lies in the gathered sample: set by gather_stretches, one after the other
+};
+
+// A recording stretches are read from, and how many pairs the whole of it holds at 44100.
+struct stretch_source {
+    std::string name;
+    int pairs = 0;
+};
+
+// The stretches, each exactly the pairs the whole recording read at 44100 holds there. A stretch of a
+// 16-bit WAV, a FLAC or an MP3 file at 44100 is read by seeking to it; any other recording (another
+// rate, whose conversion starts only at the start, Ogg, Opus, ...) is read whole, one at a time, and only
+// its stretches kept. The files that seek are read on up to `jobs` threads (0: one per core).
+sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<source_stretch>& wanted,
+                        int jobs = 0);
+
+// Whether a stretch of the recording can be read by seeking to it, with the very pairs the whole read
+// gives: a 16-bit PCM WAV, a FLAC or an MP3 file, at 44100 with one or two channels, as long as a whole
+// read.
+bool seeks_exactly(const stretch_source& source);
+
+} // namespace yammo

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "audio/WavFileForIO.h"
+#include "support/recordings.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+
+using namespace yammo;
+
+namespace {
+
+using json = nlohmann::json;
+
+// Three recordings that differ in every stretch: the tones as a WAV at 44100, quieter as a FLAC at
+// 48000, and backwards as an MP3.
+class Corpus : public testing::Test {
+  protected:
+    void SetUp() override {
+        write_wav(dir.file("a.wav"), tone_recording());
+        const std::string in = "cd '" + dir.path().string() + "' && ";
+        ASSERT_EQ(std::system((in + "sox -q a.wav -r 48000 b.flac vol 0.7").c_str()), 0);
+        ASSERT_EQ(std::system((in + "sox -q a.wav backwards.wav reverse && ffmpeg -v error -i backwards.wav "
+                                    "-b:a 192k c.mp3 && rm backwards.wav")
+                                  .c_str()),
+                  0);
+    }
+    scratch_dir dir;
+};
+
+TEST_F(Corpus, ThePiecesOfThreeRecordingsRebuildTheOutputFromTheirSources) {
+    const std::vector<std::vector<std::string>> option_sets = {{}, {"-p", "--pad", "30"}};
+    for (const auto& options : option_sets) {
+        SCOPED_TRACE(options.empty() ? "plain" : "pauses and padding");
+        std::vector<std::string> args{"-s", "20", "--seed", "5", "--json", "run.json", "-o", "out.wav"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {"a.wav", "b.flac", "c.mp3"});
+        const auto r = run_yammo(dir.path(), "", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        const json doc = json::parse(read_bytes(dir.file("run.json")));
+        ASSERT_EQ(doc["inputs"].size(), 3U);
+        std::vector<sample> sources;
+        for (const auto& input : doc["inputs"]) {
+            sources.push_back(read_recording(dir.file(input["file"].get<std::string>())));
+            EXPECT_EQ(input["pairs"].get<int>(), sources.back().getLength());
+        }
+        EXPECT_EQ(doc["inputs"][1]["sample_rate"], 48000);
+        int pairs_within = 0; // the grammar's counts take no pair across two recordings
+        for (std::size_t k = 0; k + 1 < doc["words"].size(); ++k) {
+            pairs_within += doc["words"][k]["source"] == doc["words"][k + 1]["source"] ? 1 : 0;
+        }
+        int counted = 0;
+        for (const auto& row : doc["grammar"]["counts"]) {
+            for (const auto& n : row) {
+                counted += n.get<int>();
+            }
+        }
+        EXPECT_EQ(counted, pairs_within);
+        for (const char* list : {"words", "pauses"}) {
+            for (const auto& record : doc[list]) {
+                ASSERT_TRUE(record.contains("source")) << list;
+            }
+        }
+        // Every piece: the first recording's first pair, which leads every piece, then its stretch.
+        const sample output = read_recording(dir.file("out.wav"));
+        std::set<int> drawn_from;
+        std::int64_t at = 0;
+        for (const auto& piece : doc["output"]["pieces"]) {
+            const int source = piece["source"].get<int>();
+            drawn_from.insert(source);
+            const sample& from = sources[static_cast<std::size_t>(source)];
+            ASSERT_EQ(piece["output_start"].get<std::int64_t>(), at);
+            const int start = piece["input_start"].get<int>();
+            const int length = piece["length"].get<int>();
+            ASSERT_EQ(length, piece["input_end"].get<int>() - start + 2);
+            for (int i = 0; i < length; ++i) {
+                const int k = i == 0 ? 0 : (start + i - 1) % from.getLength();
+                const sample& s = i == 0 ? sources[0] : from;
+                ASSERT_EQ(output.getLeft(static_cast<int>(at) + i), s.getLeft(k)) << "piece at " << at;
+                ASSERT_EQ(output.getRight(static_cast<int>(at) + i), s.getRight(k)) << "piece at " << at;
+            }
+            at += length;
+        }
+        EXPECT_EQ(at, output.getLength());
+        EXPECT_EQ(drawn_from, (std::set<int>{0, 1, 2}));
+    }
+}
+
+TEST_F(Corpus, AFolderOfOneRecordingGivesWhatTheRecordingAloneGives) {
+    // The corpus draws from the stretches it gathers, the single run from the whole recording.
+    std::filesystem::create_directory(dir.file("one"));
+    std::filesystem::copy_file(dir.file("b.flac"), dir.file("one/b.flac"));
+    const std::vector<std::vector<std::string>> option_sets = {
+        {"-s", "12"},
+        {"-s", "12", "-p"},
+        {"-s", "12", "-p", "--pad", "20", "--fade", "5"},
+        {"-s", "12", "-p", "--level", "--room-tone", "--loudness", "-20"},
+        {"-s", "4", "-p", "--exact"},
+        {"-s", "12", "-p", "-t", "auto", "--edges", "--order", "2", "--weighted"},
+    };
+    for (const auto& options : option_sets) {
+        std::string named;
+        for (const std::string& o : options) {
+            named += o + " ";
+        }
+        SCOPED_TRACE(named);
+        for (const char* input : {"b.flac", "one"}) {
+            std::vector<std::string> args{"--seed", "9", "-q", "-o", std::string(input) + ".out.wav"};
+            args.insert(args.end(), options.begin(), options.end());
+            args.push_back(input);
+            const auto r = run_yammo(dir.path(), "", args);
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        EXPECT_TRUE(read_bytes(dir.file("one.out.wav")) == read_bytes(dir.file("b.flac.out.wav")));
+    }
+}
+
+TEST_F(Corpus, AnalysedAtOnceOrOneAfterAnotherTheRecordingsGiveTheSameOutput) {
+    for (const char* jobs : {"1", "3"}) {
+        const auto r = run_yammo(dir.path(), "",
+                                 {"-s", "10", "-p", "--seed", "8", "--jobs", jobs, "--json",
+                                  std::string("run-") + jobs + ".json", "-o",
+                                  std::string("out-") + jobs + ".wav", "a.wav", "b.flac", "c.mp3", "a.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_TRUE(read_bytes(dir.file("out-1.wav")) == read_bytes(dir.file("out-3.wav")));
+    EXPECT_EQ(json::parse(read_bytes(dir.file("run-1.json")))["words"],
+              json::parse(read_bytes(dir.file("run-3.json")))["words"]);
+}
+
+TEST_F(Corpus, AFolderIsTakenInNameOrderAndSaysSo) {
+    std::filesystem::create_directory(dir.file("show"));
+    for (const char* name : {"b.flac", "a.wav"}) {
+        std::filesystem::copy_file(dir.file(name), dir.file(std::string("show/") + name));
+    }
+    write_bytes(dir.file("show/notes.txt"), "not a recording");
+    const auto r = run_yammo(dir.path(), "", {"-s", "5", "--seed", "1", "--json", "run.json", "show/"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("show/: 2 recordings, taken in name order"), std::string::npos) << r.out;
+    const json doc = json::parse(read_bytes(dir.file("run.json")));
+    ASSERT_EQ(doc["inputs"].size(), 2U);
+    EXPECT_EQ(doc["inputs"][0]["file"], "show/a.wav");
+    EXPECT_EQ(doc["inputs"][1]["file"], "show/b.flac");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("show_out.wav")));
+}
+
+TEST_F(Corpus, LabelsAreOneTrackPerRecordingAndTheOutputsNameTheirSource) {
+    const auto r = run_yammo(
+        dir.path(), "",
+        {"-s", "8", "--seed", "2", "--labels", "in.txt", "--output-labels", "out.txt", "a.wav", "b.flac"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("in.txt")));
+    for (const char* track : {"in-0.txt", "in-1.txt"}) {
+        EXPECT_NE(read_bytes(dir.file(track)).find("Hz"), std::string::npos) << track;
+    }
+    const std::string pieces = read_bytes(dir.file("out.txt"));
+    EXPECT_TRUE(pieces.find(" from a.wav ") != std::string::npos ||
+                pieces.find(" from b.flac ") != std::string::npos)
+        << pieces;
+}
+
+TEST_F(Corpus, TheReportHasALanePerRecordingAndPlaysEachStretchFromItsOwn) {
+    const auto r =
+        run_yammo(dir.path(), "", {"-s", "8", "--seed", "2", "--report", "page.html", "a.wav", "c.mp3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string page = read_bytes(dir.file("page.html"));
+    EXPECT_NE(page.find("<title>yammo: 2 recordings</title>"), std::string::npos);
+    for (const char* lane :
+         {"<div class=\"lane\" data-src=\"a.wav\">\n<h3>0: a.wav</h3>",
+          "<div class=\"lane\" data-src=\"c.mp3\">\n<h3>1: c.mp3</h3>", "id=\"waveform-1\""}) {
+        EXPECT_NE(page.find(lane), std::string::npos) << lane;
+    }
+    EXPECT_NE(page.find("<rect class=\"piece "), std::string::npos);
+    EXPECT_EQ(page.find("<rect class=\"piece A\" data-start"),
+              std::string::npos); // every piece names its source
+}
+
+TEST_F(Corpus, TheCutsOfEveryRecordingShareOneFolderNamedByTheirRecording) {
+    const auto r = run_yammo(dir.path(), "", {"--split", "cuts", "-s", "0", "a.wav", "b.flac"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::set<std::string> prefixes;
+    std::size_t files = 0;
+    for (const auto& cut : std::filesystem::directory_iterator(dir.file("cuts"))) {
+        const std::string name = cut.path().filename().string();
+        if (name != "index.csv") {
+            prefixes.insert(name.substr(0, 2));
+            ++files;
+        }
+    }
+    EXPECT_EQ(prefixes, (std::set<std::string>{"0-", "1-"}));
+    const std::string index = read_bytes(dir.file("cuts/index.csv"));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(index.begin(), index.end(), '\n')), files + 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a_out.wav")));
+}
+
+TEST(CorpusOptions, WhatWorksOnOneRecordingAloneIsRefused) {
+    scratch_dir dir;
+    struct {
+        std::vector<std::string> args;
+        std::string message;
+    } const cases[] = {
+        {{"--endless", "a.wav", "b.wav"}, "--endless works on one recording"},
+        {{"--index-only", "a.wav"}, "--index-only analyses into an index: add --index DIR"},
+        {{"a.wav", "-"}, "standard input is one recording alone"},
+    };
+    for (const auto& c : cases) {
+        const auto r = run_yammo(dir.path(), "", c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    std::filesystem::create_directory(dir.file("empty"));
+    const auto r = run_yammo(dir.path(), "", {"empty"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("empty: is a folder with no recording in it"), std::string::npos) << r.err;
+}
+
+} // namespace
