@@ -14,6 +14,7 @@
 
 #include "audio/WavFileForIO.h"
 #include "audio/sample_rate.h"
+#include "audio/sndfile_frames.h"
 #include "error.h"
 
 namespace yammo {
@@ -77,8 +78,12 @@ sndfile_ptr open_seekable(const stretch_source& source, SF_INFO& info) {
     // The program's own WAV reader decodes WAV files; libsndfile gives the same values for 16-bit PCM
     // alone. FLAC and MP3 are decoded by libsndfile either way, and seek to the exact frame (Ogg
     // Vorbis, measured, does not near its end).
-    const bool same_decoder = container == SF_FORMAT_FLAC || container == SF_FORMAT_MPEG ||
-                              (container == SF_FORMAT_WAV && encoding == SF_FORMAT_PCM_16);
+    // An MP3 lands exactly only in stereo at 32 kHz and up, and only after a few frames decoded before
+    // the stretch (its bit reservoir), as the ranges of the whole read find.
+    const bool same_decoder =
+        container == SF_FORMAT_FLAC ||
+        (container == SF_FORMAT_MPEG && seeks_exactly(info.format, info.samplerate, info.channels)) ||
+        (container == SF_FORMAT_WAV && encoding == SF_FORMAT_PCM_16);
     if (!same_decoder || info.samplerate != SAMPLE_RATE || info.channels < 1 || info.channels > 2 ||
         info.frames != source.pairs || info.seekable == 0) {
         return nullptr;
@@ -100,7 +105,13 @@ void read_by_seeking(SNDFILE* file, const SF_INFO& info, const stretch_source& s
         const int at = (from + done) % source.pairs;
         const int take = std::min(n - done, source.pairs - at);
         values.resize(static_cast<std::size_t>(take) * static_cast<std::size_t>(info.channels));
-        if (sf_seek(file, at, SEEK_SET) != at || sf_readf_short(file, values.data(), take) != take) {
+        // The frames before the stretch that its decoder must hear first, read and dropped.
+        const sf_count_t lead = std::min<sf_count_t>(at, preroll_frames(info.format));
+        values.resize(static_cast<std::size_t>(std::max<sf_count_t>(take, lead)) *
+                      static_cast<std::size_t>(info.channels));
+        if (sf_seek(file, at - lead, SEEK_SET) != at - lead ||
+            (lead > 0 && sf_readf_short(file, values.data(), lead) != lead) ||
+            sf_readf_short(file, values.data(), take) != take) {
             throw yammo_error(source.name, "cannot be read where its words lie: " +
                                                std::string(sf_strerror(file)) + "; has it changed since?");
         }
