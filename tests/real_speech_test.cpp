@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <regex>
 #include <string>
 
+#include "support/espeak_file.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -15,16 +15,9 @@ const char* chatter = "Good morning, and welcome back to the show. Today we are 
                       "the traffic on the bridge, and why nobody ever calls in before nine. Stay with us, "
                       "the phones are open, and the coffee is still hot.";
 
-// Speaks `text` into a file as espeak-ng writes it (mono, 22050 Hz); false when espeak-ng is missing.
-bool speak(const scratch_dir& dir, const std::string& text, const std::string& name) {
-    const std::string command =
-        "cd '" + dir.path().string() + "' && espeak-ng -w " + name + " \"" + text + "\" 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
-
 TEST(RealSpeech, ASpokenParagraphIsCutIntoAPlausibleNumberOfWords) {
     scratch_dir dir;
-    if (!speak(dir, chatter, "talk.wav")) {
+    if (!speak_to_file(dir.file("talk.wav"), chatter)) {
         GTEST_SKIP() << "espeak-ng is needed";
     }
     const auto r = run_yammo(dir.path(), "talk\n5\nn\n");

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
-#include "audio/WavFileForIO.h"
 #include "run.h"
 #include "support/analysed.h"
 #include "support/degrade.h"
-#include "support/scratch_dir.h"
+#include "support/espeak_file.h"
 
 using namespace yammo;
 
@@ -19,21 +17,6 @@ const char* script =
     "bridge, and why nobody ever calls in before nine. Stay with us. The phones are open, and the coffee is "
     "still hot. Our first caller is on the line from the harbour. Go ahead, you are on the air. Thank you. I "
     "wanted to say that the ferry was late again this morning, and nobody told us why.";
-
-// The script as espeak-ng speaks it, read as yammo reads it; empty when espeak-ng is missing.
-sample spoken_script() {
-    scratch_dir dir;
-    const std::string command =
-        "espeak-ng -v en-us -s 160 -w '" + dir.file("talk.wav") + "' \"" + script + "\" 2>/dev/null";
-    sample pairs;
-    if (std::system(command.c_str()) != 0) {
-        return pairs;
-    }
-    WavFileForIO file;
-    file.setPath(dir.file("talk.wav"));
-    file.read_pairs(pairs);
-    return pairs;
-}
 
 run_objects analyse(const sample& input, threshold_setting threshold) {
     run_request request;
@@ -65,7 +48,7 @@ double mean_frequency(const std::vector<werd>& words) {
 }
 
 TEST(DegradedSpeech, AutoFindsAboutTheSameWordsAndPausesAtAnyLevelAndUnderNoise) {
-    const sample clean = spoken_script();
+    const sample clean = spoken_recording(script, "-v en-us -s 160");
     if (clean.getLength() == 0) {
         GTEST_SKIP() << "espeak-ng is needed";
     }

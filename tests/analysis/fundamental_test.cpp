@@ -4,15 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
 #include <random>
 #include <sstream>
 
 #include "analysis/measures.h"
 #include "run.h"
+#include "support/espeak_file.h"
 #include "support/reference_pitch.h"
-#include "support/scratch_dir.h"
 
 using namespace yammo;
 
@@ -84,17 +83,14 @@ TEST(Fundamental, SpeechAtSetPitchesIsMetWithinThreePercent) {
     std::vector<double> medians;
     for (const int pitch : {15, 50, 85}) {
         SCOPED_TRACE("espeak-ng -p " + std::to_string(pitch));
-        scratch_dir dir;
-        const std::string command =
-            "espeak-ng -v en-us -s 130 -g 30 -p " + std::to_string(pitch) + " -w '" + dir.file("talk.wav") +
-            "' \"Stay with us. The phones are open, and the coffee is still hot. Our first caller is on "
-            "the line from the harbour.\" "
-            "2>/dev/null";
-        if (std::system(command.c_str()) != 0) {
+        run_objects run;
+        run.input =
+            spoken_recording("Stay with us. The phones are open, and the coffee is still hot. Our first "
+                             "caller is on the line from the harbour.",
+                             "-v en-us -s 130 -g 30 -p " + std::to_string(pitch));
+        if (run.input.getLength() == 0) {
             GTEST_SKIP() << "espeak-ng is needed";
         }
-        run_objects run;
-        run.input = read_recording(dir.file("talk.wav"));
         run_request request;
         request.pitch = pitch_measure::f0;
         std::ostringstream ignored;
@@ -129,18 +125,17 @@ TEST(Fundamental, SpeechAtSetPitchesIsMetWithinThreePercent) {
 // A low voice, then a high one, saying the same words: by F0 every word of the low voice lies in a
 // lower class than any of the high one's, which the crossings do not manage.
 TEST(Fundamental, ALowAndAHighVoiceSayingTheSameWordsLandInClassesApart) {
-    scratch_dir dir;
     sample both;
     int junction = 0;
     for (const int pitch : {20, 80}) {
-        const std::string command =
-            "espeak-ng -v en-us -s 160 -g 10 -p " + std::to_string(pitch) + " -w '" + dir.file("voice.wav") +
-            "' \"Good morning, and welcome back to the show. Today we are talking about "
-            "the weather, and the traffic on the bridge.\" 2>/dev/null";
-        if (std::system(command.c_str()) != 0) {
+        const sample voice =
+            spoken_recording("Good morning, and welcome back to the show. Today we are talking "
+                             "about the weather, and the traffic on the bridge.",
+                             "-v en-us -s 160 -g 10 -p " + std::to_string(pitch));
+        if (voice.getLength() == 0) {
             GTEST_SKIP() << "espeak-ng is needed";
         }
-        both.append(read_recording(dir.file("voice.wav")));
+        both.append(voice);
         junction = junction == 0 ? both.getLength() : junction;
     }
     for (const pitch_measure measure : {pitch_measure::zc, pitch_measure::f0}) {

@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
 #include <random>
 #include <sstream>
 #include <string>
 
-#include "audio/WavFileForIO.h"
 #include "run.h"
-#include "support/scratch_dir.h"
+#include "support/espeak_file.h"
 
 using namespace yammo;
 
@@ -113,17 +111,11 @@ TEST(WordEdges, PaddedAndEdgedNeighboursNeverOverlap) {
 }
 
 TEST(WordEdges, SpokenSibilantsKeepMoreOfEachWordsEndAndTheSentencesStay) {
-    scratch_dir dir;
-    const std::string command =
-        "espeak-ng -v en-us -s 90 -g 30 -w '" + dir.file("s.wav") +
-        "' \"this mess is less. pass the glass. the boss has a fresh dish.\" 2>/dev/null";
-    if (std::system(command.c_str()) != 0) {
+    const sample spoken = spoken_recording("this mess is less. pass the glass. the boss has a fresh dish.",
+                                           "-v en-us -s 90 -g 30");
+    if (spoken.getLength() == 0) {
         GTEST_SKIP() << "espeak-ng is needed";
     }
-    WavFileForIO file;
-    file.setPath(dir.file("s.wav"));
-    sample spoken;
-    file.read_pairs(spoken);
     run_objects run;
     for (int i = 0; i < spoken.getLength(); ++i) {
         run.input.add_pair(spoken.getLeft(i) * 2 / 5, spoken.getRight(i) * 2 / 5);
