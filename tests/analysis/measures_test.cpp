@@ -2,25 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include "support/small_samples.h"
 
 using namespace yammo;
 
 namespace {
 
-sample make(
-    int n, const std::function<int(int)>& left,
-    const std::function<int(int)>& right = [](int) { return 0; }) {
-    sample s;
-    for (int i = 0; i < n; ++i) {
-        s.add_pair(left(i), right(i));
-    }
-    return s;
-}
-
 // Left channel in runs of `run` pairs, alternating +2000 and -2000.
 sample runs_of(int n, int run) {
-    return make(n, [run](int i) { return (i / run) % 2 == 0 ? 2000 : -2000; });
+    return pairs_of(n, [run](int i) { return (i / run) % 2 == 0 ? 2000 : -2000; });
 }
 
 TEST(CalcFrequency, MatchesTheFloatArithmeticBitForBit) {
@@ -29,18 +19,19 @@ TEST(CalcFrequency, MatchesTheFloatArithmeticBitForBit) {
         sample buffer;
         float expected;
     } const cases[] = {
-        {"one pair", make(1, [](int) { return 9000; }), 0.0F},
-        {"one crossing in two pairs", make(2, [](int i) { return i == 0 ? 5 : -5; }), 11025.0F},
-        {"two crossings in three pairs", make(3, [](int i) { return i == 1 ? 5 : -5; }), 14699.9990234375F},
-        {"a second of blocks of 50", make(44100, [](int i) { return (i / 50) % 2 == 0 ? 2000 : -2000; }),
+        {"one pair", pairs_of(1, [](int) { return 9000; }), 0.0F},
+        {"one crossing in two pairs", pairs_of(2, [](int i) { return i == 0 ? 5 : -5; }), 11025.0F},
+        {"two crossings in three pairs", pairs_of(3, [](int i) { return i == 1 ? 5 : -5; }),
+         14699.9990234375F},
+        {"a second of blocks of 50", pairs_of(44100, [](int i) { return (i / 50) % 2 == 0 ? 2000 : -2000; }),
          440.5F},
         {"alternating every pair", runs_of(882, 1), 22025.0F},
         {"zeros between signs do not cross",
-         make(8, [](int i) { return (i % 4 == 0)   ? 2000
-                                    : (i % 4 == 2) ? -2000
-                                                   : 0; }), 0.0F},
+         pairs_of(8, [](int i) { return (i % 4 == 0)   ? 2000
+                                        : (i % 4 == 2) ? -2000
+                                                       : 0; }), 0.0F},
         {"right channel ignored",
-         make(
+         pairs_of(
              100, [](int) { return 0; }, [](int i) { return i % 2 ? 3000 : -3000; }),
          0.0F},
         {"empty buffer", sample(), 0.0F},
@@ -53,7 +44,7 @@ TEST(CalcFrequency, MatchesTheFloatArithmeticBitForBit) {
 
 TEST(Silent, ShortQuietOrNoisyBuffersAreSilence) {
     const auto loud_only_at = [](int n, int at, int value) {
-        return make(n, [=](int i) { return i == at ? value : 0; });
+        return pairs_of(n, [=](int i) { return i == at ? value : 0; });
     };
     struct {
         const char* name;
@@ -62,18 +53,18 @@ TEST(Silent, ShortQuietOrNoisyBuffersAreSilence) {
     } const cases[] = {
         {"empty", sample(), true},
         {"five loud pairs",
-         make(
+         pairs_of(
              5, [](int) { return 30000; }, [](int) { return 30000; }),
          true},
-        {"six zero pairs", make(6, [](int) { return 0; }), true},
+        {"six zero pairs", pairs_of(6, [](int) { return 0; }), true},
         {"exactly at the bound",
-         make(
+         pairs_of(
              10, [](int i) { return i % 2 ? 1500 : -1500; }, [](int) { return -1500; }),
          true},
         {"one loud value, no crossings", loud_only_at(10, 3, 1501), false},
         {"one loud value below", loud_only_at(10, 3, -1501), false},
         {"loud right channel only",
-         make(
+         pairs_of(
              10, [](int) { return 0; }, [](int) { return 1501; }),
          false},
         {"22025 Hz", runs_of(882, 1), true},
@@ -81,11 +72,11 @@ TEST(Silent, ShortQuietOrNoisyBuffersAreSilence) {
         {"7325 Hz", runs_of(882, 3), false},
         {"5500 Hz", runs_of(882, 4), false},
         {"exactly 8000 Hz is not above",
-         make(441, [](int i) { return i <= 160 ? (i % 2 ? -2000 : 2000) : 2000; }), false},
-        {"+2000 0 -2000 0", make(882, [](int i) { return (i % 4 == 0)   ? 2000
-                                                         : (i % 4 == 2) ? -2000
-                                                                        : 0; }),
-         false},
+         pairs_of(441, [](int i) { return i <= 160 ? (i % 2 ? -2000 : 2000) : 2000; }), false},
+        {"+2000 0 -2000 0",
+         pairs_of(882, [](int i) { return (i % 4 == 0)   ? 2000
+                                          : (i % 4 == 2) ? -2000
+                                                         : 0; }), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +84,7 @@ TEST(Silent, ShortQuietOrNoisyBuffersAreSilence) {
     }
     EXPECT_EQ(calcFrequency(runs_of(882, 3)), 7325.0F);
     EXPECT_EQ(calcFrequency(runs_of(882, 2)), 11000.0F);
-    EXPECT_EQ(calcFrequency(make(441, [](int i) { return i <= 160 ? (i % 2 ? -2000 : 2000) : 2000; })),
+    EXPECT_EQ(calcFrequency(pairs_of(441, [](int i) { return i <= 160 ? (i % 2 ? -2000 : 2000) : 2000; })),
               8000.0F);
 }
 

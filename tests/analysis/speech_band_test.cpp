@@ -8,17 +8,11 @@
 #include <numbers>
 #include <vector>
 
+#include "support/small_samples.h"
+
 using namespace yammo;
 
 namespace {
-
-sample make(int n, const std::function<int(int)>& left, const std::function<int(int)>& right) {
-    sample s;
-    for (int i = 0; i < n; ++i) {
-        s.add_pair(left(i), right(i));
-    }
-    return s;
-}
 
 std::function<int(int)> sine(double hz, double amplitude) {
     return [=](int i) {
@@ -44,16 +38,16 @@ TEST(SpeechBand, PassesTheVoiceAndKeepsOutHumAndHiss) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hz);
-        const double g = gain(make(44100, sine(c.hz, 10000), sine(c.hz, 10000)), 10000);
+        const double g = gain(pairs_of(44100, sine(c.hz, 10000), sine(c.hz, 10000)), 10000);
         EXPECT_GE(g, c.at_least);
         EXPECT_LE(g, c.at_most);
     }
 }
 
 TEST(SpeechBand, ChannelsInOppositePhaseDoNotCancel) {
-    const auto in_phase = make(44100, sine(1000, 8000), sine(1000, 8000));
-    const auto opposite = make(44100, sine(1000, 8000), sine(1000, -8000));
-    const auto one_side = make(44100, sine(1000, 8000), [](int) { return 0; });
+    const auto in_phase = pairs_of(44100, sine(1000, 8000), sine(1000, 8000));
+    const auto opposite = pairs_of(44100, sine(1000, 8000), sine(1000, -8000));
+    const auto one_side = pairs_of(44100, sine(1000, 8000), [](int) { return 0; });
     EXPECT_NEAR(gain(opposite, 8000), gain(in_phase, 8000), 0.05);
     EXPECT_NEAR(gain(one_side, 8000), gain(in_phase, 8000) / 2, 0.05);
 }
@@ -85,7 +79,7 @@ TEST(SpeechBand, ACrossingMustSwingBeyondTheHysteresisOnBothSides) {
 sample bursts(double tone, double noise, double gain_db = 0) {
     const double g = std::pow(10.0, gain_db / 20.0);
     unsigned state = 12345;
-    return make(
+    return pairs_of(
         20 * 44100,
         [=, &state](int i) mutable {
             state = state * 1103515245 + 12345;
@@ -120,7 +114,7 @@ TEST(Levels, TheBoundFollowsTheLevelAndSitsBetweenTheFloorAndTheSpeech) {
         EXPECT_EQ(noisy.hysteresis, noisy.noise_floor);
     }
 
-    EXPECT_EQ(measure(make(
+    EXPECT_EQ(measure(pairs_of(
                           44100, [](int) { return 0; }, [](int) { return 0; }))
                   .bound,
               1);

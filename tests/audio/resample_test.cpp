@@ -4,19 +4,11 @@
 
 #include <cmath>
 
+#include "support/small_samples.h"
+
 using namespace yammo;
 
 namespace {
-
-int crossings(const sample& s, bool right) {
-    int n = 0;
-    for (int i = 1; i < s.getLength(); ++i) {
-        const int a = right ? s.getRight(i - 1) : s.getLeft(i - 1);
-        const int b = right ? s.getRight(i) : s.getLeft(i);
-        n += (a < 0) != (b < 0);
-    }
-    return n;
-}
 
 // Converts `source` in blocks of `block` pairs, as the readers do.
 sample convert_in_blocks(const sample& source, int channels, int block) {
@@ -44,8 +36,8 @@ TEST(Resample, EachChannelKeepsItsOwnToneWhateverTheBlocks) {
     }
     const sample whole = convert_in_blocks(stereo, 2, stereo.getLength()); // in one block
     EXPECT_NEAR(whole.getLength(), 3 * 44100, 2);
-    EXPECT_NEAR(crossings(whole, false), 3 * 2 * 440, 4);
-    EXPECT_NEAR(crossings(whole, true), 3 * 2 * 1000, 4);
+    EXPECT_NEAR(sign_changes(whole), 3 * 2 * 440, 4);
+    EXPECT_NEAR(sign_changes(whole, true), 3 * 2 * 1000, 4);
 
     const sample small_blocks = convert_in_blocks(stereo, 2, 1000); // small: one after the other
     const sample mono = convert_in_blocks(left_only, 1, 4096);

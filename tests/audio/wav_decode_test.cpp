@@ -10,6 +10,7 @@
 #include "error.h"
 #include "support/forward_only.h"
 #include "support/scratch_dir.h"
+#include "support/small_samples.h"
 #include "support/wav_bytes.h"
 
 using namespace yammo;
@@ -245,11 +246,7 @@ TEST(WavDecode, OtherRatesComeOutAt44100WithTheirDuration) {
         w.data = pcm(tone, 2);
         const sample s = decode(w.build());
         EXPECT_NEAR(s.getLength(), 2 * 44100, 2);
-        int crossings = 0;
-        for (int i = 1; i < s.getLength(); ++i) {
-            crossings += (s.getLeft(i - 1) < 0) != (s.getLeft(i) < 0);
-        }
-        EXPECT_NEAR(crossings, 2 * 2 * 440, 4) << "the pitch must survive";
+        EXPECT_NEAR(sign_changes(s), 2 * 2 * 440, 4) << "the pitch must survive";
     }
 }
 

@@ -6,18 +6,11 @@
 
 #include "error.h"
 #include "support/scratch_dir.h"
+#include "support/small_samples.h"
 
 using namespace yammo;
 
 namespace {
-
-sample pairs(std::initializer_list<std::pair<int, int>> values) {
-    sample s;
-    for (auto [l, r] : values) {
-        s.add_pair(l, r);
-    }
-    return s;
-}
 
 std::string data_bytes(const std::string& file) {
     return file.substr(WavFileForIO::header_size);
@@ -44,7 +37,7 @@ TEST(WavFile, ValuesAreWrittenLittleEndianAndWrapToSixteenBits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         const std::string path = dir.file("one.wav");
-        write_wav(path, pairs({{c.value, 0}}));
+        write_wav(path, pairs_of({{c.value, 0}}));
         const std::string file = read_bytes(path);
         ASSERT_EQ(file.size(), 48u);
         EXPECT_EQ(data_bytes(file), c.bytes + std::string("\0\0", 2));
@@ -60,7 +53,7 @@ TEST(WavFile, ValuesAreWrittenLittleEndianAndWrapToSixteenBits) {
 
 TEST(WavFile, LeftThenRightPerPair) {
     scratch_dir dir;
-    write_wav(dir.file("lr.wav"), pairs({{1, -1}}));
+    write_wav(dir.file("lr.wav"), pairs_of({{1, -1}}));
     EXPECT_EQ(data_bytes(read_bytes(dir.file("lr.wav"))), std::string("\x01\x00\xff\xff", 4));
 }
 
@@ -94,7 +87,7 @@ TEST(WavFile, SaveReplacesALongerFileWhole) {
     scratch_dir dir;
     const std::string path = dir.file("out.wav");
     write_bytes(path, std::string(1000, 'x'));
-    write_wav(path, pairs({{3, 4}, {5, 6}}));
+    write_wav(path, pairs_of({{3, 4}, {5, 6}}));
     EXPECT_EQ(read_bytes(path).size(), 52u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
         << "no temporary left behind";
@@ -102,7 +95,7 @@ TEST(WavFile, SaveReplacesALongerFileWhole) {
 
 TEST(WavFile, DataClaimedBeyondTheFileIsReadAsFarAsItGoes) {
     scratch_dir dir;
-    write_wav(dir.file("cut.wav"), pairs({{1, 2}, {3, 4}, {5, 6}}));
+    write_wav(dir.file("cut.wav"), pairs_of({{1, 2}, {3, 4}, {5, 6}}));
     std::string bytes = read_bytes(dir.file("cut.wav"));
     bytes[40] = '\xff';
     bytes[41] = '\xff';
@@ -134,7 +127,7 @@ TEST(WavFile, AFailedSaveNamesTheFileAndLeavesNothing) {
     scratch_dir dir;
     WavFileForIO out;
     out.setPath(dir.file("no-such-folder/out.wav"));
-    out.import_sample(pairs({{1, 1}}));
+    out.import_sample(pairs_of({{1, 1}}));
     try {
         out.save();
         ADD_FAILURE() << "saved into a missing folder";
