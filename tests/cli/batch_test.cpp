@@ -14,16 +14,13 @@
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "support/spoken_truth.h"
+#include "support/tones_test.h"
 
 using namespace yammo;
 
 namespace {
 
-class Batch : public testing::Test {
-  protected:
-    void SetUp() override { write_wav(dir.file("tones.wav"), tone_recording()); }
-    scratch_dir dir;
-};
+class Batch : public tones_test {};
 
 TEST_F(Batch, PrintsTheRunWithoutTheDialogueAndEndsWithWhereTheOutputWent) {
     const auto r = run_yammo(dir.path(), "", {"-s", "2", "-p", "--seed", "9", "tones.wav"});

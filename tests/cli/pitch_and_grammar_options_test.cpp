@@ -7,18 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "support/recordings.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
+#include "support/tones_test.h"
 
 using namespace yammo;
 
 namespace {
 
-class PitchAndGrammar : public testing::Test {
+class PitchAndGrammar : public tones_test {
   protected:
-    void SetUp() override { write_wav(dir.file("tones.wav"), tone_recording()); }
-
     struct result {
         std::string transcript; // up to the line that names the output
         std::string audio;
@@ -44,7 +42,6 @@ class PitchAndGrammar : public testing::Test {
         }
         return classes;
     }
-    scratch_dir dir;
 };
 
 TEST_F(PitchAndGrammar, TheDefaultsSpelledOutChangeNoByte) {

@@ -20,6 +20,7 @@
 #include "support/recordings.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
+#include "support/tones_test.h"
 
 using namespace yammo;
 
@@ -53,11 +54,7 @@ std::vector<std::string> files_in(const std::filesystem::path& folder) {
     return names;
 }
 
-class Cuts : public testing::Test {
-  protected:
-    void SetUp() override { write_wav(dir.file("tones.wav"), tone_recording()); }
-    scratch_dir dir;
-};
+class Cuts : public tones_test {};
 
 // Every word and pause as its own file, in input order, holding exactly the record's pairs, and an
 // index that says what the JSON says.

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "audio/WavFileForIO.h"
-#include "support/recordings.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
+#include "support/tones_test.h"
 
 using namespace yammo;
 
@@ -28,9 +28,8 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-class Records : public testing::Test {
+class Records : public tones_test {
   protected:
-    void SetUp() override { write_wav(dir.file("tones.wav"), tone_recording()); }
     program_result run(std::vector<std::string> extra) {
         std::vector<std::string> args{"-s",       "6",        "-p",     "--seed",          "3",      "--json",
                                       "run.json", "--labels", "in.txt", "--output-labels", "out.txt"};
@@ -39,7 +38,6 @@ class Records : public testing::Test {
         return run_yammo(dir.path(), "", args);
     }
     json document() const { return json::parse(read_bytes(dir.file("run.json"))); }
-    scratch_dir dir;
 };
 
 TEST_F(Records, TheJsonSaysWhatTheTranscriptPrints) {
