@@ -10,6 +10,7 @@
 
 #include <random>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,33 +66,54 @@ struct segmentation {
     std::string transcript;
 };
 
-segmentation segment(const sample& input) {
+// The fixtures below are worked out by hand; the program's pass and the plain reference passes must
+// both give them.
+enum class passes { program, reference };
+constexpr passes both_passes[] = {passes::program, passes::reference};
+
+segmentation segment(const sample& input, passes how) {
     segmentation result;
     sample window;
     int position = 0;
     std::ostringstream out;
-    locate_words(input, window, position, result.words, out);
-    locate_pauses(input, window, position, result.pauses, out);
+    if (how == passes::program) {
+        locate_words_and_pauses(input, window, position, result.words, result.pauses, out);
+    } else {
+        locate_words(input, window, position, result.words, out);
+        locate_pauses(input, window, position, result.pauses, out);
+    }
     sort_pauses(result.pauses, result.enough_pauses, out);
     result.transcript = out.str();
     return result;
 }
 
+std::string name_of(passes how) {
+    return how == passes::program ? "the program's pass" : "the reference passes";
+}
+
 TEST(Segmentation, TwoWordsBetweenThreeSilences) {
-    const auto r = segment(input_builder().zeros(10).square(20).zeros(10).square(20).zeros(10).build());
-    EXPECT_EQ(bounds_of(r.words), (bounds{{8831, 26491}, {35321, 52981}}));
-    EXPECT_EQ(bounds_of(r.pauses), (bounds{{52981, 60928}, {26491, 35321}, {1, 8831}}));
-    EXPECT_FALSE(r.enough_pauses);
-    EXPECT_EQ(r.transcript, "parsing sample, locating words...done.\n"
-                            "parsing sample, locating pauses between words...done.\n"
-                            "sorting...done.\n");
+    for (const passes how : both_passes) {
+        SCOPED_TRACE(name_of(how));
+        const auto r =
+            segment(input_builder().zeros(10).square(20).zeros(10).square(20).zeros(10).build(), how);
+        EXPECT_EQ(bounds_of(r.words), (bounds{{8831, 26491}, {35321, 52981}}));
+        EXPECT_EQ(bounds_of(r.pauses), (bounds{{52981, 60928}, {26491, 35321}, {1, 8831}}));
+        EXPECT_FALSE(r.enough_pauses);
+        EXPECT_EQ(r.transcript, "parsing sample, locating words...done.\n"
+                                "parsing sample, locating pauses between words...done.\n"
+                                "sorting...done.\n");
+    }
 }
 
 TEST(Segmentation, TheNextPauseStartsOnTheStretchLeftInTheWindow) {
-    const auto r = segment(input_builder().zeros(10).late_square(10).zeros(10).square(20).zeros(10).build());
-    EXPECT_EQ(bounds_of(r.words), (bounds{{18544, 36204}}));
-    // Sorted: 7947, 8830 and 9713 pairs.
-    EXPECT_EQ(bounds_of(r.pauses), (bounds{{36204, 44151}, {1, 8831}, {8831, 18544}}));
+    for (const passes how : both_passes) {
+        SCOPED_TRACE(name_of(how));
+        const auto r =
+            segment(input_builder().zeros(10).late_square(10).zeros(10).square(20).zeros(10).build(), how);
+        EXPECT_EQ(bounds_of(r.words), (bounds{{18544, 36204}}));
+        // Sorted: 7947, 8830 and 9713 pairs.
+        EXPECT_EQ(bounds_of(r.pauses), (bounds{{36204, 44151}, {1, 8831}, {8831, 18544}}));
+    }
 }
 
 TEST(Segmentation, DurationLimitsAreStrictAndCountWholeChunks) {
@@ -111,56 +133,74 @@ TEST(Segmentation, DurationLimitsAreStrictAndCountWholeChunks) {
         {"100 chunks are too long", input_builder().zeros(100).square(20).zeros(5).build(), 1, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto r = segment(c.input);
-        EXPECT_EQ(r.words.size(), c.words);
-        EXPECT_EQ(r.pauses.size(), c.pauses);
+        for (const passes how : both_passes) {
+            SCOPED_TRACE(std::string(c.name) + ", " + name_of(how));
+            const auto r = segment(c.input, how);
+            EXPECT_EQ(r.words.size(), c.words);
+            EXPECT_EQ(r.pauses.size(), c.pauses);
+        }
     }
 }
 
 TEST(Segmentation, AWordRunningToTheEndIsCutAtTheLastWholeChunk) {
-    const auto r = segment(input_builder().zeros(5).square(30).pairs(500, 5000).build());
-    EXPECT_EQ(bounds_of(r.words), (bounds{{4416, 4416 + 29 * chunk}}));
+    for (const passes how : both_passes) {
+        SCOPED_TRACE(name_of(how));
+        const auto r = segment(input_builder().zeros(5).square(30).pairs(500, 5000).build(), how);
+        EXPECT_EQ(bounds_of(r.words), (bounds{{4416, 4416 + 29 * chunk}}));
+    }
 }
 
 TEST(Segmentation, MoreThanTenPausesAreEnough) {
     for (int count : {10, 11}) {
-        SCOPED_TRACE(count);
         input_builder b;
         b.zeros(5).square(20); // the window keeps pair 0, which must be quiet for any chunk to test silent
         for (int k = 1; k < count; ++k) {
             b.zeros(5 + k).square(20);
         }
-        const auto r = segment(b.build());
-        EXPECT_EQ(r.pauses.size(), static_cast<std::size_t>(count));
-        EXPECT_EQ(r.enough_pauses, count == 11);
-        for (std::size_t k = 1; k < r.pauses.size(); ++k) {
-            EXPECT_LE(r.pauses[k - 1].get_length(), r.pauses[k].get_length());
+        for (const passes how : both_passes) {
+            SCOPED_TRACE(std::to_string(count) + " pauses, " + name_of(how));
+            const auto r = segment(b.build(), how);
+            EXPECT_EQ(r.pauses.size(), static_cast<std::size_t>(count));
+            EXPECT_EQ(r.enough_pauses, count == 11);
+            for (std::size_t k = 1; k < r.pauses.size(); ++k) {
+                EXPECT_LE(r.pauses[k - 1].get_length(), r.pauses[k].get_length());
+            }
         }
     }
 }
 
 TEST(Segmentation, InputsShorterThanAChunkHoldNothing) {
     for (int n : {0, 1, 100, 441, 442, 882, 883}) {
-        SCOPED_TRACE(n);
-        const auto r = segment(input_builder().pairs(n, 3000).build());
-        EXPECT_TRUE(r.words.empty());
-        EXPECT_TRUE(r.pauses.empty());
-        EXPECT_FALSE(r.enough_pauses);
+        for (const passes how : both_passes) {
+            SCOPED_TRACE(std::to_string(n) + " pairs, " + name_of(how));
+            const auto r = segment(input_builder().pairs(n, 3000).build(), how);
+            EXPECT_TRUE(r.words.empty());
+            EXPECT_TRUE(r.pauses.empty());
+            EXPECT_FALSE(r.enough_pauses);
+        }
     }
 }
 
 TEST(PauseSort, EqualLengthsKeepTheExchangeSortsOrder) {
-    // Lengths 1, 2 (first), 2 (second), 3, 0; the start tells the records apart.
-    std::vector<werd> records{{10, 11, 0.0F}, {20, 22, 0.0F}, {30, 32, 0.0F}, {40, 43, 0.0F}, {50, 50, 0.0F}};
-    sort(records);
-    EXPECT_EQ(bounds_of(records), (bounds{{50, 50}, {10, 11}, {30, 32}, {20, 22}, {40, 43}}));
+    const struct {
+        const char* name;
+        void (*sorted)(std::vector<werd>&);
+    } sorts[] = {{"the program's sort", sort_fast}, {"the reference sort", sort}};
+    for (const auto& s : sorts) {
+        SCOPED_TRACE(s.name);
+        // Lengths 1, 2 (first), 2 (second), 3, 0; the start tells the records apart.
+        std::vector<werd> records{
+            {10, 11, 0.0F}, {20, 22, 0.0F}, {30, 32, 0.0F}, {40, 43, 0.0F}, {50, 50, 0.0F}};
+        s.sorted(records);
+        EXPECT_EQ(bounds_of(records), (bounds{{50, 50}, {10, 11}, {30, 32}, {20, 22}, {40, 43}}));
 
-    std::vector<werd> none;
-    sort(none);
-    std::vector<werd> one{{1, 5, 0.0F}};
-    sort(one);
-    EXPECT_EQ(bounds_of(one), (bounds{{1, 5}}));
+        std::vector<werd> none;
+        s.sorted(none);
+        EXPECT_TRUE(none.empty());
+        std::vector<werd> one{{1, 5, 0.0F}};
+        s.sorted(one);
+        EXPECT_EQ(bounds_of(one), (bounds{{1, 5}}));
+    }
 }
 
 // Speech-like material at random: quiet stretches, tones, loud noise, at lengths off the chunk grid.
@@ -311,9 +351,6 @@ TEST(PauseSort, TheFastSortGivesExactlyTheExchangeSortsOrder) {
         sort_fast(fast);
         ASSERT_EQ(bounds_of(fast), bounds_of(plain));
     }
-    std::vector<werd> example{{10, 11, 0.0F}, {20, 22, 0.0F}, {30, 32, 0.0F}, {40, 43, 0.0F}, {50, 50, 0.0F}};
-    sort_fast(example);
-    EXPECT_EQ(bounds_of(example), (bounds{{50, 50}, {10, 11}, {30, 32}, {20, 22}, {40, 43}}));
 }
 
 } // namespace
