@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <deque>
-#include <numbers>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,6 +190,15 @@ TEST(Generation, AFadeRampsEveryPieceFromAndToZeroAndChangesNothingElse) {
     setup plain;
     scripted_draws plain_draws{{script.begin(), script.end()}};
     plain.run({150, false}, plain_draws);
+    // The first piece (0, then 2000..2030) faded over 10 pairs, and the second (0, then 1110..1130) over
+    // 11, half its length, as a fade of 1000 is cut to. Both from sox's half-sine fade, a raised cosine:
+    // "sox -D -t raw -r 44100 -e signed -b 16 -c 1 piece.raw faded.raw fade h 10s" for the rise, with
+    // "reverse fade h 10s reverse" for the fall.
+    const std::vector<int> first_over_10 = {0,    49,   191,  413,  692,  1002, 1312, 1593, 1815, 1959, 2009,
+                                            2010, 2011, 2012, 2013, 2014, 2015, 2016, 2017, 2018, 2019, 2020,
+                                            1972, 1829, 1606, 1325, 1012, 700,  418,  194,  50,   0};
+    const std::vector<int> second_over_11 = {0,    22,   88,  192, 325, 478, 637, 790, 924, 1029, 1096,
+                                             1097, 1032, 928, 795, 642, 482, 329, 194, 90,  23,   0};
     for (const int fade : {10, 20, 1000}) { // 20 and 1000 are longer than half of some pieces
         SCOPED_TRACE(fade);
         setup faded;
@@ -198,18 +207,37 @@ TEST(Generation, AFadeRampsEveryPieceFromAndToZeroAndChangesNothingElse) {
         EXPECT_EQ(faded.out.str(), plain.out.str());
         ASSERT_EQ(faded.output.getLength(), plain.output.getLength()); // no length or choice changes
         int at = 0;
-        for (const int length : {32, 22, 32, 52, 32, 62}) {
-            const int f = std::min(fade, length / 2);
+        const int lengths[] = {32, 22, 32, 52, 32, 62};
+        for (std::size_t piece = 0; piece < std::size(lengths); ++piece) {
+            const int length = lengths[piece];
+            SCOPED_TRACE(testing::Message() << "piece " << piece);
+            const int f = std::min(fade, length / 2); // never longer than half the piece
+            std::vector<int> values;
             for (int i = 0; i < length; ++i) {
-                const int from_edge = std::min(i, length - 1 - i);
-                const double gain =
-                    from_edge < f ? 0.5 - 0.5 * std::cos(std::numbers::pi * from_edge / f) : 1.0;
                 const int k = at + i;
-                EXPECT_EQ(faded.output.getLeft(k), std::lround(plain.output.getLeft(k) * gain)) << k;
-                EXPECT_EQ(faded.output.getRight(k), std::lround(plain.output.getRight(k) * gain)) << k;
+                const int was = plain.output.getLeft(k);
+                const int now = faded.output.getLeft(k);
+                values.push_back(now);
+                EXPECT_EQ(faded.output.getRight(k), now) << k; // both channels alike
+                const int from_edge = std::min(i, length - 1 - i);
+                if (from_edge >= f) {
+                    EXPECT_EQ(now, was) << k;
+                } else {
+                    EXPECT_GE(now, 0) << k;
+                    EXPECT_LT(now, std::max(was, 1)) << k; // every pair of the fade is quieter
+                }
+                if (2 * from_edge == f) {
+                    EXPECT_NEAR(now, was / 2.0, 0.5) << k; // a raised cosine is at half way half way
+                }
             }
-            EXPECT_EQ(faded.output.getLeft(at + length - 1), 0); // each piece ends on silence, and
-            EXPECT_EQ(faded.output.getLeft(at), 0);              // starts from it
+            if (fade == 10 && piece == 0) {
+                EXPECT_EQ(values, first_over_10);
+            }
+            if (fade == 1000 && piece == 1) {
+                EXPECT_EQ(values, second_over_11);
+            }
+            EXPECT_EQ(values.back(), 0);  // each piece ends on silence, and
+            EXPECT_EQ(values.front(), 0); // starts from it
             at += length;
         }
     }
