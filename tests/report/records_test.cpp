@@ -2,11 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "audio/WavFileForIO.h"
 #include "support/run_program.h"
@@ -117,21 +118,27 @@ TEST_F(Records, TheLabelTracksLineUpWithTheStretches) {
     const auto r = run({});
     ASSERT_EQ(r.status, 0) << r.err;
     const json doc = document();
+    // Each line's times and label, held to the stretch the JSON gives: its bounds in pairs, what it is
+    // (a word's class, or "pause"), and a frequency or a place in the input in seconds (the line's own
+    // layout is tested on a hand-made run in labels_test).
     struct stretch {
         double start, end;
-        std::string label;
+        std::string what;
+        std::vector<double> numbers; // none: the label is `what` alone
     };
     std::vector<stretch> expected;
     for (const auto& w : doc["words"]) {
-        expected.push_back({w["start"].get<int>() / 44100.0, w["end"].get<int>() / 44100.0,
-                            w["class"].get<std::string>() + " " +
-                                std::to_string(std::lround(w["frequency"].get<double>())) + " Hz"});
+        expected.push_back({w["start"].get<int>() / 44100.0,
+                            w["end"].get<int>() / 44100.0,
+                            w["class"].get<std::string>(),
+                            {w["frequency"].get<double>()}});
     }
     for (const auto& p : doc["pauses"]) {
-        expected.push_back({p["start"].get<int>() / 44100.0, p["end"].get<int>() / 44100.0, "pause"});
+        expected.push_back({p["start"].get<int>() / 44100.0, p["end"].get<int>() / 44100.0, "pause", {}});
     }
     std::stable_sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.start < b.start; });
-    const auto check = [](const std::vector<std::string>& lines, const std::vector<stretch>& want) {
+    const auto check = [](const std::vector<std::string>& lines, const std::vector<stretch>& want,
+                          const std::regex& label, double within) {
         ASSERT_EQ(lines.size(), want.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             SCOPED_TRACE(lines[i]);
@@ -140,23 +147,32 @@ TEST_F(Records, TheLabelTracksLineUpWithTheStretches) {
                 std::regex_match(lines[i], m, std::regex("([0-9]+\\.[0-9]{6})\t([0-9]+\\.[0-9]{6})\t(.+)")));
             EXPECT_NEAR(std::stod(m[1]), want[i].start, 5e-7);
             EXPECT_NEAR(std::stod(m[2]), want[i].end, 5e-7);
-            EXPECT_EQ(m[3].str(), want[i].label);
+            const std::string text = m[3].str();
+            if (want[i].numbers.empty()) {
+                EXPECT_EQ(text, want[i].what);
+                continue;
+            }
+            std::smatch l;
+            ASSERT_TRUE(std::regex_match(text, l, label));
+            ASSERT_EQ(l.size(), want[i].numbers.size() + 2);
+            EXPECT_EQ(l[1].str(), want[i].what);
+            for (std::size_t k = 0; k < want[i].numbers.size(); ++k) {
+                EXPECT_NEAR(std::stod(l[k + 2]), want[i].numbers[k], within);
+            }
         }
     };
-    check(lines_of(read_bytes(dir.file("in.txt"))), expected);
+    check(lines_of(read_bytes(dir.file("in.txt"))), expected, std::regex("([A-F]) ([0-9]+) Hz"), 0.5);
 
     std::vector<stretch> pieces;
     for (const auto& p : doc["output"]["pieces"]) {
         const std::int64_t from = p["output_start"];
-        char where[64];
-        std::snprintf(where, sizeof where, " from %.3f-%.3f s", p["input_start"].get<int>() / 44100.0,
-                      p["input_end"].get<int>() / 44100.0);
-        pieces.push_back(
-            {static_cast<double>(from) / 44100.0,
-             static_cast<double>(from + p["length"].get<std::int64_t>()) / 44100.0,
-             (p["kind"] == "word" ? p["class"].get<std::string>() : std::string("pause")) + where});
+        pieces.push_back({static_cast<double>(from) / 44100.0,
+                          static_cast<double>(from + p["length"].get<std::int64_t>()) / 44100.0,
+                          p["kind"] == "word" ? p["class"].get<std::string>() : std::string("pause"),
+                          {p["input_start"].get<int>() / 44100.0, p["input_end"].get<int>() / 44100.0}});
     }
-    check(lines_of(read_bytes(dir.file("out.txt"))), pieces);
+    check(lines_of(read_bytes(dir.file("out.txt"))), pieces,
+          std::regex("([A-F]|pause) from ([0-9]+\\.[0-9]{3})-([0-9]+\\.[0-9]{3}) s"), 5e-4);
 }
 
 TEST_F(Records, QuietRunsWriteThemTooAndTheSameSeedWritesTheSame) {

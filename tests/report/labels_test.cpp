@@ -1,0 +1,34 @@
+#include "report/labels.h"
+
+#include <gtest/gtest.h>
+
+#include "run.h"
+
+using namespace yammo;
+
+namespace {
+
+// Two words and a pause, and an output spliced from them with a stretch of silence after: every line
+// below worked out by hand, at 44100 pairs a second.
+TEST(Labels, EveryStretchIsALineOfItsSecondsAndWhatItIs) {
+    run_objects run;
+    run.words = {{88200, 90405, 150.5F, 'F'}, {44100, 66150, 439.6F, 'C'}};
+    run.pauses = {{66150, 88200, 0.0F}};
+    run.log.pieces = {
+        {true, 'C', 44100, 66150, 0, 22052},
+        {false, ' ', 66150, 88200, 22052, 22052},
+        {true, 'F', 88200, 90405, 44104, 2207},
+        {false, ' ', 0, 0, 46311, 441, true},
+    };
+    const run_request request;
+    const run_record record{run, request};
+    EXPECT_EQ(input_labels(record), "1.000000\t1.500000\tC 440 Hz\n"
+                                    "1.500000\t2.000000\tpause\n"
+                                    "2.000000\t2.050000\tF 151 Hz\n");
+    EXPECT_EQ(output_labels(record), "0.000000\t0.500045\tC from 1.000-1.500 s\n"
+                                     "0.500045\t1.000091\tpause from 1.500-2.000 s\n"
+                                     "1.000091\t1.050136\tF from 2.000-2.050 s\n"
+                                     "1.050136\t1.060136\tsilence\n");
+}
+
+} // namespace
