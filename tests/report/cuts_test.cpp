@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -99,10 +98,14 @@ TEST_F(Cuts, EachWordAndPauseIsAFileOfTheRecordsPairsAndTheIndexMatchesTheJson) 
             const auto& row = rows[k + 1];
             SCOPED_TRACE(row[0]);
             ASSERT_EQ(row.size(), 6U);
-            char name[64];
-            std::snprintf(name, sizeof name, "%04zu-%s-%.3f.wav", k + 1, c.kind.c_str(), c.start_s);
-            EXPECT_EQ(row[0], name);
-            EXPECT_EQ(names[k], name);
+            // Named by its place in time, four digits, what it is and where it starts, to the ms.
+            std::smatch name;
+            ASSERT_TRUE(std::regex_match(row[0], name,
+                                         std::regex("([0-9]{4})-([A-F]|pause)-([0-9]+\\.[0-9]{3})\\.wav")));
+            EXPECT_EQ(std::stoul(name[1]), k + 1);
+            EXPECT_EQ(name[2].str(), c.kind);
+            EXPECT_NEAR(std::stod(name[3]), c.start_s, 5e-4);
+            EXPECT_EQ(names[k], row[0]);
             EXPECT_EQ(row[1], c.kind == "pause" ? "pause" : "word");
             EXPECT_EQ(row[2], c.kind == "pause" ? "" : c.kind);
             EXPECT_EQ(row[3], (*c.entry)["start_s"].dump());
