@@ -5,18 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "support/small_samples.h"
+
 using namespace yammo;
 
 namespace {
-
-// Pair k of a ramp holds k on the left and -k on the right, so every copied pair says where it came from.
-sample ramp(int n) {
-    sample s;
-    for (int k = 0; k < n; ++k) {
-        s.add_pair(k, -k);
-    }
-    return s;
-}
 
 std::vector<int> lefts(const sample& s) {
     std::vector<int> v;
@@ -49,7 +42,7 @@ TEST(SampleSnip, CopiesLengthPlusOnePairsAndKeepsTheDestinationsFirstPair) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const sample source = ramp(c.source_length);
+        const sample source = numbered(c.source_length);
         sample destination;
         for (int k = 0; k < c.destination_length; ++k) {
             destination.add_pair(100 + k, -(100 + k));
@@ -58,12 +51,12 @@ TEST(SampleSnip, CopiesLengthPlusOnePairsAndKeepsTheDestinationsFirstPair) {
         source.snip(destination, position, c.length);
         EXPECT_EQ(lefts(destination), c.expected);
         EXPECT_EQ(position, c.expected_position);
-        EXPECT_EQ(lefts(source), lefts(ramp(c.source_length))) << "the source must not change";
+        EXPECT_EQ(lefts(source), lefts(numbered(c.source_length))) << "the source must not change";
     }
 }
 
 TEST(SampleSnip, AnalysisWindowHolds884PairsAndAdvances883) {
-    const sample source = ramp(5000);
+    const sample source = numbered(5000);
     sample window;
     int position = 0;
     source.snip(window, position, 882);
@@ -81,7 +74,7 @@ TEST(SampleSnip, OutsideItsContractNeverReadsOutsideTheSource) {
     sample().snip(destination, position, 882);
     EXPECT_EQ(destination.getLength(), 0);
 
-    const sample tiny = ramp(3);
+    const sample tiny = numbered(3);
     position = 0;
     tiny.snip(destination, position, 882); // wraps many times
     ASSERT_EQ(destination.getLength(), 883);
@@ -99,7 +92,7 @@ std::vector<int> ramp_from(int first, int count) {
 // A long snip shows the source's pairs instead of copying them; whatever is done to the window after
 // must see exactly what a copy would have held.
 TEST(SampleSnip, ALongStretchReadsAsACopyWouldThroughEveryLaterChange) {
-    const sample source = ramp(30000);
+    const sample source = numbered(30000);
     sample window;
     int position = 5;
     source.snip(window, position, 9999); // an empty window keeps nothing
@@ -134,7 +127,7 @@ TEST(SampleSnip, ALongStretchReadsAsACopyWouldThroughEveryLaterChange) {
 }
 
 TEST(SampleAppend, AddsACopyEvenOfItself) {
-    sample s = ramp(2);
+    sample s = numbered(2);
     s.append(sample());
     EXPECT_EQ(lefts(s), (std::vector<int>{0, 1}));
     s.append(s);

@@ -10,6 +10,14 @@ sample pairs_of(int n, const std::function<int(int)>& left, const std::function<
     return s;
 }
 
+sample numbered(int n) {
+    sample s;
+    for (int i = 0; i < n; ++i) {
+        s.add_pair(i % 30000, -(i % 30000));
+    }
+    return s;
+}
+
 sample pairs_of(std::initializer_list<std::pair<int, int>> values) {
     sample s;
     for (const auto& [left, right] : values) {

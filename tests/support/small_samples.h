@@ -14,6 +14,10 @@ namespace yammo {
 sample pairs_of(
     int n, const std::function<int(int)>& left, const std::function<int(int)>& right = [](int) { return 0; });
 
+// Pair i holds i (counted again from 0 after 29999) on the left and -i on the right, so that every
+// copied or spliced pair says where it came from, in either channel.
+sample numbered(int n);
+
 // The pairs listed, (left, right) each.
 sample pairs_of(std::initializer_list<std::pair<int, int>> values);
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/small_samples.h"
+
 using namespace yammo;
 
 namespace {
@@ -28,15 +30,6 @@ struct scripted_draws {
         };
     }
 };
-
-// Pair i of the input holds i in both channels, so every spliced piece shows where it came from.
-sample numbered(int n) {
-    sample s;
-    for (int i = 0; i < n; ++i) {
-        s.add_pair(i, i);
-    }
-    return s;
-}
 
 // Records spaced 100 pairs apart with the given lengths, starting at `from`.
 std::vector<werd> records(int from, const std::vector<int>& lengths, char word_class = ' ') {
@@ -218,7 +211,7 @@ TEST(Generation, AFadeRampsEveryPieceFromAndToZeroAndChangesNothingElse) {
                 const int was = plain.output.getLeft(k);
                 const int now = faded.output.getLeft(k);
                 values.push_back(now);
-                EXPECT_EQ(faded.output.getRight(k), now) << k; // both channels alike
+                EXPECT_EQ(faded.output.getRight(k), -now) << k; // both channels alike
                 const int from_edge = std::min(i, length - 1 - i);
                 if (from_edge >= f) {
                     EXPECT_EQ(now, was) << k;

@@ -7,18 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "support/small_samples.h"
+
 using namespace yammo;
 
 namespace {
-
-// Pair i holds i and -i, so that any piece out of place shows.
-sample numbered(int n) {
-    sample s;
-    for (int i = 0; i < n; ++i) {
-        s.add_pair(i % 30000, -(i % 30000));
-    }
-    return s;
-}
 
 // A grammar of three classes, words of several lengths and a dozen pauses, drawn from a seeded generator.
 struct fixture {
