@@ -17,15 +17,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "support/recordings.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
+#include "support/tones_test.h"
 
 using namespace yammo;
 
 namespace fs = std::filesystem;
 
 namespace {
+
+class OutputTargets : public tones_test {};
+class OutputSignals : public tones_test {};
 
 constexpr uid_t nobody = 65534;
 
@@ -42,10 +45,8 @@ mode_t current_umask() {
 }
 
 // Every kind of thing that can stand where the output goes, and what is left there afterwards.
-TEST(OutputTargets, EachKindOfPathGetsTheOutputOrIsRefusedBeforeAnyWork) {
-    scratch_dir dir;
+TEST_F(OutputTargets, EachKindOfPathGetsTheOutputOrIsRefusedBeforeAnyWork) {
     ::chmod(dir.path().c_str(), 0777); // so that another user can work in it
-    write_wav(dir.file("tones.wav"), tone_recording());
     ::chmod(dir.file("tones.wav").c_str(), 0644);
     const std::vector<std::string> run_args{"-q", "-s", "2", "--seed", "4", "-o"};
     const auto run = [&](const std::string& output, const std::function<void()>& in_child = {}) {
@@ -151,9 +152,7 @@ TEST(OutputTargets, EachKindOfPathGetsTheOutputOrIsRefusedBeforeAnyWork) {
     EXPECT_FALSE(temporary_file_left(dir.path()));
 }
 
-TEST(OutputTargets, AFifoOrADeviceIsWrittenStraightToAndStaysWhatItWas) {
-    scratch_dir dir;
-    write_wav(dir.file("tones.wav"), tone_recording());
+TEST_F(OutputTargets, AFifoOrADeviceIsWrittenStraightToAndStaysWhatItWas) {
     const std::vector<std::string> args{"-q", "-s", "2", "--seed", "4", "-o"};
     const auto run = [&](const std::string& output) {
         auto a = args;
@@ -180,9 +179,7 @@ TEST(OutputTargets, AFifoOrADeviceIsWrittenStraightToAndStaysWhatItWas) {
     EXPECT_TRUE(S_ISCHR(mode_of(dir.file("null.wav"))));
 }
 
-TEST(OutputSignals, AFileSizeLimitIsAWriteErrorThatLeavesTheEarlierOutput) {
-    scratch_dir dir;
-    write_wav(dir.file("tones.wav"), tone_recording());
+TEST_F(OutputSignals, AFileSizeLimitIsAWriteErrorThatLeavesTheEarlierOutput) {
     write_bytes(dir.file("out.wav"), "an earlier output");
     const auto r = run_yammo(dir.path(), "", {"-q", "-s", "30", "-o", "out.wav", "tones.wav"}, [] {
         const rlimit limit{100000, 100000};
@@ -194,9 +191,7 @@ TEST(OutputSignals, AFileSizeLimitIsAWriteErrorThatLeavesTheEarlierOutput) {
     EXPECT_FALSE(temporary_file_left(dir.path()));
 }
 
-TEST(OutputSignals, AHangupTheParentIgnoresStaysIgnored) {
-    scratch_dir dir;
-    write_wav(dir.file("tones.wav"), tone_recording());
+TEST_F(OutputSignals, AHangupTheParentIgnoresStaysIgnored) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -219,9 +214,7 @@ TEST(OutputSignals, AHangupTheParentIgnoresStaysIgnored) {
     EXPECT_GT(fs::file_size(dir.file("tones_out.wav")), 900u * 44100 * 4);
 }
 
-TEST(OutputTargets, AnEmptyOutputIsStillAFileOfItsFormat) {
-    scratch_dir dir;
-    write_wav(dir.file("tones.wav"), tone_recording());
+TEST_F(OutputTargets, AnEmptyOutputIsStillAFileOfItsFormat) {
     for (const char* name : {"e.wav", "e.flac", "e.ogg", "e.mp3"}) {
         SCOPED_TRACE(name);
         const auto r = run_yammo(dir.path(), "", {"-q", "-s", "0", "-o", name, "tones.wav"});

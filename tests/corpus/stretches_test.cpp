@@ -5,18 +5,18 @@
 #include <vector>
 
 #include "corpus/stretches.h"
-#include "support/recordings.h"
 #include "support/scratch_dir.h"
+#include "support/tones_test.h"
 
 using namespace yammo;
 
 namespace {
 
+class Stretches : public tones_test {};
+
 // Every way a recording may be stored: the stretches read from it are the pairs the whole read gives,
 // whether they are read by seeking or by decoding it all.
-TEST(Stretches, AreThePairsOfTheWholeRecordingInEveryFormat) {
-    scratch_dir dir;
-    write_wav(dir.file("tones.wav"), tone_recording());
+TEST_F(Stretches, AreThePairsOfTheWholeRecordingInEveryFormat) {
     struct {
         const char* file;
         const char* made_by; // from tones.wav, in the scratch folder
@@ -60,9 +60,7 @@ TEST(Stretches, AreThePairsOfTheWholeRecordingInEveryFormat) {
     }
 }
 
-TEST(Stretches, ARecordingThatNoLongerHoldsItsPairsIsNamed) {
-    scratch_dir dir;
-    write_wav(dir.file("tones.wav"), tone_recording());
+TEST_F(Stretches, ARecordingThatNoLongerHoldsItsPairsIsNamed) {
     const int n = read_recording(dir.file("tones.wav")).getLength();
     for (const int claimed : {n + 1000, n - 1000}) {
         std::vector<source_stretch> wanted{{0, 10, 10}};
