@@ -206,11 +206,15 @@ TEST(Generation, AFadeRampsEveryPieceFromAndToZeroAndChangesNothingElse) {
             SCOPED_TRACE(testing::Message() << "piece " << piece);
             const int f = std::min(fade, length / 2); // never longer than half the piece
             std::vector<int> values;
+            std::vector<double> gains; // each pair's, to within its rounding: tolerance[i]
+            std::vector<double> tolerance;
             for (int i = 0; i < length; ++i) {
                 const int k = at + i;
                 const int was = plain.output.getLeft(k);
                 const int now = faded.output.getLeft(k);
                 values.push_back(now);
+                gains.push_back(was > 0 ? static_cast<double>(now) / was : 0.0);
+                tolerance.push_back(was > 0 ? 0.5 / was : 0.0);
                 EXPECT_EQ(faded.output.getRight(k), -now) << k; // both channels alike
                 const int from_edge = std::min(i, length - 1 - i);
                 if (from_edge >= f) {
@@ -221,6 +225,15 @@ TEST(Generation, AFadeRampsEveryPieceFromAndToZeroAndChangesNothingElse) {
                 }
                 if (2 * from_edge == f) {
                     EXPECT_NEAR(now, was / 2.0, 0.5) << k; // a raised cosine is at half way half way
+                }
+            }
+            // The gain rises from the start, and the fall is the rise read backwards.
+            for (int i = 1; i + 1 < length; ++i) {
+                const auto mirror = static_cast<std::size_t>(length - 1 - i);
+                const auto here = static_cast<std::size_t>(i);
+                EXPECT_NEAR(gains[here], gains[mirror], tolerance[here] + tolerance[mirror]) << i;
+                if (i + 1 <= length / 2 - 1) {
+                    EXPECT_LE(gains[here], gains[here + 1] + tolerance[here] + tolerance[here + 1]) << i;
                 }
             }
             if (fade == 10 && piece == 0) {
