@@ -434,21 +434,11 @@ void WavFileForIO::save(const std::function<void(double)>& progress) const {
         writer.commit();
         return;
     }
-    std::array<std::uint8_t, header_size> header{};
-    std::memcpy(&header[0], "RIFF", 4);
-    put_u32(&header[4], chunk_size);
-    std::memcpy(&header[8], "WAVE", 4);
-    std::memcpy(&header[12], "fmt ", 4);
-    put_u32(&header[16], static_cast<std::uint32_t>(subchunk1_size));
-    put_u16(&header[20], static_cast<std::uint16_t>(audio_format));
-    put_u16(&header[22], static_cast<std::uint16_t>(num_channels));
-    put_u32(&header[24], static_cast<std::uint32_t>(sample_rate));
-    put_u32(&header[28], static_cast<std::uint32_t>(byte_rate));
-    put_u16(&header[32], static_cast<std::uint16_t>(block_align));
-    put_u16(&header[34], static_cast<std::uint16_t>(bits_per_sample));
-    std::memcpy(&header[36], "data", 4);
-    put_u32(&header[40], data_size);
-
+    const auto header = wav_header(
+        {static_cast<std::uint32_t>(chunk_size), static_cast<std::uint32_t>(subchunk1_size),
+         static_cast<std::uint16_t>(audio_format), static_cast<std::uint16_t>(num_channels),
+         static_cast<std::uint32_t>(sample_rate), static_cast<std::uint32_t>(byte_rate),
+         static_cast<std::uint16_t>(block_align), static_cast<std::uint16_t>(bits_per_sample), data_size});
     safe_file file(path_);
     file.write(header.data(), header.size());
     file.write(data.data(), data_size);

@@ -13,6 +13,7 @@
 #include "audio/sample.h"
 #include "audio/sample_rate.h"
 #include "audio/wav_format.h"
+#include "audio/wav_writer.h"
 
 namespace yammo {
 
@@ -75,7 +76,7 @@ class WavFileForIO {
     // What was repaired while reading, one line each.
     const std::vector<std::string>& get_warnings() const { return warnings; }
 
-    static constexpr std::size_t header_size = 44;
+    static constexpr std::size_t header_size = wav_header_size;
 
   private:
     void read_header_from(std::istream& in, std::uint64_t size);
