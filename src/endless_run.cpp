@@ -3,6 +3,7 @@
 #include <iostream>
 #include <optional>
 
+#include "audio/compressed_encoder.h"
 #include "audio/output_format.h"
 #include "audio/paced_sink.h"
 #include "audio/sample_rate.h"
@@ -37,7 +38,7 @@ class counting_sink : public pair_sink {
 class streamed_encoding : public pair_sink {
   public:
     explicit streamed_encoding(const run_request& request)
-        : file(request.output_name), encoder(request.format, request.output_name, request.shape, &file) {}
+        : file(request.output_name), encoder(request.format, request.output_name, request.shape, file) {}
     void take(const sample::value* left, const sample::value* right, std::size_t n) override {
         stopped = stopped || stop_requested();
         if (!ended()) {

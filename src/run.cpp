@@ -10,6 +10,7 @@
 #include "analysis/recogniser.h"
 #include "analysis/segmentation.h"
 #include "audio/WavFileForIO.h"
+#include "audio/output_file.h"
 #include "endless_run.h"
 #include "error.h"
 #include "findings.h"
@@ -223,15 +224,12 @@ void save_output(const run_objects& run, const run_request& request, std::ostrea
         render(stage);
         stage.finish();
     };
-    if (request.format == output_format::wav && request.shape.is_default()) {
+    {
         live_counter counter(std::cerr, request.live_progress);
-        wav_writer writer(request.output_name, run.output.length, counter.as_function());
-        write(writer);
-        writer.commit();
-    } else {
-        compressed_encoder encoder(request.format, request.output_name, request.shape);
-        write(encoder);
-        write_file_safely(request.output_name, encoder.finish());
+        const std::unique_ptr<output_file> file = open_output(
+            request.format, request.output_name, request.shape, run.output.length, counter.as_function());
+        write(*file);
+        file->commit();
     }
     out << "done.\n" << std::flush;
 }

@@ -65,10 +65,6 @@ void wav_writer::take(const sample::value* left, const sample::value* right, std
     }
 }
 
-void wav_writer::commit() {
-    finish()->commit();
-}
-
 std::unique_ptr<safe_file> wav_writer::finish() {
     if (written != promised) {
         // The header promised another length: never leave a file that says what it is not.

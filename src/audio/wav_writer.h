@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/pair_sink.h"
+#include "audio/output_file.h"
 #include "platform/safe_file.h"
 
 namespace yammo {
@@ -46,14 +46,12 @@ std::array<std::uint8_t, wav_header_size> canonical_wav_header(std::int64_t pair
 //     wav_writer out(path, pairs);
 //     out.take(left, right, n);   // as the pairs are made
 //     out.commit();
-class wav_writer : public pair_sink {
+class wav_writer : public output_file {
   public:
     wav_writer(const std::string& path, std::int64_t pairs, std::function<void(double)> progress = {},
                existing how = existing::replaced);
     void take(const sample::value* left, const sample::value* right, std::size_t n) override;
-    void commit();
-    // The file with every pair written, for a caller that commits it with others (committed_together).
-    std::unique_ptr<safe_file> finish();
+    std::unique_ptr<safe_file> finish() override;
 
   private:
     std::string path;
