@@ -47,23 +47,6 @@ std::ifstream open_for_reading(const std::string& path, std::uint64_t& size) {
     return in;
 }
 
-// Lends a regular file's descriptor to the ranges' readers while it is read, and takes it back after.
-class regular_file_in_use {
-  public:
-    regular_file_in_use(decode_threads& threads, int fd) : threads(threads) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            threads.fd = fd;
-        }
-    }
-    ~regular_file_in_use() { threads.fd = -1; }
-    regular_file_in_use(const regular_file_in_use&) = delete;
-    regular_file_in_use& operator=(const regular_file_in_use&) = delete;
-
-  private:
-    decode_threads& threads;
-};
-
 } // namespace
 
 WavFileForIO::WavFileForIO(const std::string& path) : path_(path) {
@@ -87,74 +70,9 @@ void WavFileForIO::read_at(std::istream& in, std::uint64_t offset, std::uint8_t*
 }
 
 void WavFileForIO::read_from(std::istream& in, std::uint64_t size) {
-    read_header_from(in, size);
+    read_header(in, size);
     data.assign(data_size, 0);
     read_at(in, data_offset, data.data(), data_size);
-}
-
-void WavFileForIO::read_pairs(sample& destination, const std::function<void(double)>& progress) {
-    input_source source = open_input(path_);
-    read_pairs_from(source, destination, progress);
-}
-
-void WavFileForIO::read_pairs_from(input_source& source, sample& destination,
-                                   const std::function<void(double)>& progress) {
-    // What is not a mapped WAV is decoded into a file of pairs, which is then mapped the same way.
-    pair_file decoded(path_);
-    const auto decode = [&](std::istream& in, std::uint64_t size) {
-        decode_pairs(in, size, destination, progress, &decoded);
-        if (!decoded.warning().empty()) {
-            warnings.push_back(decoded.warning());
-        }
-    };
-    if (source.seekable()) {
-        if (source.is_file() && map_plain_wav(source, destination, progress)) {
-            return;
-        }
-        const regular_file_in_use file(threads, source.descriptor());
-        decode(source.stream(), *source.size());
-        return;
-    }
-    // A stream (standard input, a pipe, a device) is decoded as it arrives where its container
-    // allows that, and is otherwise copied to a file that can seek: never held whole in memory.
-    const std::string head = source.first_bytes(input_source::kept_head);
-    if ((head.size() >= 12 && head.starts_with("RIFF") && head.compare(8, 4, "WAVE") == 0) ||
-        head.starts_with("fLaC")) {
-        decode(source.stream(), unknown_size);
-        return;
-    }
-    const other_format seen = recognise_other_format(head, path_);
-    input_source copy =
-        copy_to_temporary(source, path_, largest_file_of(seen), too_long_reason(longest_recording_pairs));
-    const regular_file_in_use file(threads, copy.descriptor());
-    decode(copy.stream(), *copy.size());
-}
-
-bool WavFileForIO::map_plain_wav(input_source& source, sample& destination,
-                                 const std::function<void(double)>& progress) {
-    const std::uint64_t size = *source.size();
-    if (!is_riff_wave(source.stream(), size)) {
-        return false;
-    }
-    read_header_from(source.stream(), size);
-    // The file's bytes are the pairs as they are held only for 16-bit stereo at the output rate, on a
-    // little-endian host, at an even offset.
-    const wav_format f = format();
-    if (std::endian::native != std::endian::little || f.format_tag != format_pcm || f.channels != 2 ||
-        f.bits_per_sample != 16 || f.sample_rate != SAMPLE_RATE || data_offset % 2 != 0) {
-        return false;
-    }
-    std::optional<sample> mapped = map_pairs(source.descriptor(), data_offset, data_size / 4, path_);
-    if (!mapped) {
-        return false;
-    }
-    data.clear();
-    data.shrink_to_fit();
-    destination = std::move(*mapped);
-    if (progress) {
-        progress(1.0);
-    }
-    return true;
 }
 
 bool WavFileForIO::read_some_at(std::istream& in, std::uint64_t offset, std::uint8_t* to, std::size_t n,
@@ -166,26 +84,10 @@ bool WavFileForIO::read_some_at(std::istream& in, std::uint64_t offset, std::uin
     return got == n;
 }
 
-void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample& destination,
-                                   const std::function<void(double)>& progress) {
-    decode_pairs(in, size, destination, progress, nullptr);
-}
-
-void WavFileForIO::decode_pairs(std::istream& in, std::uint64_t size, sample& destination,
-                                const std::function<void(double)>& progress, pair_file* decoded) {
-    if (!is_riff_wave(in, size)) {
-        // Every other container goes through libsndfile; the record keeps what the file said.
-        warnings.clear();
-        has_pending = false;
-        pending = sample();
-        other_format f = read_other_format(in, size, path_, destination, progress, threads, decoded);
-        sample_rate = f.sample_rate;
-        num_channels = static_cast<std::int16_t>(f.channels);
-        data_size = 0;
-        warnings = std::move(f.warnings);
-        return;
-    }
-    read_header_from(in, size);
+void WavFileForIO::decode_data(std::istream& in, std::uint64_t size, sample& destination,
+                               const std::function<void(double)>& progress, const decode_threads& threads,
+                               pair_file* decoded) {
+    read_header(in, size);
     data.clear();
     data.shrink_to_fit();
     destination.clear();
@@ -261,16 +163,6 @@ void WavFileForIO::to_output_rate(sample& pairs) const {
     }
 }
 
-bool WavFileForIO::is_riff_wave(std::istream& in, std::uint64_t size) const {
-    // Too short to be anything: the WAV reader says so in its own words.
-    if (size < 12) {
-        return true;
-    }
-    std::array<std::uint8_t, 12> riff{};
-    read_at(in, 0, riff.data(), riff.size());
-    return std::memcmp(riff.data(), "RIFF", 4) == 0 && std::memcmp(riff.data() + 8, "WAVE", 4) == 0;
-}
-
 void WavFileForIO::parse_format(const std::uint8_t* fmt, std::uint64_t claimed) {
     subchunk1_size = static_cast<std::int32_t>(claimed);
     audio_format = get_i16(&fmt[0]);
@@ -307,7 +199,20 @@ void WavFileForIO::parse_format(const std::uint8_t* fmt, std::uint64_t claimed) 
     }
 }
 
-void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
+void WavFileForIO::read_format_chunk(std::istream& in, std::uint64_t body, std::uint64_t claimed,
+                                     std::uint64_t size) {
+    if (claimed < 16) {
+        throw yammo_error(path_, "fmt chunk too short (" + std::to_string(claimed) + " bytes, at least 16)");
+    }
+    if (size != unknown_size && body + claimed > size) {
+        throw yammo_error(path_, "fmt chunk runs past the end of the file");
+    }
+    std::array<std::uint8_t, 40> fmt{};
+    read_at(in, body, fmt.data(), static_cast<std::size_t>(std::min<std::uint64_t>(claimed, fmt.size())));
+    parse_format(fmt.data(), claimed);
+}
+
+void WavFileForIO::read_header(std::istream& in, std::uint64_t size) {
     warnings.clear();
     has_pending = false; // a new record: nothing imported stands in for its data any more
     pending = sample();
@@ -340,17 +245,7 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
         const std::uint64_t body = pos + 8;
         const std::uint64_t claimed = get_u32(&head[4]);
         if (std::memcmp(head.data(), "fmt ", 4) == 0 && !have_format) {
-            if (claimed < 16) {
-                throw yammo_error(path_,
-                                  "fmt chunk too short (" + std::to_string(claimed) + " bytes, at least 16)");
-            }
-            if (!streaming && body + claimed > size) {
-                throw yammo_error(path_, "fmt chunk runs past the end of the file");
-            }
-            std::array<std::uint8_t, 40> fmt{};
-            read_at(in, body, fmt.data(),
-                    static_cast<std::size_t>(std::min<std::uint64_t>(claimed, fmt.size())));
-            parse_format(fmt.data(), claimed);
+            read_format_chunk(in, body, claimed, streaming ? unknown_size : size);
             have_format = true;
         } else if (std::memcmp(head.data(), "data", 4) == 0 && !have_data && streaming) {
             // Nothing after the data can be reached on a stream. A writer that cannot seek back

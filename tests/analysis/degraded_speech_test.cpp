@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "audio/WavFileForIO.h"
+#include "audio/source.h"
 #include "run.h"
 #include "support/analysed.h"
 #include "support/degrade.h"
@@ -29,9 +29,7 @@ sample spoken_script() {
     if (std::system(command.c_str()) != 0) {
         return pairs;
     }
-    WavFileForIO file;
-    file.setPath(dir.file("talk.wav"));
-    file.read_pairs(pairs);
+    read_recording_pairs(dir.file("talk.wav"), pairs);
     return pairs;
 }
 

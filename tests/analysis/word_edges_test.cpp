@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "audio/WavFileForIO.h"
+#include "audio/source.h"
 #include "run.h"
 #include "support/scratch_dir.h"
 
@@ -120,10 +120,8 @@ TEST(WordEdges, SpokenSibilantsKeepMoreOfEachWordsEndAndTheSentencesStay) {
     if (std::system(command.c_str()) != 0) {
         GTEST_SKIP() << "espeak-ng is needed";
     }
-    WavFileForIO file;
-    file.setPath(dir.file("s.wav"));
     sample spoken;
-    file.read_pairs(spoken);
+    read_recording_pairs(dir.file("s.wav"), spoken);
     run_objects run;
     for (int i = 0; i < spoken.getLength(); ++i) {
         run.input.add_pair(spoken.getLeft(i) * 2 / 5, spoken.getRight(i) * 2 / 5);
