@@ -71,8 +71,8 @@ void WavFileForIO::read_at(std::istream& in, std::uint64_t offset, std::uint8_t*
 
 void WavFileForIO::read_from(std::istream& in, std::uint64_t size) {
     read_header(in, size);
-    data.assign(data_size, 0);
-    read_at(in, data_offset, data.data(), data_size);
+    data.assign(header.data_size, 0);
+    read_at(in, data_offset, data.data(), header.data_size);
 }
 
 bool WavFileForIO::read_some_at(std::istream& in, std::uint64_t offset, std::uint8_t* to, std::size_t n,
@@ -96,8 +96,8 @@ void WavFileForIO::decode_data(std::istream& in, std::uint64_t size, sample& des
     // --jobs 1 in the same ranges, so that every --jobs gives the same pairs.
     if (threads.fd >= 0 && !to_the_end && size != unknown_size && format().sample_rate != SAMPLE_RATE) {
         const ranged_recording ranges{
-            [&] { return open_wav_frames(threads.fd, format(), data_offset, data_size, path_); },
-            static_cast<std::int64_t>(data_size / frame_bytes(format())),
+            [&] { return open_wav_frames(threads.fd, format(), data_offset, header.data_size, path_); },
+            static_cast<std::int64_t>(header.data_size / frame_bytes(format())),
             static_cast<int>(format().sample_rate), format().channels == 1, 0};
         if (decode_into(destination, ranges, threads.jobs, progress, decoded)) {
             return;
@@ -110,21 +110,21 @@ void WavFileForIO::decode_data(std::istream& in, std::uint64_t size, sample& des
     decoding_target into(static_cast<int>(format().sample_rate), format().channels, path_, destination,
                          decoded);
     if (!to_the_end) {
-        into.reserve(static_cast<std::size_t>(
-                         std::min(static_cast<double>(data_size / frame) * ratio, longest_recording_pairs)) +
+        into.reserve(static_cast<std::size_t>(std::min(static_cast<double>(header.data_size / frame) * ratio,
+                                                       longest_recording_pairs)) +
                      1024);
     }
     // Whole frames at a time, so that no frame is split between two blocks.
-    const std::uint64_t frames = to_the_end ? std::uint64_t{1} << 40 : data_size / frame;
+    const std::uint64_t frames = to_the_end ? std::uint64_t{1} << 40 : header.data_size / frame;
     const std::size_t frames_per_block = static_cast<std::size_t>(std::clamp<std::uint64_t>(
         frames + 1, 1,
         std::max<std::size_t>(
             1, static_cast<std::size_t>(static_cast<double>((1 << 20) / frame) / into.growth()))));
     std::vector<std::uint8_t> block(frames_per_block * frame);
     std::uint64_t done = 0;
-    for (bool more = true; more && (to_the_end || done < data_size);) {
+    for (bool more = true; more && (to_the_end || done < header.data_size);) {
         const auto want = static_cast<std::size_t>(
-            to_the_end ? block.size() : std::min<std::uint64_t>(block.size(), data_size - done));
+            to_the_end ? block.size() : std::min<std::uint64_t>(block.size(), header.data_size - done));
         std::size_t n = want;
         if (size == unknown_size) {
             // A stream ends where it ends: what came is decoded, and the claim checked after.
@@ -143,12 +143,12 @@ void WavFileForIO::decode_data(std::istream& in, std::uint64_t size, sample& des
         into.take();
         done += n;
         if (progress && !to_the_end) {
-            progress(static_cast<double>(done) / static_cast<double>(data_size));
+            progress(static_cast<double>(done) / static_cast<double>(header.data_size));
         }
     }
     into.finish();
-    if (!to_the_end && done < data_size) {
-        warnings.push_back(cut_off_warning(data_size, done));
+    if (!to_the_end && done < header.data_size) {
+        warnings.push_back(cut_off_warning(header.data_size, done));
     }
 }
 
@@ -164,14 +164,15 @@ void WavFileForIO::to_output_rate(sample& pairs) const {
 }
 
 void WavFileForIO::parse_format(const std::uint8_t* fmt, std::uint64_t claimed) {
-    subchunk1_size = static_cast<std::int32_t>(claimed);
-    audio_format = get_i16(&fmt[0]);
-    num_channels = get_i16(&fmt[2]);
-    sample_rate = static_cast<std::int32_t>(get_u32(&fmt[4]));
-    byte_rate = static_cast<std::int32_t>(get_u32(&fmt[8]));
-    block_align = get_i16(&fmt[12]);
-    bits_per_sample = get_i16(&fmt[14]);
-    encoding = static_cast<std::uint16_t>(audio_format);
+    const auto u16 = [](const std::uint8_t* p) { return static_cast<std::uint16_t>(get_i16(p)); };
+    header.fmt_size = static_cast<std::uint32_t>(claimed);
+    header.audio_format = u16(&fmt[0]);
+    header.channels = u16(&fmt[2]);
+    header.sample_rate = get_u32(&fmt[4]);
+    header.byte_rate = get_u32(&fmt[8]);
+    header.block_align = u16(&fmt[12]);
+    header.bits_per_sample = u16(&fmt[14]);
+    encoding = header.audio_format;
     if (encoding == format_extensible) {
         if (claimed < 40) {
             throw yammo_error(path_, "extensible fmt chunk too short (" + std::to_string(claimed) +
@@ -192,9 +193,9 @@ void WavFileForIO::parse_format(const std::uint8_t* fmt, std::uint64_t claimed) 
                                          " is not a standard one");
         }
         const auto valid_bits = static_cast<std::uint16_t>(get_i16(&fmt[18]));
-        if (valid_bits > static_cast<std::uint16_t>(bits_per_sample)) {
+        if (valid_bits > header.bits_per_sample) {
             throw yammo_error(path_, std::to_string(valid_bits) + " valid bits in a " +
-                                         std::to_string(bits_per_sample) + "-bit container");
+                                         std::to_string(get_bits_per_sample()) + "-bit container");
         }
     }
 }
@@ -227,7 +228,7 @@ void WavFileForIO::read_header(std::istream& in, std::uint64_t size) {
     if (std::memcmp(riff.data(), "RIFF", 4) != 0 || std::memcmp(riff.data() + 8, "WAVE", 4) != 0) {
         throw yammo_error(path_, "not a WAV file (no RIFF/WAVE header)");
     }
-    chunk_size = get_u32(&riff[4]);
+    header.chunk_size = get_u32(&riff[4]);
 
     bool have_format = false;
     bool have_data = false;
@@ -252,13 +253,13 @@ void WavFileForIO::read_header(std::istream& in, std::uint64_t size) {
             // leaves the size 0 or 0xFFFFFFFF: the data then runs to the end of the stream.
             data_offset = body;
             open_ended = claimed == 0 || claimed == 0xFFFFFFFF;
-            data_size = open_ended ? 0 : static_cast<std::uint32_t>(claimed);
+            header.data_size = open_ended ? 0 : static_cast<std::uint32_t>(claimed);
             have_data = true;
             break;
         } else if (std::memcmp(head.data(), "data", 4) == 0 && !have_data) {
             const std::uint64_t present = size - body;
             data_offset = body;
-            data_size = static_cast<std::uint32_t>(std::min(claimed, present));
+            header.data_size = static_cast<std::uint32_t>(std::min(claimed, present));
             have_data = true;
             if (claimed > present) {
                 warnings.push_back(cut_off_warning(claimed, present));
@@ -280,8 +281,8 @@ void WavFileForIO::read_header(std::istream& in, std::uint64_t size) {
     if (const std::string reason = unsupported_reason(format()); !reason.empty()) {
         throw yammo_error(path_, reason);
     }
-    const double pairs =
-        static_cast<double>(data_size / frame_bytes(format())) * double{SAMPLE_RATE} / format().sample_rate;
+    const double pairs = static_cast<double>(header.data_size / frame_bytes(format())) * double{SAMPLE_RATE} /
+                         format().sample_rate;
     if (!streaming && pairs > longest_recording_pairs) {
         throw yammo_error(path_, too_long_reason(pairs));
     }
@@ -300,20 +301,11 @@ void WavFileForIO::export_sample(sample& destination) const {
 
 void WavFileForIO::import_sample(sample source) {
     const auto n = static_cast<std::uint64_t>(source.getLength());
-    subchunk1_size = 16;
-    audio_format = 1;
-    num_channels = 2;
-    sample_rate = SAMPLE_RATE;
-    bits_per_sample = 16;
-    encoding = format_pcm;
-    const std::uint64_t bytes = n * static_cast<std::uint64_t>(num_channels) * bits_per_sample / 8;
     if (static_cast<std::int64_t>(n) > wav_max_pairs) {
         throw yammo_error(path_, too_much_for_a_wav(static_cast<std::int64_t>(n)));
     }
-    data_size = static_cast<std::uint32_t>(bytes);
-    byte_rate = num_channels * sample_rate * bits_per_sample / 8;
-    block_align = static_cast<std::int16_t>(num_channels * bits_per_sample / 8);
-    chunk_size = data_size + 36;
+    header = canonical_wav_fields(static_cast<std::int64_t>(n));
+    encoding = format_pcm;
     // The data bytes are encoded as they are written, so an hour of output is never held twice.
     data.clear();
     data.shrink_to_fit();
@@ -329,14 +321,10 @@ void WavFileForIO::save(const std::function<void(double)>& progress) const {
         writer.commit();
         return;
     }
-    const auto header = wav_header(
-        {static_cast<std::uint32_t>(chunk_size), static_cast<std::uint32_t>(subchunk1_size),
-         static_cast<std::uint16_t>(audio_format), static_cast<std::uint16_t>(num_channels),
-         static_cast<std::uint32_t>(sample_rate), static_cast<std::uint32_t>(byte_rate),
-         static_cast<std::uint16_t>(block_align), static_cast<std::uint16_t>(bits_per_sample), data_size});
+    const auto bytes = wav_header(header);
     safe_file file(path_);
-    file.write(header.data(), header.size());
-    file.write(data.data(), data_size);
+    file.write(bytes.data(), bytes.size());
+    file.write(data.data(), header.data_size);
     file.commit();
 }
 

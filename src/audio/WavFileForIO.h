@@ -57,20 +57,20 @@ class WavFileForIO {
     void export_sample(sample& destination) const;
     void import_sample(sample source);
 
-    std::uint32_t get_chunk_size() const { return chunk_size; }
-    std::int32_t get_subchunk1_size() const { return subchunk1_size; }
-    std::int16_t get_audio_format() const { return audio_format; }
-    std::int16_t get_num_channels() const { return num_channels; }
-    std::int32_t get_sample_rate() const { return sample_rate; }
-    std::int32_t get_byte_rate() const { return byte_rate; }
-    std::int16_t get_block_align() const { return block_align; }
-    std::int16_t get_bits_per_sample() const { return bits_per_sample; }
-    std::uint32_t get_data_size() const { return data_size; }
+    // The header's fields as the file gave them.
+    std::uint32_t get_chunk_size() const { return header.chunk_size; }
+    std::int32_t get_subchunk1_size() const { return static_cast<std::int32_t>(header.fmt_size); }
+    std::int16_t get_audio_format() const { return static_cast<std::int16_t>(header.audio_format); }
+    std::int16_t get_num_channels() const { return static_cast<std::int16_t>(header.channels); }
+    std::int32_t get_sample_rate() const { return static_cast<std::int32_t>(header.sample_rate); }
+    std::int32_t get_byte_rate() const { return static_cast<std::int32_t>(header.byte_rate); }
+    std::int16_t get_block_align() const { return static_cast<std::int16_t>(header.block_align); }
+    std::int16_t get_bits_per_sample() const { return static_cast<std::int16_t>(header.bits_per_sample); }
+    std::uint32_t get_data_size() const { return header.data_size; }
     std::uint64_t get_data_offset() const { return data_offset; }
     // How the data is encoded, from the header's fields.
     wav_format format() const {
-        return {encoding, static_cast<std::uint16_t>(num_channels), static_cast<std::uint32_t>(sample_rate),
-                static_cast<std::uint16_t>(bits_per_sample)};
+        return {encoding, header.channels, header.sample_rate, header.bits_per_sample};
     }
     // What was repaired while reading, one line each.
     const std::vector<std::string>& get_warnings() const { return warnings; }
@@ -92,15 +92,7 @@ class WavFileForIO {
     void to_output_rate(sample& pairs) const;
 
     std::string path_;
-    std::uint32_t chunk_size = 0;
-    std::int32_t subchunk1_size = 0;
-    std::int16_t audio_format = 0;
-    std::int16_t num_channels = 0;
-    std::int32_t sample_rate = 0;
-    std::int32_t byte_rate = 0;
-    std::int16_t block_align = 0;
-    std::int16_t bits_per_sample = 0;
-    std::uint32_t data_size = 0;
+    wav_header_fields header{0, 0, 0, 0, 0, 0, 0, 0, 0}; // nothing read yet
     std::vector<std::uint8_t, big_buffer_allocator<std::uint8_t>> data;
     sample pending; // imported pairs, encoded into data bytes only as they are saved
     bool has_pending = false;

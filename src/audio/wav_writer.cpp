@@ -32,12 +32,16 @@ std::array<std::uint8_t, wav_header_size> wav_header(const wav_header_fields& f)
 }
 
 std::array<std::uint8_t, wav_header_size> canonical_wav_header(std::int64_t pairs) {
+    return wav_header(canonical_wav_fields(pairs));
+}
+
+wav_header_fields canonical_wav_fields(std::int64_t pairs) {
     const auto data_size = static_cast<std::uint32_t>(4 * pairs);
-    return wav_header({.chunk_size = data_size + 36,
-                       .sample_rate = SAMPLE_RATE,
-                       .byte_rate = SAMPLE_RATE * 4,
-                       .block_align = 4,
-                       .data_size = data_size});
+    return {.chunk_size = data_size + 36,
+            .sample_rate = SAMPLE_RATE,
+            .byte_rate = SAMPLE_RATE * 4,
+            .block_align = 4,
+            .data_size = data_size};
 }
 
 wav_writer::wav_writer(const std::string& path, std::int64_t pairs, std::function<void(double)> progress,

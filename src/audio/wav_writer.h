@@ -36,8 +36,9 @@ constexpr std::size_t wav_header_size = 44;
 
 std::array<std::uint8_t, wav_header_size> wav_header(const wav_header_fields& fields);
 
-// The header of a 16-bit stereo 44.1 kHz WAV file with `pairs` pairs of data.
+// The header of a 16-bit stereo 44.1 kHz WAV file with `pairs` pairs of data, and its fields.
 std::array<std::uint8_t, wav_header_size> canonical_wav_header(std::int64_t pairs);
+wav_header_fields canonical_wav_fields(std::int64_t pairs);
 
 // Writes a canonical WAV file as its pairs are made, with no buffer for the whole: the header goes
 // first, since the length is known in advance, so a pipe or standard output takes it as well. The
