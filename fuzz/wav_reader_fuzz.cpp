@@ -13,6 +13,7 @@
 
 #include "audio/WavFileForIO.h"
 #include "audio/input_source.h"
+#include "audio/source.h"
 #include "error.h"
 
 using namespace yammo;
@@ -36,9 +37,7 @@ template <class Read>
 bool decode(const std::string& bytes, sample& pairs, Read read, std::string* why = nullptr) {
     try {
         std::istringstream in(bytes);
-        WavFileForIO file;
-        file.setPath("fuzz.wav");
-        read(file, in, pairs);
+        read(in, pairs);
         return true;
     } catch (const yammo_error& e) {
         if (why != nullptr) {
@@ -63,23 +62,25 @@ input_source as_a_pipe(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     sample streamed;
-    const bool streamed_ok = decode(bytes, streamed, [size](WavFileForIO& f, std::istream& in, sample& s) {
-        f.read_pairs_from(in, size, s);
+    const bool streamed_ok = decode(bytes, streamed, [size](std::istream& in, sample& s) {
+        read_recording_pairs(in, size, "fuzz.wav", s);
     });
     sample arrived;
     std::string refused;
     const bool arrived_ok = decode(
         bytes, arrived,
-        [&bytes](WavFileForIO& f, std::istream&, sample& s) {
+        [&bytes](std::istream&, sample& s) {
             input_source pipe = as_a_pipe(bytes);
-            f.read_pairs_from(pipe, s);
+            read_recording_pairs(pipe, "fuzz.wav", s);
         },
         &refused);
-    if (size < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+    if (container_of(bytes) != container::riff_wave) {
         return 0; // other containers: libsndfile's, only read
     }
     sample whole;
-    const bool whole_ok = decode(bytes, whole, [size](WavFileForIO& f, std::istream& in, sample& s) {
+    const bool whole_ok = decode(bytes, whole, [size](std::istream& in, sample& s) {
+        WavFileForIO f;
+        f.setPath("fuzz.wav");
         f.read_from(in, size);
         f.export_sample(s);
     });

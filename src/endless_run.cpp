@@ -6,7 +6,8 @@
 #include "audio/output_format.h"
 #include "audio/paced_sink.h"
 #include "audio/sample_rate.h"
-#include "audio/streamed_wav_writer.h"
+#include "audio/streamed_output.h"
+#include "audio/wav_writer.h"
 #include "platform/progress.h"
 #include "platform/stop_signals.h"
 #include "synthesis/room_tone_fill.h"
@@ -32,38 +33,7 @@ class counting_sink : public pair_sink {
     std::int64_t passed = 0;
 };
 
-// An output in another format than the canonical WAV: libsndfile's encoder, its bytes going on as they
-// are made; at the end it brings a file's header up to date.
-class streamed_encoding : public pair_sink {
-  public:
-    explicit streamed_encoding(const run_request& request)
-        : file(request.output_name), encoder(request.format, request.output_name, request.shape, &file) {}
-    void take(const sample::value* left, const sample::value* right, std::size_t n) override {
-        stopped = stopped || stop_requested();
-        if (!ended()) {
-            encoder.take(left, right, n);
-            pairs += static_cast<std::int64_t>(n);
-        }
-    }
-    void sentence_end() {}
-    void finish() {
-        encoder.finish();
-        file.close();
-    }
-    bool ended() const { return stopped || file.lost_its_reader(); }
-    bool lost_its_reader() const { return file.lost_its_reader(); }
-    bool holds_sizes() const { return false; } // no format but WAV here has 32-bit sizes
-    std::int64_t written() const { return pairs; }
-
-  private:
-    streamed_file file;
-    compressed_encoder encoder;
-    bool stopped = false;
-    std::int64_t pairs = 0;
-};
-
-template <class writer_type>
-std::int64_t stream_into(writer_type& writer, run_objects& run, const run_request& request,
+std::int64_t stream_into(streamed_output& writer, run_objects& run, const run_request& request,
                          std::ostream& out) {
     streamed_counter counter(std::cerr, request.live_progress);
     counting_sink counted(counter, writer);
@@ -108,12 +78,9 @@ std::int64_t stream_into(writer_type& writer, run_objects& run, const run_reques
 
 std::int64_t stream_output(run_objects& run, const run_request& request, std::ostream& out) {
     const stop_on_signals stop;
-    if (request.format == output_format::wav && request.shape.is_default()) {
-        streamed_wav_writer writer(request.output_name, stop_requested);
-        return stream_into(writer, run, request, out);
-    }
-    streamed_encoding writer(request);
-    return stream_into(writer, run, request, out);
+    const std::unique_ptr<streamed_output> writer =
+        open_streamed_output(request.format, request.output_name, request.shape, stop_requested);
+    return stream_into(*writer, run, request, out);
 }
 
 } // namespace yammo

@@ -9,7 +9,8 @@
 #include "analysis/recognised_words.h"
 #include "analysis/recogniser.h"
 #include "analysis/segmentation.h"
-#include "audio/WavFileForIO.h"
+#include "audio/output_file.h"
+#include "audio/source.h"
 #include "endless_run.h"
 #include "error.h"
 #include "findings.h"
@@ -173,12 +174,9 @@ generation_plan generation_plan_of(const run_objects& run, const run_request& re
 }
 
 std::vector<std::string> followed_sentences(const run_request& request) {
-    WavFileForIO file;
-    file.setPath(request.follow_name);
-    file.set_jobs(request.jobs);
     run_objects other;
-    file.read_pairs(other.input);
-    for (const std::string& warning : file.get_warnings()) {
+    const source_info file = read_recording_pairs(request.follow_name, other.input, {request.jobs});
+    for (const std::string& warning : file.warnings) {
         std::cerr << "yammo: warning: " << warning << '\n';
     }
     std::ostream quiet(nullptr);
@@ -223,15 +221,12 @@ void save_output(const run_objects& run, const run_request& request, std::ostrea
         render(stage);
         stage.finish();
     };
-    if (request.format == output_format::wav && request.shape.is_default()) {
+    {
         live_counter counter(std::cerr, request.live_progress);
-        wav_writer writer(request.output_name, run.output.length, counter.as_function());
-        write(writer);
-        writer.commit();
-    } else {
-        compressed_encoder encoder(request.format, request.output_name, request.shape);
-        write(encoder);
-        write_file_safely(request.output_name, encoder.finish());
+        const std::unique_ptr<output_file> file = open_output(
+            request.format, request.output_name, request.shape, run.output.length, counter.as_function());
+        write(*file);
+        file->commit();
     }
     out << "done.\n" << std::flush;
 }
@@ -239,16 +234,14 @@ void save_output(const run_objects& run, const run_request& request, std::ostrea
 std::int64_t run_job(const run_request& request, std::ostream& out) {
     use_threads(request.jobs);
     out << "reading in .wav file..." << std::flush;
-    WavFileForIO in_file;
-    in_file.setPath(request.input_name);
-    in_file.set_jobs(request.jobs);
     run_objects run;
+    source_info in_file;
     {
         live_counter counter(std::cerr, request.live_progress);
-        in_file.read_pairs(run.input, counter.as_function());
+        in_file = read_recording_pairs(request.input_name, run.input, {request.jobs, counter.as_function()});
     }
     out << "done.\n";
-    for (const std::string& warning : in_file.get_warnings()) {
+    for (const std::string& warning : in_file.warnings) {
         std::cerr << "yammo: warning: " << warning << '\n';
     }
 
@@ -258,13 +251,13 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
     perform_phases(run, request, out, std::cerr);
     if (request.endless) {
         if (!request.split_dir.empty()) {
-            write_cuts({run, request, in_file.get_sample_rate(), in_file.get_num_channels()});
+            write_cuts({run, request, in_file.sample_rate, in_file.channels});
         }
         return stream_output(run, request, out);
     }
 
     const std::int64_t pairs = run.output.length;
-    const run_record record{run, request, in_file.get_sample_rate(), in_file.get_num_channels()};
+    const run_record record{run, request, in_file.sample_rate, in_file.channels};
     const std::vector<record_file> records = make_records(record);
     if (!request.output_name.empty()) { // none when only the cuts are wanted
         save_output(run, request, out);

@@ -47,23 +47,6 @@ std::ifstream open_for_reading(const std::string& path, std::uint64_t& size) {
     return in;
 }
 
-// Lends a regular file's descriptor to the ranges' readers while it is read, and takes it back after.
-class regular_file_in_use {
-  public:
-    regular_file_in_use(decode_threads& threads, int fd) : threads(threads) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            threads.fd = fd;
-        }
-    }
-    ~regular_file_in_use() { threads.fd = -1; }
-    regular_file_in_use(const regular_file_in_use&) = delete;
-    regular_file_in_use& operator=(const regular_file_in_use&) = delete;
-
-  private:
-    decode_threads& threads;
-};
-
 } // namespace
 
 WavFileForIO::WavFileForIO(const std::string& path) : path_(path) {
@@ -87,74 +70,9 @@ void WavFileForIO::read_at(std::istream& in, std::uint64_t offset, std::uint8_t*
 }
 
 void WavFileForIO::read_from(std::istream& in, std::uint64_t size) {
-    read_header_from(in, size);
-    data.assign(data_size, 0);
-    read_at(in, data_offset, data.data(), data_size);
-}
-
-void WavFileForIO::read_pairs(sample& destination, const std::function<void(double)>& progress) {
-    input_source source = open_input(path_);
-    read_pairs_from(source, destination, progress);
-}
-
-void WavFileForIO::read_pairs_from(input_source& source, sample& destination,
-                                   const std::function<void(double)>& progress) {
-    // What is not a mapped WAV is decoded into a file of pairs, which is then mapped the same way.
-    pair_file decoded(path_);
-    const auto decode = [&](std::istream& in, std::uint64_t size) {
-        decode_pairs(in, size, destination, progress, &decoded);
-        if (!decoded.warning().empty()) {
-            warnings.push_back(decoded.warning());
-        }
-    };
-    if (source.seekable()) {
-        if (source.is_file() && map_plain_wav(source, destination, progress)) {
-            return;
-        }
-        const regular_file_in_use file(threads, source.descriptor());
-        decode(source.stream(), *source.size());
-        return;
-    }
-    // A stream (standard input, a pipe, a device) is decoded as it arrives where its container
-    // allows that, and is otherwise copied to a file that can seek: never held whole in memory.
-    const std::string head = source.first_bytes(input_source::kept_head);
-    if ((head.size() >= 12 && head.starts_with("RIFF") && head.compare(8, 4, "WAVE") == 0) ||
-        head.starts_with("fLaC")) {
-        decode(source.stream(), unknown_size);
-        return;
-    }
-    const other_format seen = recognise_other_format(head, path_);
-    input_source copy =
-        copy_to_temporary(source, path_, largest_file_of(seen), too_long_reason(longest_recording_pairs));
-    const regular_file_in_use file(threads, copy.descriptor());
-    decode(copy.stream(), *copy.size());
-}
-
-bool WavFileForIO::map_plain_wav(input_source& source, sample& destination,
-                                 const std::function<void(double)>& progress) {
-    const std::uint64_t size = *source.size();
-    if (!is_riff_wave(source.stream(), size)) {
-        return false;
-    }
-    read_header_from(source.stream(), size);
-    // The file's bytes are the pairs as they are held only for 16-bit stereo at the output rate, on a
-    // little-endian host, at an even offset.
-    const wav_format f = format();
-    if (std::endian::native != std::endian::little || f.format_tag != format_pcm || f.channels != 2 ||
-        f.bits_per_sample != 16 || f.sample_rate != SAMPLE_RATE || data_offset % 2 != 0) {
-        return false;
-    }
-    std::optional<sample> mapped = map_pairs(source.descriptor(), data_offset, data_size / 4, path_);
-    if (!mapped) {
-        return false;
-    }
-    data.clear();
-    data.shrink_to_fit();
-    destination = std::move(*mapped);
-    if (progress) {
-        progress(1.0);
-    }
-    return true;
+    read_header(in, size);
+    data.assign(header.data_size, 0);
+    read_at(in, data_offset, data.data(), header.data_size);
 }
 
 bool WavFileForIO::read_some_at(std::istream& in, std::uint64_t offset, std::uint8_t* to, std::size_t n,
@@ -166,26 +84,10 @@ bool WavFileForIO::read_some_at(std::istream& in, std::uint64_t offset, std::uin
     return got == n;
 }
 
-void WavFileForIO::read_pairs_from(std::istream& in, std::uint64_t size, sample& destination,
-                                   const std::function<void(double)>& progress) {
-    decode_pairs(in, size, destination, progress, nullptr);
-}
-
-void WavFileForIO::decode_pairs(std::istream& in, std::uint64_t size, sample& destination,
-                                const std::function<void(double)>& progress, pair_file* decoded) {
-    if (!is_riff_wave(in, size)) {
-        // Every other container goes through libsndfile; the record keeps what the file said.
-        warnings.clear();
-        has_pending = false;
-        pending = sample();
-        other_format f = read_other_format(in, size, path_, destination, progress, threads, decoded);
-        sample_rate = f.sample_rate;
-        num_channels = static_cast<std::int16_t>(f.channels);
-        data_size = 0;
-        warnings = std::move(f.warnings);
-        return;
-    }
-    read_header_from(in, size);
+void WavFileForIO::decode_data(std::istream& in, std::uint64_t size, sample& destination,
+                               const std::function<void(double)>& progress, const decode_threads& threads,
+                               pair_file* decoded) {
+    read_header(in, size);
     data.clear();
     data.shrink_to_fit();
     destination.clear();
@@ -194,8 +96,8 @@ void WavFileForIO::decode_pairs(std::istream& in, std::uint64_t size, sample& de
     // --jobs 1 in the same ranges, so that every --jobs gives the same pairs.
     if (threads.fd >= 0 && !to_the_end && size != unknown_size && format().sample_rate != SAMPLE_RATE) {
         const ranged_recording ranges{
-            [&] { return open_wav_frames(threads.fd, format(), data_offset, data_size, path_); },
-            static_cast<std::int64_t>(data_size / frame_bytes(format())),
+            [&] { return open_wav_frames(threads.fd, format(), data_offset, header.data_size, path_); },
+            static_cast<std::int64_t>(header.data_size / frame_bytes(format())),
             static_cast<int>(format().sample_rate), format().channels == 1, 0};
         if (decode_into(destination, ranges, threads.jobs, progress, decoded)) {
             return;
@@ -208,21 +110,21 @@ void WavFileForIO::decode_pairs(std::istream& in, std::uint64_t size, sample& de
     decoding_target into(static_cast<int>(format().sample_rate), format().channels, path_, destination,
                          decoded);
     if (!to_the_end) {
-        into.reserve(static_cast<std::size_t>(
-                         std::min(static_cast<double>(data_size / frame) * ratio, longest_recording_pairs)) +
+        into.reserve(static_cast<std::size_t>(std::min(static_cast<double>(header.data_size / frame) * ratio,
+                                                       longest_recording_pairs)) +
                      1024);
     }
     // Whole frames at a time, so that no frame is split between two blocks.
-    const std::uint64_t frames = to_the_end ? std::uint64_t{1} << 40 : data_size / frame;
+    const std::uint64_t frames = to_the_end ? std::uint64_t{1} << 40 : header.data_size / frame;
     const std::size_t frames_per_block = static_cast<std::size_t>(std::clamp<std::uint64_t>(
         frames + 1, 1,
         std::max<std::size_t>(
             1, static_cast<std::size_t>(static_cast<double>((1 << 20) / frame) / into.growth()))));
     std::vector<std::uint8_t> block(frames_per_block * frame);
     std::uint64_t done = 0;
-    for (bool more = true; more && (to_the_end || done < data_size);) {
+    for (bool more = true; more && (to_the_end || done < header.data_size);) {
         const auto want = static_cast<std::size_t>(
-            to_the_end ? block.size() : std::min<std::uint64_t>(block.size(), data_size - done));
+            to_the_end ? block.size() : std::min<std::uint64_t>(block.size(), header.data_size - done));
         std::size_t n = want;
         if (size == unknown_size) {
             // A stream ends where it ends: what came is decoded, and the claim checked after.
@@ -241,12 +143,12 @@ void WavFileForIO::decode_pairs(std::istream& in, std::uint64_t size, sample& de
         into.take();
         done += n;
         if (progress && !to_the_end) {
-            progress(static_cast<double>(done) / static_cast<double>(data_size));
+            progress(static_cast<double>(done) / static_cast<double>(header.data_size));
         }
     }
     into.finish();
-    if (!to_the_end && done < data_size) {
-        warnings.push_back(cut_off_warning(data_size, done));
+    if (!to_the_end && done < header.data_size) {
+        warnings.push_back(cut_off_warning(header.data_size, done));
     }
 }
 
@@ -261,25 +163,16 @@ void WavFileForIO::to_output_rate(sample& pairs) const {
     }
 }
 
-bool WavFileForIO::is_riff_wave(std::istream& in, std::uint64_t size) const {
-    // Too short to be anything: the WAV reader says so in its own words.
-    if (size < 12) {
-        return true;
-    }
-    std::array<std::uint8_t, 12> riff{};
-    read_at(in, 0, riff.data(), riff.size());
-    return std::memcmp(riff.data(), "RIFF", 4) == 0 && std::memcmp(riff.data() + 8, "WAVE", 4) == 0;
-}
-
 void WavFileForIO::parse_format(const std::uint8_t* fmt, std::uint64_t claimed) {
-    subchunk1_size = static_cast<std::int32_t>(claimed);
-    audio_format = get_i16(&fmt[0]);
-    num_channels = get_i16(&fmt[2]);
-    sample_rate = static_cast<std::int32_t>(get_u32(&fmt[4]));
-    byte_rate = static_cast<std::int32_t>(get_u32(&fmt[8]));
-    block_align = get_i16(&fmt[12]);
-    bits_per_sample = get_i16(&fmt[14]);
-    encoding = static_cast<std::uint16_t>(audio_format);
+    const auto u16 = [](const std::uint8_t* p) { return static_cast<std::uint16_t>(get_i16(p)); };
+    header.fmt_size = static_cast<std::uint32_t>(claimed);
+    header.audio_format = u16(&fmt[0]);
+    header.channels = u16(&fmt[2]);
+    header.sample_rate = get_u32(&fmt[4]);
+    header.byte_rate = get_u32(&fmt[8]);
+    header.block_align = u16(&fmt[12]);
+    header.bits_per_sample = u16(&fmt[14]);
+    encoding = header.audio_format;
     if (encoding == format_extensible) {
         if (claimed < 40) {
             throw yammo_error(path_, "extensible fmt chunk too short (" + std::to_string(claimed) +
@@ -300,14 +193,27 @@ void WavFileForIO::parse_format(const std::uint8_t* fmt, std::uint64_t claimed) 
                                          " is not a standard one");
         }
         const auto valid_bits = static_cast<std::uint16_t>(get_i16(&fmt[18]));
-        if (valid_bits > static_cast<std::uint16_t>(bits_per_sample)) {
+        if (valid_bits > header.bits_per_sample) {
             throw yammo_error(path_, std::to_string(valid_bits) + " valid bits in a " +
-                                         std::to_string(bits_per_sample) + "-bit container");
+                                         std::to_string(get_bits_per_sample()) + "-bit container");
         }
     }
 }
 
-void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
+void WavFileForIO::read_format_chunk(std::istream& in, std::uint64_t body, std::uint64_t claimed,
+                                     std::uint64_t size) {
+    if (claimed < 16) {
+        throw yammo_error(path_, "fmt chunk too short (" + std::to_string(claimed) + " bytes, at least 16)");
+    }
+    if (size != unknown_size && body + claimed > size) {
+        throw yammo_error(path_, "fmt chunk runs past the end of the file");
+    }
+    std::array<std::uint8_t, 40> fmt{};
+    read_at(in, body, fmt.data(), static_cast<std::size_t>(std::min<std::uint64_t>(claimed, fmt.size())));
+    parse_format(fmt.data(), claimed);
+}
+
+void WavFileForIO::read_header(std::istream& in, std::uint64_t size) {
     warnings.clear();
     has_pending = false; // a new record: nothing imported stands in for its data any more
     pending = sample();
@@ -322,7 +228,7 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
     if (std::memcmp(riff.data(), "RIFF", 4) != 0 || std::memcmp(riff.data() + 8, "WAVE", 4) != 0) {
         throw yammo_error(path_, "not a WAV file (no RIFF/WAVE header)");
     }
-    chunk_size = get_u32(&riff[4]);
+    header.chunk_size = get_u32(&riff[4]);
 
     bool have_format = false;
     bool have_data = false;
@@ -340,30 +246,20 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
         const std::uint64_t body = pos + 8;
         const std::uint64_t claimed = get_u32(&head[4]);
         if (std::memcmp(head.data(), "fmt ", 4) == 0 && !have_format) {
-            if (claimed < 16) {
-                throw yammo_error(path_,
-                                  "fmt chunk too short (" + std::to_string(claimed) + " bytes, at least 16)");
-            }
-            if (!streaming && body + claimed > size) {
-                throw yammo_error(path_, "fmt chunk runs past the end of the file");
-            }
-            std::array<std::uint8_t, 40> fmt{};
-            read_at(in, body, fmt.data(),
-                    static_cast<std::size_t>(std::min<std::uint64_t>(claimed, fmt.size())));
-            parse_format(fmt.data(), claimed);
+            read_format_chunk(in, body, claimed, streaming ? unknown_size : size);
             have_format = true;
         } else if (std::memcmp(head.data(), "data", 4) == 0 && !have_data && streaming) {
             // Nothing after the data can be reached on a stream. A writer that cannot seek back
             // leaves the size 0 or 0xFFFFFFFF: the data then runs to the end of the stream.
             data_offset = body;
             open_ended = claimed == 0 || claimed == 0xFFFFFFFF;
-            data_size = open_ended ? 0 : static_cast<std::uint32_t>(claimed);
+            header.data_size = open_ended ? 0 : static_cast<std::uint32_t>(claimed);
             have_data = true;
             break;
         } else if (std::memcmp(head.data(), "data", 4) == 0 && !have_data) {
             const std::uint64_t present = size - body;
             data_offset = body;
-            data_size = static_cast<std::uint32_t>(std::min(claimed, present));
+            header.data_size = static_cast<std::uint32_t>(std::min(claimed, present));
             have_data = true;
             if (claimed > present) {
                 warnings.push_back(cut_off_warning(claimed, present));
@@ -385,8 +281,8 @@ void WavFileForIO::read_header_from(std::istream& in, std::uint64_t size) {
     if (const std::string reason = unsupported_reason(format()); !reason.empty()) {
         throw yammo_error(path_, reason);
     }
-    const double pairs =
-        static_cast<double>(data_size / frame_bytes(format())) * double{SAMPLE_RATE} / format().sample_rate;
+    const double pairs = static_cast<double>(header.data_size / frame_bytes(format())) * double{SAMPLE_RATE} /
+                         format().sample_rate;
     if (!streaming && pairs > longest_recording_pairs) {
         throw yammo_error(path_, too_long_reason(pairs));
     }
@@ -405,20 +301,11 @@ void WavFileForIO::export_sample(sample& destination) const {
 
 void WavFileForIO::import_sample(sample source) {
     const auto n = static_cast<std::uint64_t>(source.getLength());
-    subchunk1_size = 16;
-    audio_format = 1;
-    num_channels = 2;
-    sample_rate = SAMPLE_RATE;
-    bits_per_sample = 16;
-    encoding = format_pcm;
-    const std::uint64_t bytes = n * static_cast<std::uint64_t>(num_channels) * bits_per_sample / 8;
     if (static_cast<std::int64_t>(n) > wav_max_pairs) {
         throw yammo_error(path_, too_much_for_a_wav(static_cast<std::int64_t>(n)));
     }
-    data_size = static_cast<std::uint32_t>(bytes);
-    byte_rate = num_channels * sample_rate * bits_per_sample / 8;
-    block_align = static_cast<std::int16_t>(num_channels * bits_per_sample / 8);
-    chunk_size = data_size + 36;
+    header = canonical_wav_fields(static_cast<std::int64_t>(n));
+    encoding = format_pcm;
     // The data bytes are encoded as they are written, so an hour of output is never held twice.
     data.clear();
     data.shrink_to_fit();
@@ -434,24 +321,10 @@ void WavFileForIO::save(const std::function<void(double)>& progress) const {
         writer.commit();
         return;
     }
-    std::array<std::uint8_t, header_size> header{};
-    std::memcpy(&header[0], "RIFF", 4);
-    put_u32(&header[4], chunk_size);
-    std::memcpy(&header[8], "WAVE", 4);
-    std::memcpy(&header[12], "fmt ", 4);
-    put_u32(&header[16], static_cast<std::uint32_t>(subchunk1_size));
-    put_u16(&header[20], static_cast<std::uint16_t>(audio_format));
-    put_u16(&header[22], static_cast<std::uint16_t>(num_channels));
-    put_u32(&header[24], static_cast<std::uint32_t>(sample_rate));
-    put_u32(&header[28], static_cast<std::uint32_t>(byte_rate));
-    put_u16(&header[32], static_cast<std::uint16_t>(block_align));
-    put_u16(&header[34], static_cast<std::uint16_t>(bits_per_sample));
-    std::memcpy(&header[36], "data", 4);
-    put_u32(&header[40], data_size);
-
+    const auto bytes = wav_header(header);
     safe_file file(path_);
-    file.write(header.data(), header.size());
-    file.write(data.data(), data_size);
+    file.write(bytes.data(), bytes.size());
+    file.write(data.data(), header.data_size);
     file.commit();
 }
 

@@ -1,15 +1,8 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <sndfile.h>
-
-#include "audio/pair_sink.h"
-#include "audio/sample.h"
-#include "platform/streamed_file.h"
 
 namespace yammo {
 
@@ -37,13 +30,6 @@ std::string format_names_text(const std::string& before_each = "", const std::st
 std::optional<output_format> format_for(const std::string& path, std::optional<output_format> asked,
                                         std::string* why = nullptr);
 
-// Encodes pairs as they are made into the bytes of a file of any format but the canonical WAV, in
-// memory, so that the file can then be written safely, to a pipe too. `name` names the output in
-// messages.
-//
-//     compressed_encoder encoder(output_format::flac, path);
-//     encoder.take(left, right, n);             // as the pairs are made
-//     write_file_safely(path, encoder.finish());
 // The rate and channels a file is written at: the output's pairs (16-bit stereo at 44.1 kHz) are
 // converted on the way, a mono file taking the mean of the two channels.
 struct output_shape {
@@ -56,33 +42,7 @@ struct output_shape {
 constexpr int lowest_output_rate = 8000;
 constexpr int highest_output_rate = 192000;
 bool opus_takes(int rate);
-
-class rate_converter;
-
-class compressed_encoder : public pair_sink {
-  public:
-    // With `to`, the bytes go there as they are made, and finish() returns none.
-    compressed_encoder(output_format format, const std::string& name, output_shape shape = {},
-                       streamed_file* to = nullptr);
-    ~compressed_encoder() override;
-    compressed_encoder(const compressed_encoder&) = delete;
-    compressed_encoder& operator=(const compressed_encoder&) = delete;
-
-    void take(const sample::value* left, const sample::value* right, std::size_t n) override;
-    std::string finish();
-
-  private:
-    output_format format;
-    std::string name;
-    int channels = 2;
-    std::unique_ptr<struct memory_file> memory;
-    SNDFILE* file = nullptr;
-    std::vector<short> shorts;
-    std::vector<float> floats;
-    std::unique_ptr<rate_converter> to_file_rate; // when the file's rate is another
-    sample converted;
-    // The values of pair i are left[i * stride] and right[i * stride].
-    void encode(const sample::value* left, const sample::value* right, std::size_t stride, std::size_t n);
-};
+// The rate Opus encodes at, the nearest of its own to 44.1 kHz.
+constexpr int opus_rate = 48000;
 
 } // namespace yammo

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/pair_sink.h"
+#include "audio/streamed_output.h"
 #include "platform/streamed_file.h"
 
 namespace yammo {
@@ -19,19 +19,18 @@ namespace yammo {
 //     out.take(left, right, n);   // as the pairs are made; nothing once ended()
 //     out.sentence_end();         // after each sentence
 //     out.finish();
-class streamed_wav_writer : public pair_sink {
+class streamed_wav_writer : public streamed_output {
   public:
     streamed_wav_writer(const std::string& path, std::function<bool()> stop);
     void take(const sample::value* left, const sample::value* right, std::size_t n) override;
-    void sentence_end();
-    void finish();
+    void sentence_end() override;
+    void finish() override;
 
-    // A stop asked for, or the reader gone: what comes now is dropped.
-    bool ended() const { return stopped || reader_gone; }
-    bool lost_its_reader() const { return reader_gone; }
-    // A file's sizes are 32-bit, so it holds at most wav_max_pairs; a stream has no sizes.
-    bool holds_sizes() const { return file.is_file(); }
-    std::int64_t written() const { return pairs; }
+    bool ended() const override { return stopped || reader_gone; }
+    bool lost_its_reader() const override { return reader_gone; }
+    // A file's sizes are 32-bit; a stream has no sizes.
+    bool holds_sizes() const override { return file.is_file(); }
+    std::int64_t written() const override { return pairs; }
 
   private:
     void update_header();

@@ -13,23 +13,35 @@ std::string too_much_for_a_wav(std::int64_t pairs) {
            std::to_string(wav_max_pairs / SAMPLE_RATE) + " s";
 }
 
-std::array<std::uint8_t, 44> canonical_wav_header(std::int64_t pairs) {
-    const auto data_size = static_cast<std::uint32_t>(4 * pairs);
-    std::array<std::uint8_t, 44> h{};
+std::array<std::uint8_t, wav_header_size> wav_header(const wav_header_fields& f) {
+    std::array<std::uint8_t, wav_header_size> h{};
     std::memcpy(&h[0], "RIFF", 4);
-    put_u32(&h[4], data_size + 36);
+    put_u32(&h[4], f.chunk_size);
     std::memcpy(&h[8], "WAVE", 4);
     std::memcpy(&h[12], "fmt ", 4);
-    put_u32(&h[16], 16);
-    put_u16(&h[20], 1); // PCM
-    put_u16(&h[22], 2);
-    put_u32(&h[24], SAMPLE_RATE);
-    put_u32(&h[28], SAMPLE_RATE * 4);
-    put_u16(&h[32], 4);
-    put_u16(&h[34], 16);
+    put_u32(&h[16], f.fmt_size);
+    put_u16(&h[20], f.audio_format);
+    put_u16(&h[22], f.channels);
+    put_u32(&h[24], f.sample_rate);
+    put_u32(&h[28], f.byte_rate);
+    put_u16(&h[32], f.block_align);
+    put_u16(&h[34], f.bits_per_sample);
     std::memcpy(&h[36], "data", 4);
-    put_u32(&h[40], data_size);
+    put_u32(&h[40], f.data_size);
     return h;
+}
+
+std::array<std::uint8_t, wav_header_size> canonical_wav_header(std::int64_t pairs) {
+    return wav_header(canonical_wav_fields(pairs));
+}
+
+wav_header_fields canonical_wav_fields(std::int64_t pairs) {
+    const auto data_size = static_cast<std::uint32_t>(4 * pairs);
+    return {.chunk_size = data_size + 36,
+            .sample_rate = SAMPLE_RATE,
+            .byte_rate = SAMPLE_RATE * 4,
+            .block_align = 4,
+            .data_size = data_size};
 }
 
 wav_writer::wav_writer(const std::string& path, std::int64_t pairs, std::function<void(double)> progress,
@@ -55,10 +67,6 @@ void wav_writer::take(const sample::value* left, const sample::value* right, std
     if (progress && promised > 0) {
         progress(static_cast<double>(written) / static_cast<double>(promised));
     }
-}
-
-void wav_writer::commit() {
-    finish()->commit();
 }
 
 std::unique_ptr<safe_file> wav_writer::finish() {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "analysis/segmentation.h"
-#include "audio/WavFileForIO.h"
+#include "audio/source.h"
 #include "run.h"
 
 namespace yammo {
@@ -16,14 +16,12 @@ analysed_input analyse_input(const std::string& name, const run_request& request
     std::ostringstream warnings;
     run_objects run;
     {
-        WavFileForIO file;
-        file.setPath(name);
-        file.read_pairs(run.input);
-        for (const std::string& warning : file.get_warnings()) {
+        const source_info file = read_recording_pairs(name, run.input);
+        for (const std::string& warning : file.warnings) {
             warnings << "yammo: warning: " << warning << '\n';
         }
-        result.file_sample_rate = file.get_sample_rate();
-        result.file_channels = file.get_num_channels();
+        result.file_sample_rate = file.sample_rate;
+        result.file_channels = file.channels;
     }
     run_request own = request;
     own.input_name = name;

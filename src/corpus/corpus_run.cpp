@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "analysis/segmentation.h"
-#include "audio/WavFileForIO.h"
+#include "audio/source.h"
 #include "cli/options.h"
 #include "corpus/analysis_index.h"
 #include "corpus/corpus.h"
@@ -112,12 +112,10 @@ void write_corpus_cuts(const corpus& pool, const run_request& request) {
     const std::size_t width = std::to_string(pool.sources.size() - 1).size();
     for (std::size_t s = 0; s < pool.sources.size(); ++s) {
         run_objects view = recording_view(pool, s);
-        WavFileForIO file;
-        file.setPath(pool.sources[s].name);
-        file.read_pairs(view.input);
+        const source_info file = read_recording_pairs(pool.sources[s].name, view.input);
         std::string prefix = std::to_string(s);
         prefix.insert(0, width - prefix.size(), '0');
-        cuts.add({view, request, file.get_sample_rate(), file.get_num_channels()}, prefix + "-");
+        cuts.add({view, request, file.sample_rate, file.channels}, prefix + "-");
     }
     cuts.finish();
 }

@@ -12,9 +12,9 @@
 
 #include <cstdio>
 
-#include "audio/WavFileForIO.h"
 #include "audio/sample_rate.h"
 #include "audio/sndfile_frames.h"
+#include "audio/source.h"
 #include "error.h"
 
 namespace yammo {
@@ -192,10 +192,8 @@ sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<
         if (seeked[t] != 0 || source.pairs <= 0) {
             continue;
         }
-        WavFileForIO file;
-        file.setPath(source.name);
         sample whole;
-        file.read_pairs(whole);
+        read_recording_pairs(source.name, whole);
         if (whole.getLength() != source.pairs) {
             throw yammo_error(source.name, "holds " + std::to_string(whole.getLength()) +
                                                " pairs now, not the " + std::to_string(source.pairs) +

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,12 +23,12 @@ std::string errno_text() {
     return std::strerror(errno);
 }
 
+} // namespace
+
 std::string folder_of(const std::string& path) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     return parent.empty() ? "." : parent.string();
 }
-
-} // namespace
 
 std::string link_end(const std::string& path) {
     namespace fs = std::filesystem;
@@ -144,7 +145,7 @@ safe_file::safe_file(const std::string& path, existing how) : target(examine_out
         mode = 0666 & ~mask;
     }
     // A file with no name until it is complete: whatever ends the process, even SIGKILL, leaves nothing.
-    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0 && ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) {
         ::close(fd); // without /proc it could never be given its name
         fd = -1;
@@ -218,6 +219,40 @@ void safe_file::write(const void* bytes, std::size_t count) {
             on_disk = until;
         }
     }
+}
+
+void safe_file::write_at(std::uint64_t offset, const void* bytes, std::size_t count) {
+    if (offset > written) {
+        const std::vector<char> gap(static_cast<std::size_t>(offset - written), 0);
+        write(gap.data(), gap.size());
+    }
+    const auto* p = static_cast<const char*>(bytes);
+    // Over what is there already, in place; what runs past the end is written on as usual.
+    const auto again = static_cast<std::size_t>(std::min<std::uint64_t>(count, written - offset));
+    for (std::size_t done = 0; done < again;) {
+        const ssize_t w = ::pwrite(fd, p + done, again - done, static_cast<off_t>(offset + done));
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w <= 0) {
+            fail("cannot write");
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    if (count > again) {
+        write(p + again, count - again);
+    }
+}
+
+std::size_t safe_file::read_at(std::uint64_t offset, void* to, std::size_t count) {
+    ssize_t n = 0;
+    do {
+        n = ::pread(fd, to, count, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        fail("cannot read back");
+    }
+    return static_cast<std::size_t>(n);
 }
 
 void safe_file::commit() {
@@ -315,79 +350,6 @@ void safe_file::give_name() {
     }
     errno = EEXIST;
     fail("cannot write");
-}
-
-committed_together::~committed_together() {
-    if (behind.valid()) {
-        behind.wait(); // its files, named or not, are closed with it
-    }
-}
-
-void committed_together::add(std::unique_ptr<safe_file> file) {
-    const std::string folder = folder_of(file->path());
-    if (folders.empty() || folders.back() != folder) {
-        folders.push_back(folder);
-    }
-    if (!file->leaves_nothing()) {
-        wait_behind();
-        try {
-            file->commit();
-        } catch (...) {
-            broken = true;
-            throw;
-        }
-        ++named_count;
-        return;
-    }
-    file->hand_over_rest(); // the disk writes it while the next is made
-    filling.push_back(std::move(file));
-    if (filling.size() == batch_size) {
-        wait_behind();
-        behind = std::async(std::launch::async,
-                            [this, files = std::move(filling)]() mutable { commit_batch(files); });
-        filling.clear();
-    }
-}
-
-void committed_together::commit() {
-    if (broken) {
-        return; // what comes after a failure stays unnamed, so the named ones stay the first
-    }
-    wait_behind();
-    commit_batch(filling);
-    filling.clear();
-    std::sort(folders.begin(), folders.end());
-    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-    for (const std::string& folder : folders) {
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
-}
-
-void committed_together::wait_behind() {
-    if (behind.valid()) {
-        behind.get(); // its failure, if any, is this call's
-    }
-}
-
-void committed_together::commit_batch(batch& files) {
-    try {
-        // The first sync waits for the journal, which holds every file handed over by then; the others
-        // find theirs done.
-        for (const auto& f : files) {
-            f->sync();
-        }
-        for (const auto& f : files) {
-            f->place();
-            ++named_count;
-        }
-    } catch (...) {
-        broken = true;
-        throw;
-    }
 }
 
 void write_file_safely(const std::string& path, const std::string& content, existing how) {

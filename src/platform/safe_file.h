@@ -1,12 +1,9 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <sys/types.h>
 
@@ -24,6 +21,9 @@ struct output_target {
     uid_t owner = 0;
     gid_t group = 0;
 };
+
+// The folder that holds `path`: "." for a bare name.
+std::string folder_of(const std::string& path);
 
 // Where a chain of symbolic links ends, even when its last link points to nothing yet.
 std::string link_end(const std::string& path);
@@ -60,10 +60,17 @@ class safe_file {
     safe_file& operator=(const safe_file&) = delete;
 
     void write(const void* bytes, std::size_t count);
+    // Only where it replaces its target (seekable()): bytes written again at `offset`, within what has
+    // been written or just past it, and what was written there read back, as an encoder goes back to
+    // bring a header up to date. A pipe, a device or standard output cannot go back.
+    bool seekable() const { return replaces(); }
+    std::uint64_t size() const { return written; }
+    void write_at(std::uint64_t offset, const void* bytes, std::size_t count);
+    std::size_t read_at(std::uint64_t offset, void* to, std::size_t count);
     void commit();
 
-    // The steps of commit(), for files committed together (committed_together): the disk handed what is
-    // left, the file synced, named, and its folder synced.
+    // The steps of commit(), for files committed together (platform/committed_together): the disk handed what
+    // is left, the file synced, named, and its folder synced.
     void hand_over_rest();
     void sync();
     void place();
@@ -88,42 +95,6 @@ class safe_file {
     static constexpr std::uint64_t most_in_flight = std::uint64_t{32} << 20;
     std::uint64_t on_disk = 0; // written out, as far as the writing has waited for it
     std::unique_ptr<remove_on_interrupt> cleanup;
-};
-
-// Many new files committed together, as a split's cuts are. Each is handed to the disk when it is
-// added; every few hundred are synced in one pass (the disk and its journal wait once for all of them
-// rather than once each) and named in the order added, on a thread of their own while the next are
-// written; commit() does the rest and syncs their folders once. No file has a name before its data is on
-// the disk, and one never committed leaves nothing. (A file that has a temporary name while it is written,
-// where the file system cannot make one without, is committed at once: only one such name at a time is
-// removed by a signal that ends the process.)
-//
-//     committed_together files;
-//     files.add(std::move(file));  // a safe_file with every byte written
-//     files.commit();              // throws a yammo_error at the first failure
-//     files.named();               // how many, in order, are on the disk under their names
-class committed_together {
-  public:
-    committed_together() = default;
-    committed_together(const committed_together&) = delete;
-    committed_together& operator=(const committed_together&) = delete;
-    ~committed_together();
-
-    void add(std::unique_ptr<safe_file> file);
-    void commit();
-    std::size_t named() const { return named_count; }
-
-  private:
-    using batch = std::vector<std::unique_ptr<safe_file>>;
-    static constexpr std::size_t batch_size = 256; // two batches open stay well within 1024 descriptors
-    void wait_behind();
-    void commit_batch(batch& files);
-
-    batch filling;
-    std::future<void> behind; // the batch being committed meanwhile
-    std::atomic<std::size_t> named_count{0};
-    std::atomic<bool> broken{false}; // a commit failed: nothing more is named
-    std::vector<std::string> folders;
 };
 
 // The whole of `content` as the file at `path`, by way of a safe_file.

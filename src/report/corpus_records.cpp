@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "audio/WavFileForIO.h"
+#include "audio/source.h"
 #include "report/analysis_json.h"
 #include "report/html_report.h"
 #include "report/labels.h"
@@ -168,9 +168,7 @@ std::vector<record_file> make_corpus_records(const corpus& pool, const corpus_ou
         std::vector<std::string> lanes;
         for (std::size_t s = 0; s < pool.sources.size(); ++s) {
             run_objects own = recording_view(pool, s);
-            WavFileForIO file;
-            file.setPath(pool.sources[s].name);
-            file.read_pairs(own.input);
+            read_recording_pairs(pool.sources[s].name, own.input);
             run_request named = request;
             named.input_name = pool.sources[s].name;
             lanes.push_back(

@@ -16,8 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "audio/output_file.h"
 #include "audio/output_format.h"
-#include "audio/wav_writer.h"
 #include "error.h"
 #include "platform/safe_file.h"
 
@@ -59,24 +59,6 @@ std::string name_part(const std::string& text) {
 // A number as the JSON record writes it, so that the index and the JSON agree to the digit.
 std::string number(double v) {
     return nlohmann::json(v).dump();
-}
-
-// The cut written whole, to be committed with others.
-std::unique_ptr<safe_file> write_cut(const sample& input, const cut& c, output_format format,
-                                     output_shape shape, const std::string& path) {
-    const auto n = static_cast<std::size_t>(c.end - c.start + 1);
-    const sample::value* pairs = input.pair_values() + 2 * static_cast<std::ptrdiff_t>(c.start);
-    if (format == output_format::wav && shape.is_default()) {
-        wav_writer file(path, static_cast<std::int64_t>(n), {}, existing::refused);
-        hand_on(pairs, n, file);
-        return file.finish();
-    }
-    compressed_encoder encoder(format, path, shape);
-    hand_on(pairs, n, encoder);
-    const std::string bytes = encoder.finish();
-    auto file = std::make_unique<safe_file>(path, existing::refused);
-    file->write(bytes.data(), bytes.size());
-    return file;
 }
 
 constexpr const char* index_name = "index.csv";
@@ -242,8 +224,10 @@ void cut_writer::add(const run_record& record, const std::string& prefix) {
                             number(static_cast<double>(c.start) / SAMPLE_RATE) + "," +
                             number(static_cast<double>(c.end) / SAMPLE_RATE) + "," +
                             (c.is_word ? number(c.frequency) : "") + "\n");
-            written.add(write_cut(run.input, c, record.request.split_format, record.request.shape,
-                                  (fs::path(folder) / name).string()));
+            written.add(write_new_file(run.input.pair_values() + 2 * static_cast<std::ptrdiff_t>(c.start),
+                                       static_cast<std::size_t>(c.end - c.start + 1),
+                                       record.request.split_format, record.request.shape,
+                                       (fs::path(folder) / name).string()));
         }
     } catch (const yammo_error&) {
         // The index says how far the run got; the first failure is the one to report.

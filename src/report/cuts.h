@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/safe_file.h"
+#include "platform/committed_together.h"
 #include "report/run_record.h"
 
 namespace yammo {

@@ -1,4 +1,4 @@
-#include "audio/WavFileForIO.h"
+#include "audio/source.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,8 @@ TEST(FuzzRegressions, KeptInputsAreRefusedOrDecoded) {
         ++kept;
         SCOPED_TRACE(entry.path().filename().string());
         try {
-            WavFileForIO file;
-            file.setPath(entry.path().string());
             sample pairs;
-            file.read_pairs(pairs);
+            read_recording_pairs(entry.path().string(), pairs);
         } catch (const yammo_error& e) {
             EXPECT_EQ(e.file(), entry.path().string());
         }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/WavFileForIO.h"
+#include "audio/source.h"
 #include "support/scratch_dir.h"
 #include "support/wav_bytes.h"
 
@@ -103,11 +103,8 @@ TEST(PairFile, AConvertedRecordingWithoutATemporaryFolderIsReadAllTheSameWithAWa
     write_bytes(dir.file("48k.wav"), w.build());
     const auto read = [&](const std::string& tmpdir, std::vector<std::string>& warnings) {
         const temporary_dir tmp(tmpdir);
-        WavFileForIO file;
-        file.setPath(dir.file("48k.wav"));
         sample pairs;
-        file.read_pairs(pairs);
-        warnings = file.get_warnings();
+        warnings = read_recording_pairs(dir.file("48k.wav"), pairs).warnings;
         return pairs;
     };
     std::vector<std::string> mapped_warnings;

@@ -13,10 +13,10 @@
 #include <sndfile.h>
 #include <unistd.h>
 
-#include "audio/WavFileForIO.h"
 #include "audio/decode_into_sample.h"
 #include "audio/resample.h"
 #include "audio/sndfile_frames.h"
+#include "audio/source.h"
 #include "error.h"
 #include "support/recordings.h"
 #include "support/scratch_dir.h"
@@ -148,12 +148,8 @@ TEST(ParallelDecode, ADecoderThatMissesOrAFileOfAnotherLengthIsLeftToOneDecoder)
 
 // Read with one decoder and with several, through the program's reading path.
 sample read_with(const std::string& path, int jobs, std::vector<std::string>& warnings) {
-    WavFileForIO in;
-    in.setPath(path);
-    in.set_jobs(jobs);
     sample pairs;
-    in.read_pairs(pairs);
-    warnings = in.get_warnings();
+    warnings = read_recording_pairs(path, pairs, {jobs}).warnings;
     return pairs;
 }
 

@@ -1,4 +1,5 @@
 #include "audio/WavFileForIO.h"
+#include "audio/source.h"
 
 #include <gtest/gtest.h>
 
@@ -37,30 +38,26 @@ sample decode(const std::string& file_bytes) {
     sample s;
     file.export_sample(s);
 
-    WavFileForIO streaming;
     std::istringstream again(file_bytes);
     sample streamed;
-    streaming.read_pairs_from(again, file_bytes.size(), streamed);
+    read_recording_pairs(again, file_bytes.size(), "in.wav", streamed);
     expect_same(streamed, s);
 
-    WavFileForIO forward;
     input_source pipe = forward_only(file_bytes);
     sample arrived;
-    forward.read_pairs_from(pipe, arrived);
+    const source_info forward = read_recording_pairs(pipe, "", arrived);
     expect_same(arrived, s);
-    EXPECT_EQ(forward.get_warnings(), file.get_warnings());
+    EXPECT_EQ(forward.warnings, file.get_warnings());
 
     // And by its name, as the program reads: the data mapped where its bytes are the pairs, otherwise
     // decoded into a temporary file that is mapped. Either way the pairs are not the process's memory.
     scratch_dir dir;
     write_bytes(dir.file("in.wav"), file_bytes);
-    WavFileForIO named;
-    named.setPath(dir.file("in.wav"));
     sample mapped;
-    named.read_pairs(mapped);
+    const source_info named = read_recording_pairs(dir.file("in.wav"), mapped);
     expect_same(mapped, s);
     EXPECT_EQ(mapped.borrowed(), s.getLength() > 0);
-    EXPECT_EQ(named.get_warnings().size(), file.get_warnings().size());
+    EXPECT_EQ(named.warnings.size(), file.get_warnings().size());
     return s;
 }
 

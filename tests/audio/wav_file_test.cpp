@@ -1,4 +1,5 @@
 #include "audio/WavFileForIO.h"
+#include "audio/source.h"
 
 #include <gtest/gtest.h>
 
@@ -111,15 +112,13 @@ TEST(WavFile, DataClaimedBeyondTheFileIsReadAsFarAsItGoes) {
     ASSERT_EQ(decoded.getLength(), 2);
     EXPECT_EQ(decoded.getRight(1), 4);
 
-    WavFileForIO mapped_in; // the program's reading: what is there is mapped, with the same warning
-    mapped_in.setPath(dir.file("cut.wav"));
-    sample mapped;
-    mapped_in.read_pairs(mapped);
+    sample mapped; // the program's reading: what is there is mapped, with the same warning
+    const source_info mapped_in = read_recording_pairs(dir.file("cut.wav"), mapped);
     EXPECT_TRUE(mapped.borrowed());
     ASSERT_EQ(mapped.getLength(), 2);
     EXPECT_EQ(mapped.getRight(1), 4);
-    ASSERT_EQ(mapped_in.get_warnings().size(), 1u);
-    EXPECT_NE(mapped_in.get_warnings()[0].find("data chunk claims 4294967295 bytes but the file holds 10"),
+    ASSERT_EQ(mapped_in.warnings.size(), 1u);
+    EXPECT_NE(mapped_in.warnings[0].find("data chunk claims 4294967295 bytes but the file holds 10"),
               std::string::npos);
 }
 

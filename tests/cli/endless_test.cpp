@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "audio/WavFileForIO.h"
+#include "audio/source.h"
 #include "support/recordings.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
@@ -136,11 +136,8 @@ TEST_F(Endless, AReaderThatClosesThePipeEndsTheRunSilentlyWithStatusZero) {
     write_bytes(dir.file("read.wav"), got.substr(0, got.size() - got.size() % 4));
     EXPECT_TRUE(sox_decodes(dir.file("read.wav")));
     // Kept as a file, the stream reads back whole, with the one repair its open-ended size calls for.
-    WavFileForIO kept;
-    kept.setPath(dir.file("read.wav"));
     sample pairs;
-    kept.read_pairs(pairs);
-    EXPECT_EQ(kept.get_warnings().size(), 1U);
+    EXPECT_EQ(read_recording_pairs(dir.file("read.wav"), pairs).warnings.size(), 1U);
     EXPECT_EQ(pairs.getLength(), static_cast<int>((got.size() - 44) / 4));
 
     // Without -q, only the transcript comes: no message of a failure.

@@ -180,15 +180,19 @@ TEST_F(OutputTargets, AFifoOrADeviceIsWrittenStraightToAndStaysWhatItWas) {
 }
 
 TEST_F(OutputSignals, AFileSizeLimitIsAWriteErrorThatLeavesTheEarlierOutput) {
-    write_bytes(dir.file("out.wav"), "an earlier output");
-    const auto r = run_yammo(dir.path(), "", {"-q", "-s", "30", "-o", "out.wav", "tones.wav"}, [] {
-        const rlimit limit{100000, 100000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "yammo: out.wav: cannot write: File too large\n");
-    EXPECT_EQ(read_bytes(dir.file("out.wav")), "an earlier output");
-    EXPECT_FALSE(temporary_file_left(dir.path()));
+    // An encoded format meets the limit inside the encoder, as it writes its frames into the file.
+    for (const std::string name : {"out.wav", "out.flac", "out.mp3"}) {
+        SCOPED_TRACE(name);
+        write_bytes(dir.file(name), "an earlier output");
+        const auto r = run_yammo(dir.path(), "", {"-q", "-s", "30", "-o", name, "tones.wav"}, [] {
+            const rlimit limit{100000, 100000};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "yammo: " + name + ": cannot write: File too large\n");
+        EXPECT_EQ(read_bytes(dir.file(name)), "an earlier output");
+        EXPECT_FALSE(temporary_file_left(dir.path()));
+    }
 }
 
 TEST_F(OutputSignals, AHangupTheParentIgnoresStaysIgnored) {

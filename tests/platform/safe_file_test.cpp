@@ -7,6 +7,7 @@
 #include <string>
 
 #include "error.h"
+#include "platform/committed_together.h"
 #include "support/scratch_dir.h"
 
 using namespace yammo;
@@ -27,6 +28,22 @@ std::unique_ptr<safe_file> written(const scratch_dir& dir, int k) {
 std::size_t files_in(const scratch_dir& dir) {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.path()),
                                                   std::filesystem::directory_iterator()));
+}
+
+TEST(SafeFile, BytesWrittenAgainLandWhereTheyAreWrittenAndRunOnPastTheEnd) {
+    scratch_dir dir;
+    safe_file file(dir.file("out"));
+    ASSERT_TRUE(file.seekable());
+    file.write("abcdef", 6);
+    file.write_at(1, "XY", 2);
+    file.write_at(5, "Z12", 3);
+    file.write_at(10, "!", 1); // past the end: the gap reads as zeros
+    char back[4] = {};
+    EXPECT_EQ(file.read_at(4, back, 4), 4U);
+    EXPECT_EQ(std::string(back, 4), "eZ12");
+    EXPECT_EQ(file.size(), 11U);
+    file.commit();
+    EXPECT_EQ(read_bytes(dir.file("out")), std::string("aXYdeZ12\0\0!", 11));
 }
 
 // More files than one batch holds, so that some are committed on the side while the rest are written.

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "audio/WavFileForIO.h"
+#include "audio/source.h"
 
 namespace yammo {
 
@@ -69,10 +70,8 @@ bool save_under_way(pid_t pid, const std::filesystem::path& dir) {
 }
 
 sample read_recording(const std::string& path) {
-    WavFileForIO file;
-    file.setPath(path);
     sample pairs;
-    file.read_pairs(pairs);
+    read_recording_pairs(path, pairs);
     return pairs;
 }
 

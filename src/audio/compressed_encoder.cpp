@@ -1,0 +1,281 @@
+#include "audio/compressed_encoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <utility>
+
+#include "audio/resample.h"
+#include "audio/sample_rate.h"
+#include "error.h"
+#include "platform/safe_file.h"
+#include "platform/streamed_file.h"
+
+namespace yammo {
+
+// Where an encoder's bytes go, written and gone back over as libsndfile writes a file on disk.
+class encoded_bytes {
+  public:
+    virtual ~encoded_bytes() = default;
+    virtual std::uint64_t length() const = 0;
+    virtual void write_at(std::uint64_t offset, const char* bytes, std::size_t count) = 0;
+    // How many of `count` bytes there were to read back.
+    virtual std::size_t read_at(std::uint64_t offset, char* to, std::size_t count) = 0;
+    // Every byte, where they were held in memory.
+    virtual std::string taken() { return {}; }
+};
+
+// libsndfile's file: the bytes and where it is in them. A failure to write them cannot pass through
+// libsndfile's C: the first is kept, libsndfile told that nothing more is written or read, and it is
+// thrown once libsndfile returns.
+struct encoder_io {
+    std::unique_ptr<encoded_bytes> bytes;
+    sf_count_t at = 0;
+    std::exception_ptr failure;
+    void throw_any_failure() {
+        if (failure) {
+            std::rethrow_exception(failure); // kept: libsndfile closing writes nothing more
+        }
+    }
+};
+
+namespace {
+
+class bytes_in_memory : public encoded_bytes {
+  public:
+    std::uint64_t length() const override { return bytes.size(); }
+    void write_at(std::uint64_t offset, const char* from, std::size_t count) override {
+        const auto end = static_cast<std::size_t>(offset + count);
+        if (end > bytes.size()) {
+            bytes.resize(end);
+        }
+        std::memcpy(bytes.data() + offset, from, count);
+    }
+    std::size_t read_at(std::uint64_t offset, char* to, std::size_t count) override {
+        const std::size_t n =
+            offset >= bytes.size() ? 0 : std::min<std::size_t>(bytes.size() - offset, count);
+        std::memcpy(to, bytes.data() + offset, n);
+        return n;
+    }
+    std::string taken() override { return std::move(bytes); }
+
+  private:
+    std::string bytes;
+};
+
+class bytes_in_safe_file : public encoded_bytes {
+  public:
+    explicit bytes_in_safe_file(safe_file& file) : file(file) {}
+    std::uint64_t length() const override { return file.size(); }
+    void write_at(std::uint64_t offset, const char* from, std::size_t count) override {
+        file.write_at(offset, from, count);
+    }
+    std::size_t read_at(std::uint64_t offset, char* to, std::size_t count) override {
+        return file.read_at(offset, to, count);
+    }
+
+  private:
+    safe_file& file;
+};
+
+// What goes on is not kept, so nothing is read back.
+class bytes_streamed : public encoded_bytes {
+  public:
+    explicit bytes_streamed(streamed_file& to) : to(to) {}
+    std::uint64_t length() const override { return gone_on; }
+    void write_at(std::uint64_t offset, const char* from, std::size_t count) override {
+        const auto again = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(gone_on) - static_cast<std::int64_t>(offset),
+                                     0, static_cast<std::int64_t>(count)));
+        if (again > 0 && to.is_file()) {
+            to.write_at(offset, from, again);
+        }
+        if (count > again) {
+            to.write(from + again, count - again); // a reader gone is seen later
+            gone_on += count - again;
+        }
+    }
+    std::size_t read_at(std::uint64_t, char*, std::size_t) override { return 0; }
+
+  private:
+    streamed_file& to;
+    std::uint64_t gone_on = 0;
+};
+
+sf_count_t io_length(void* data) {
+    return static_cast<sf_count_t>(static_cast<encoder_io*>(data)->bytes->length());
+}
+sf_count_t io_seek(sf_count_t offset, int whence, void* data) {
+    auto& io = *static_cast<encoder_io*>(data);
+    const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? io.at : io_length(data);
+    io.at = std::max<sf_count_t>(0, base + offset);
+    return io.at;
+}
+sf_count_t io_read(void* to, sf_count_t count, void* data) {
+    auto& io = *static_cast<encoder_io*>(data);
+    if (io.failure) {
+        return 0;
+    }
+    try {
+        const auto n = static_cast<sf_count_t>(io.bytes->read_at(
+            static_cast<std::uint64_t>(io.at), static_cast<char*>(to), static_cast<std::size_t>(count)));
+        io.at += n;
+        return n;
+    } catch (...) {
+        io.failure = std::current_exception();
+        return 0;
+    }
+}
+sf_count_t io_write(const void* from, sf_count_t count, void* data) {
+    auto& io = *static_cast<encoder_io*>(data);
+    if (io.failure) {
+        return 0;
+    }
+    try {
+        io.bytes->write_at(static_cast<std::uint64_t>(io.at), static_cast<const char*>(from),
+                           static_cast<std::size_t>(count));
+    } catch (...) {
+        io.failure = std::current_exception();
+        return 0;
+    }
+    io.at += count;
+    return count;
+}
+sf_count_t io_tell(void* data) {
+    return static_cast<encoder_io*>(data)->at;
+}
+
+} // namespace
+
+compressed_encoder::compressed_encoder(output_format format, const std::string& name, output_shape shape)
+    : compressed_encoder(format, name, shape, std::make_unique<bytes_in_memory>()) {}
+
+compressed_encoder::compressed_encoder(output_format format, const std::string& name, output_shape shape,
+                                       safe_file& to)
+    : compressed_encoder(format, name, shape, std::make_unique<bytes_in_safe_file>(to)) {}
+
+compressed_encoder::compressed_encoder(output_format format, const std::string& name, output_shape shape,
+                                       streamed_file& to)
+    : compressed_encoder(format, name, shape, std::make_unique<bytes_streamed>(to)) {}
+
+compressed_encoder::compressed_encoder(output_format format, const std::string& name, output_shape shape,
+                                       std::unique_ptr<encoded_bytes> bytes)
+    : format(format), name(name), channels(shape.channels), io(std::make_unique<encoder_io>()) {
+    io->bytes = std::move(bytes);
+    if (format == output_format::opus && shape.rate == SAMPLE_RATE) {
+        shape.rate = opus_rate; // the nearest Opus has
+    }
+    SF_INFO info{};
+    info.samplerate = shape.rate;
+    info.channels = shape.channels;
+    switch (format) {
+    case output_format::flac:
+        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+        break;
+    case output_format::ogg:
+        info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        break;
+    case output_format::opus:
+        info.format = SF_FORMAT_OGG | SF_FORMAT_OPUS;
+        break;
+    case output_format::mp3:
+        info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+        break;
+    case output_format::aiff:
+    case output_format::wav: // only where a caller wants WAV through libsndfile
+        info.format = (format == output_format::aiff ? SF_FORMAT_AIFF : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+        break;
+    }
+    if (shape.rate != SAMPLE_RATE) {
+        to_file_rate = std::make_unique<rate_converter>(SAMPLE_RATE, shape.rate, 2, name);
+    }
+    static SF_VIRTUAL_IO calls{io_length, io_seek, io_read, io_write, io_tell};
+    file = sf_open_virtual(&calls, SFM_WRITE, &info, io.get());
+    if (file == nullptr) {
+        throw yammo_error(name, "cannot encode " + format_name(format) + " at " + std::to_string(shape.rate) +
+                                    " Hz: " + sf_strerror(nullptr));
+    }
+}
+
+compressed_encoder::~compressed_encoder() {
+    if (file != nullptr) {
+        sf_close(file);
+    }
+}
+
+void compressed_encoder::take(const sample::value* left, const sample::value* right, std::size_t n) {
+    if (!to_file_rate) {
+        encode(left, right, 1, n);
+        return;
+    }
+    sample block;
+    sample::value* to = block.grow(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        to[2 * k] = left[k];
+        to[2 * k + 1] = right[k];
+    }
+    converted.clear();
+    to_file_rate->convert(block, converted);
+    encode(converted.pair_values(), converted.pair_values() + 1, 2,
+           static_cast<std::size_t>(converted.getLength()));
+}
+
+void compressed_encoder::encode(const sample::value* left, const sample::value* right, std::size_t stride,
+                                std::size_t n) {
+    // 16-bit values go in as they are, so that FLAC keeps every one exactly; MP3 is handed floats,
+    // since libsndfile 1.2.0 distorts MP3 written from 16-bit values.
+    constexpr std::size_t block = 1 << 14;
+    for (std::size_t first = 0; first < n; first += block) {
+        const std::size_t count = std::min(block, n - first);
+        sf_count_t written = 0;
+        const auto c = static_cast<std::size_t>(channels);
+        const auto value = [&](std::size_t i, std::size_t channel) {
+            // A mono file takes the mean of the two channels, rounded half away from zero.
+            const std::size_t k = (first + i) * stride;
+            return c == 2 ? (channel == 0 ? left[k] : right[k])
+                          : static_cast<sample::value>(std::lround((left[k] + right[k]) / 2.0));
+        };
+        if (format == output_format::mp3 || format == output_format::opus) {
+            floats.resize(c * count);
+            for (std::size_t i = 0; i < count; ++i) {
+                for (std::size_t channel = 0; channel < c; ++channel) {
+                    floats[c * i + channel] = static_cast<float>(value(i, channel)) / 32768.0F;
+                }
+            }
+            written = sf_writef_float(file, floats.data(), static_cast<sf_count_t>(count));
+        } else {
+            shorts.resize(c * count);
+            for (std::size_t i = 0; i < count; ++i) {
+                for (std::size_t channel = 0; channel < c; ++channel) {
+                    shorts[c * i + channel] = static_cast<short>(value(i, channel));
+                }
+            }
+            written = sf_writef_short(file, shorts.data(), static_cast<sf_count_t>(count));
+        }
+        io->throw_any_failure();
+        if (written != static_cast<sf_count_t>(count)) {
+            throw yammo_error(name, std::string("cannot encode: ") + sf_strerror(file));
+        }
+    }
+}
+
+std::string compressed_encoder::finish() {
+    if (to_file_rate) {
+        converted.clear();
+        to_file_rate->finish(converted);
+        encode(converted.pair_values(), converted.pair_values() + 1, 2,
+               static_cast<std::size_t>(converted.getLength()));
+    }
+    if (io->bytes->length() == 0 && format != output_format::ogg) {
+        // No audio at all still makes a file with its header: FLAC's stream info, MP3's info frame.
+        // (Vorbis writes its headers anyway.)
+        sf_command(file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    }
+    sf_close(file);
+    file = nullptr;
+    io->throw_any_failure();
+    return io->bytes->taken();
+}
+
+} // namespace yammo

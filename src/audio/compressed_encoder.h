@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+
+#include "audio/output_format.h"
+#include "audio/pair_sink.h"
+#include "audio/sample.h"
+
+namespace yammo {
+
+class rate_converter;
+class safe_file;
+class streamed_file;
+class encoded_bytes;
+
+// Encodes pairs as they are made into a file of any format but the canonical WAV, through libsndfile,
+// which writes its bytes as to a file on disk and may go back over them (a header brought up to date
+// at the end). `name` names the output in messages.
+//
+//     compressed_encoder encoder(output_format::flac, path, shape, file);  // a safe_file
+//     encoder.take(left, right, n);                                        // as the pairs are made
+//     encoder.finish();                                                    // then commit the file
+class compressed_encoder : public pair_sink {
+  public:
+    // The bytes held in memory, all of them returned by finish(): for an output that cannot go back.
+    compressed_encoder(output_format format, const std::string& name, output_shape shape = {});
+    // The bytes written into a safe file's temporary file as they are made, gone back over there.
+    compressed_encoder(output_format format, const std::string& name, output_shape shape, safe_file& to);
+    // The bytes going on to a streamed file as they are made; what is written again over them goes
+    // there too when it is a file, and is dropped on a pipe.
+    compressed_encoder(output_format format, const std::string& name, output_shape shape, streamed_file& to);
+    ~compressed_encoder() override;
+    compressed_encoder(const compressed_encoder&) = delete;
+    compressed_encoder& operator=(const compressed_encoder&) = delete;
+
+    void take(const sample::value* left, const sample::value* right, std::size_t n) override;
+    // The bytes held in memory, if that is where they went.
+    std::string finish();
+
+  private:
+    compressed_encoder(output_format format, const std::string& name, output_shape shape,
+                       std::unique_ptr<encoded_bytes> bytes);
+    // The values of pair i are left[i * stride] and right[i * stride].
+    void encode(const sample::value* left, const sample::value* right, std::size_t stride, std::size_t n);
+
+    output_format format;
+    std::string name;
+    int channels = 2;
+    std::unique_ptr<struct encoder_io> io;
+    SNDFILE* file = nullptr;
+    std::vector<short> shorts;
+    std::vector<float> floats;
+    std::unique_ptr<rate_converter> to_file_rate; // when the file's rate is another
+    sample converted;
+};
+
+} // namespace yammo

@@ -1,0 +1,66 @@
+#include "audio/output_file.h"
+
+#include <optional>
+#include <utility>
+
+#include "audio/compressed_encoder.h"
+#include "audio/wav_writer.h"
+
+namespace yammo {
+
+namespace {
+
+class encoded_output : public output_file {
+  public:
+    encoded_output(output_format format, const std::string& path, output_shape shape, std::int64_t pairs,
+                   std::function<void(double)> progress, existing how)
+        : file(std::make_unique<safe_file>(path, how)), promised(pairs), progress(std::move(progress)) {
+        if (file->seekable()) {
+            encoder.emplace(format, path, shape, *file);
+        } else {
+            encoder.emplace(format, path, shape);
+        }
+    }
+    void take(const sample::value* left, const sample::value* right, std::size_t n) override {
+        encoder->take(left, right, n);
+        taken += static_cast<std::int64_t>(n);
+        if (progress && promised > 0) {
+            progress(static_cast<double>(taken) / static_cast<double>(promised));
+        }
+    }
+    std::unique_ptr<safe_file> finish() override {
+        const std::string held = encoder->finish(); // what could not go to the file as it came
+        if (!held.empty()) {
+            file->write(held.data(), held.size());
+        }
+        return std::move(file);
+    }
+
+  private:
+    std::unique_ptr<safe_file> file;
+    std::optional<compressed_encoder> encoder; // after the file, which it writes into
+    std::int64_t promised;
+    std::int64_t taken = 0;
+    std::function<void(double)> progress;
+};
+
+} // namespace
+
+std::unique_ptr<output_file> open_output(output_format format, const std::string& path, output_shape shape,
+                                         std::int64_t pairs, std::function<void(double)> progress,
+                                         existing how) {
+    if (format == output_format::wav && shape.is_default()) {
+        return std::make_unique<wav_writer>(path, pairs, std::move(progress), how);
+    }
+    return std::make_unique<encoded_output>(format, path, shape, pairs, std::move(progress), how);
+}
+
+std::unique_ptr<safe_file> write_new_file(const sample::value* pairs, std::size_t n, output_format format,
+                                          output_shape shape, const std::string& path) {
+    const std::unique_ptr<output_file> file =
+        open_output(format, path, shape, static_cast<std::int64_t>(n), {}, existing::refused);
+    hand_on(pairs, n, *file);
+    return file->finish();
+}
+
+} // namespace yammo

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "audio/output_format.h"
+#include "audio/pair_sink.h"
+#include "audio/sample.h"
+#include "platform/safe_file.h"
+
+namespace yammo {
+
+// An output file in any format, written as its pairs are made: the canonical WAV (16-bit stereo at
+// 44.1 kHz) by wav_writer, anything else by libsndfile's encoder straight into the safe file's
+// temporary file, which it goes back over for its header. Only an output that cannot go back (a pipe,
+// a device, standard output) has the encoded bytes held in memory until the end. Nothing stands under
+// the name before commit().
+//
+//     auto out = open_output(format, path, shape, pairs, progress);
+//     out->take(left, right, n);   // as the pairs are made, `pairs` of them in all
+//     out->commit();
+class output_file : public pair_sink {
+  public:
+    void commit() { finish()->commit(); }
+    // The file with every byte written, for a caller that commits it with others (committed_together).
+    virtual std::unique_ptr<safe_file> finish() = 0;
+};
+
+// `pairs` is how many the output will take (a WAV header gives it first); `progress` hears how far
+// they have come, from 0 to 1.
+std::unique_ptr<output_file> open_output(output_format format, const std::string& path, output_shape shape,
+                                         std::int64_t pairs, std::function<void(double)> progress = {},
+                                         existing how = existing::replaced);
+
+// `n` of the interleaved `pairs` as a file made new at `path`, every byte written and not yet named,
+// for a caller that commits it with others (a split's cuts).
+std::unique_ptr<safe_file> write_new_file(const sample::value* pairs, std::size_t n, output_format format,
+                                          output_shape shape, const std::string& path);
+
+} // namespace yammo

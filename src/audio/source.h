@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "audio/input_source.h"
+#include "audio/sample.h"
+
+namespace yammo {
+
+// The one place a recording is opened, sniffed and handed to its reader: a 16-bit stereo WAV at 44100
+// is mapped as it lies; any other RIFF WAVE goes to WavFileForIO's reader, every other container to
+// libsndfile (audio/other_formats), and the pairs of either are decoded into a temporary file that is
+// mapped (audio/mapped_pairs). Another rate is converted to 44100 as it is decoded. Standard input, a
+// pipe or a device is decoded as it arrives where its container allows that, and is otherwise copied to
+// a temporary file first: never held whole in memory.
+//
+//     source_info in = read_recording_pairs(path, pairs, {jobs, progress});   // "-" is standard input
+//     in.warnings;                                                            // what was repaired
+struct source_info {
+    int sample_rate = 0; // the recording's own
+    int channels = 0;
+    std::vector<std::string> warnings; // what was repaired while reading, one line each
+};
+
+struct read_settings {
+    // How many threads may decode a file that seeks exactly, or convert its rate (0: one per core);
+    // 1 reads it on one, as a stream is read.
+    int jobs = 1;
+    std::function<void(double)> progress = {}; // how far the reading has got, from 0 to 1
+};
+
+// Which reader takes a recording, by its first bytes.
+enum class container {
+    riff_wave, // and anything too short to tell, which the WAV reader refuses in its own words
+    flac,      // libsndfile's, and readable as it arrives
+    other,     // libsndfile's, which must seek
+};
+container container_of(std::string_view first_bytes);
+
+source_info read_recording_pairs(const std::string& path, sample& destination, const read_settings& how = {});
+// The same from a file or a stream already open; `name` names it in messages.
+source_info read_recording_pairs(input_source& source, const std::string& name, sample& destination,
+                                 const read_settings& how = {});
+// The same from `size` bytes of `in`, held in memory as they are decoded; with `size` unknown_size, `in`
+// is a stream read forward once, as it arrives.
+source_info read_recording_pairs(std::istream& in, std::uint64_t size, const std::string& name,
+                                 sample& destination, const read_settings& how = {});
+
+} // namespace yammo
