@@ -131,7 +131,7 @@ void print_summary(const findings& f, std::ostream& out) {
         line << std::setprecision(1) << "class bounds:";
         if (!f.bands.has_width()) {
             // The lone-outlier clip can leave the top below the bottom: then no band has a width.
-            line << " none, every word is " << static_cast<char>('A' + f.bands.count - 1) << " (bands from "
+            line << " none, every word is " << class_letter(f.bands.count - 1) << " (bands from "
                  << f.bands.min_freq << " to " << f.bands.max_freq << " Hz)\n";
         } else {
             for (int k = 1; k < f.bands.count; ++k) {

@@ -148,7 +148,7 @@ std::string analysis_json(const run_record& record) {
     json counts = json::object();
     const auto followers = follow_counts(run.words);
     for (int c = 0; c < g.count; ++c) {
-        const std::string from = letter(static_cast<char>('A' + c));
+        const std::string from = letter(class_letter(c));
         json list = json::array();
         for (const char next : g.successors[static_cast<std::size_t>(c)]) {
             list.push_back(next == end_marker ? "end" : letter(next));
@@ -157,7 +157,7 @@ std::string analysis_json(const run_record& record) {
         json row = json::object();
         for (int d = 0; d < g.count; ++d) {
             if (const int n = followers[static_cast<std::size_t>(c)][static_cast<std::size_t>(d)]; n > 0) {
-                row[letter(static_cast<char>('A' + d))] = n;
+                row[letter(class_letter(d))] = n;
             }
         }
         counts[from] = row;

@@ -90,10 +90,10 @@ std::string corpus_json(const corpus& pool, const corpus_output& made, const run
         json row = json::object();
         for (int d = 0; d < made.run.classes.count; ++d) {
             if (const int n = counts[static_cast<std::size_t>(c)][static_cast<std::size_t>(d)]; n > 0) {
-                row[std::string(1, static_cast<char>('A' + d))] = n;
+                row[std::string(1, class_letter(d))] = n;
             }
         }
-        doc["grammar"]["counts"][std::string(1, static_cast<char>('A' + c))] = row;
+        doc["grammar"]["counts"][std::string(1, class_letter(c))] = row;
     }
     json& pieces = doc["output"]["pieces"];
     for (std::size_t k = 0; k < pieces.size(); ++k) {

@@ -22,8 +22,9 @@ constexpr const char* class_colours[max_class_count] = {"#4e79a7", "#76b7b2", "#
 constexpr const char* pause_colour = "#9a9a9a";
 
 const char* colour(char word_class) {
-    return word_class >= 'A' && word_class < 'A' + max_class_count ? class_colours[class_index(word_class)]
-                                                                   : pause_colour;
+    return word_class >= class_letter(0) && word_class < class_letter(max_class_count)
+               ? class_colours[class_index(word_class)]
+               : pause_colour;
 }
 
 // The pitch, class and grammar settings that differ from the defaults, in a line; empty: none do.
@@ -214,8 +215,7 @@ void histogram(std::ostringstream& h, const run_record& r) {
                                    2);
         if (middle >= left && middle <= width - 10) {
             h << "<text class=\"band\" x=\"" << number(middle) << "\" y=\"12\" text-anchor=\"middle\" fill=\""
-              << colour(static_cast<char>('A' + k - 1)) << "\">" << static_cast<char>('A' + k - 1)
-              << "</text>\n";
+              << colour(class_letter(k - 1)) << "\">" << class_letter(k - 1) << "</text>\n";
         }
         previous = bound;
     }
@@ -267,7 +267,7 @@ void grammar_graph(std::ostringstream& h, const run_record& r) {
             const auto to = class_index(next);
             const int n = counts[from][to];
             const double stroke = 1 + 6.0 * n / most;
-            h << "<path class=\"edge\" data-from=\"" << static_cast<char>('A' + c) << "\" data-to=\"" << next
+            h << "<path class=\"edge\" data-from=\"" << class_letter(c) << "\" data-to=\"" << next
               << "\" stroke-width=\"" << number(stroke) << "\" marker-end=\"url(#arrow)\" d=\"";
             if (from == to) {
                 // A loop on the outside of the node.
@@ -292,7 +292,7 @@ void grammar_graph(std::ostringstream& h, const run_record& r) {
                   << number(y[from] + (qy - y[from]) * s) << 'Q' << number(qx) << ',' << number(qy) << ' '
                   << number(x[to] + (qx - x[to]) * e) << ',' << number(y[to] + (qy - y[to]) * e);
             }
-            h << "\"><title>" << static_cast<char>('A' + c) << " then " << next << ": " << n
+            h << "\"><title>" << class_letter(c) << " then " << next << ": " << n
               << (n == 1 ? " time" : " times") << "</title></path>\n";
         }
     }
@@ -313,10 +313,10 @@ void grammar_graph(std::ostringstream& h, const run_record& r) {
           << number(lx) << "\" y=\"" << number(ly + 4) << "\" text-anchor=\"middle\">" << label
           << "</text>\n";
     };
-    if (g.first_class >= 'A' && g.first_class < 'A' + g.count) {
+    if (g.first_class >= class_letter(0) && g.first_class < class_letter(g.count)) {
         marked_arrow("start", g.first_class, -0.8, 52, node + 2, 64, "start");
     }
-    if (g.last_class >= 'A' && g.last_class < 'A' + g.count) {
+    if (g.last_class >= class_letter(0) && g.last_class < class_letter(g.count)) {
         marked_arrow("edge-end", g.last_class, 0.8, node + 2, 52, 64, "end");
     }
     std::array<int, max_class_count> members{};
@@ -325,7 +325,7 @@ void grammar_graph(std::ostringstream& h, const run_record& r) {
     }
     for (int c = 0; c < g.count; ++c) {
         const auto i = static_cast<std::size_t>(c);
-        const char letter = static_cast<char>('A' + c);
+        const char letter = class_letter(c);
         h << "<g class=\"node" << (members[i] == 0 ? " unused" : "") << "\"><circle cx=\"" << number(x[i])
           << "\" cy=\"" << number(y[i]) << "\" r=\"" << node << "\" fill=\"" << colour(letter)
           << "\"/><text x=\"" << number(x[i]) << "\" y=\"" << number(y[i] + 5) << "\" text-anchor=\"middle\">"
@@ -473,7 +473,7 @@ std::string page(const run_record& r, const std::string& corpus_size,
     for (int k = 1; k < f.bands.count; ++k) {
         bounds += (k == 1 ? "" : ", ") + number(f.bands.bound(k));
     }
-    const char top = static_cast<char>('A' + f.bands.count - 1);
+    const char top = class_letter(f.bands.count - 1);
     figure(h, "class bounds",
            f.bands.has_width() ? bounds + " Hz" : std::string("none, every word is ") + top);
     if (const std::string settings = class_settings(r.request); !settings.empty()) {
@@ -494,8 +494,7 @@ std::string page(const run_record& r, const std::string& corpus_size,
     } else {
         for (int c = 0; c < f.bands.count; ++c) {
             const double low = c == 0 ? f.bands.min_freq : f.bands.bound(c);
-            h << "<span><i style=\"background:" << class_colours[c] << "\"></i>" << static_cast<char>('A' + c)
-              << " ";
+            h << "<span><i style=\"background:" << class_colours[c] << "\"></i>" << class_letter(c) << " ";
             if (c < f.bands.count - 1) {
                 h << number(low, 0) << "–" << number(f.bands.bound(c + 1), 0) << " Hz";
             } else {
