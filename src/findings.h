@@ -29,6 +29,7 @@ struct findings {
     double min_word_seconds = 0; // words were longer than this
     pitch_bands bands;           // when there are words
     bool pauses_asked = false;
+    bool enough_pauses = true; // for -p, as the analysis decided
     bool sounds_like_speech = true;
     bool recognised = false; // the words came from the recogniser, which no threshold decides
 };

@@ -50,9 +50,6 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
     } else {
         sample_activity(run.input, run.activity);
     }
-    const auto pairs_of_ms = [](int ms) {
-        return static_cast<int>(static_cast<std::int64_t>(ms) * SAMPLE_RATE / 1000);
-    };
     if (request.recognise) {
         out << "recognising words..." << std::flush;
         std::vector<heard_word> heard;

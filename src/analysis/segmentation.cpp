@@ -25,7 +25,7 @@ class viewing_window {
   public:
     viewing_window(const sample& input, sample& window, const silence_rule& rule)
         : input(input), window(window), rule(rule),
-          chunk_silence(static_cast<std::size_t>(input.getLength() / chunk) + 1, unknown) {
+          chunk_silence(static_cast<std::size_t>(input.getLength() / chunk_pairs) + 1, unknown) {
         if (window.getLength() != 0) {
             throw std::logic_error("the analysis starts from an empty window");
         }
@@ -35,11 +35,11 @@ class viewing_window {
         if (empty) {
             return true;
         }
-        const bool whole_chunk = lead && count == chunk && start % chunk == 0;
+        const bool whole_chunk = lead && count == chunk_pairs && start % chunk_pairs == 0;
         if (!whole_chunk) {
             return yammo::silent(view(), rule);
         }
-        auto& known = chunk_silence[static_cast<std::size_t>(start / chunk)];
+        auto& known = chunk_silence[static_cast<std::size_t>(start / chunk_pairs)];
         if (known == unknown) {
             known = yammo::silent(view(), rule) ? 1 : 0;
         }
@@ -94,10 +94,11 @@ class viewing_window {
         parallel_for((chunks + chunks_per_task - 1) / chunks_per_task, [&](std::size_t task) {
             for (std::size_t k = task * chunks_per_task; k < std::min(chunks, (task + 1) * chunks_per_task);
                  ++k) {
-                const int from = static_cast<int>(k) * chunk;
+                const int from = static_cast<int>(k) * chunk_pairs;
                 if (from + WINDOW < input.getLength()) { // where a snip of a chunk can reach
                     chunk_silence[k] =
-                        yammo::silent(stretch_view{input, true, left, right, from, chunk}, rule) ? 1 : 0;
+                        yammo::silent(stretch_view{input, true, left, right, from, chunk_pairs}, rule) ? 1
+                                                                                                       : 0;
                 }
             }
         });

@@ -10,6 +10,7 @@
 
 namespace yammo {
 
+using segmentation_passes::chunk_pairs;
 using segmentation_passes::min_word_seconds;
 using segmentation_passes::WINDOW;
 

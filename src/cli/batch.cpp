@@ -169,10 +169,10 @@ int run_batch(int argc, const char* const* argv) {
         request.shape = {o.rate.value_or(SAMPLE_RATE), o.channels};
         request.room_tone = o.room_tone;
         request.level = o.level;
-        request.fade_pairs = o.fade_ms * SAMPLE_RATE / 1000; // whole pairs, within the milliseconds asked
+        request.fade_pairs = pairs_of_ms(o.fade_ms); // whole pairs, within the milliseconds asked
         request.split_dir = o.split;
         request.split_format = format_named(o.format).value_or(output_format::wav);
-        request.edges.pad_pairs = o.pad_ms * SAMPLE_RATE / 1000;
+        request.edges.pad_pairs = pairs_of_ms(o.pad_ms);
         request.edges.follow_sibilants = o.edges;
         request.pitch = o.pitch == "f0" ? pitch_measure::f0 : pitch_measure::zc;
         request.classes = {o.classes, band_rule_named(o.bands).value_or(band_rule::equal)};
@@ -221,8 +221,8 @@ int run_batch(int argc, const char* const* argv) {
         if (cuts_only) {
             out << "wrote the cuts and their index.csv to " << o.split << '\n' << std::flush;
         } else {
-            out << "wrote " << output << ": " << std::fixed << std::setprecision(2)
-                << static_cast<double>(pairs) / SAMPLE_RATE << " s, seed " << seed << '\n'
+            out << "wrote " << output << ": " << std::fixed << std::setprecision(2) << seconds_of(pairs)
+                << " s, seed " << seed << '\n'
                 << std::flush;
         }
     });

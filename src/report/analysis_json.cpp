@@ -10,16 +10,12 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-double seconds(std::int64_t pairs) {
-    return static_cast<double>(pairs) / SAMPLE_RATE;
-}
-
 std::string letter(char c) {
     return std::string(1, c);
 }
 
 json stretch(int start, int end) {
-    return {{"start", start}, {"end", end}, {"start_s", seconds(start)}, {"end_s", seconds(end)}};
+    return {{"start", start}, {"end", end}, {"start_s", seconds_of(start)}, {"end_s", seconds_of(end)}};
 }
 
 } // namespace
@@ -39,13 +35,13 @@ std::string analysis_json(const run_record& record) {
     json doc;
     doc["input"] = {{"file", valid_utf8(request.input_name)},
                     {"pairs", run.input.getLength()},
-                    {"seconds", seconds(run.input.getLength())},
+                    {"seconds", seconds_of(run.input.getLength())},
                     {"pair_rate", SAMPLE_RATE}, // what "pairs" and every other pair count are counted in
                     {"sample_rate", record.file_sample_rate},
                     {"channels", record.file_channels}};
     doc["settings"] = {
         {"threshold", request.threshold.automatic ? json("auto") : json(request.threshold.bound)},
-        {"seconds", seconds(request.target_pairs)},
+        {"seconds", seconds_of(request.target_pairs)},
         {"pauses", request.use_pauses},
         {"exact", request.exact},
         {"fade_ms", static_cast<double>(request.fade_pairs) * 1000 / SAMPLE_RATE},
@@ -67,7 +63,7 @@ std::string analysis_json(const run_record& record) {
     if (request.room_tone) {
         doc["settings"]["room_tone"] = {{"start", run.tone.start},
                                         {"end", run.tone.start + run.tone.length - 1},
-                                        {"start_s", seconds(run.tone.start)}};
+                                        {"start_s", seconds_of(run.tone.start)}};
     }
     if (request.loudness) {
         doc["settings"]["loudness_lufs"] =

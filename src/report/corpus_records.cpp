@@ -57,7 +57,7 @@ std::string corpus_json(const corpus& pool, const corpus_output& made, const run
     for (const corpus::source& s : pool.sources) {
         inputs.push_back({{"file", valid_utf8(s.name)},
                           {"pairs", s.pairs},
-                          {"seconds", static_cast<double>(s.pairs) / SAMPLE_RATE},
+                          {"seconds", seconds_of(s.pairs)},
                           {"pair_rate", SAMPLE_RATE},
                           {"sample_rate", s.file_sample_rate},
                           {"channels", s.file_channels},

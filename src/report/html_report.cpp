@@ -55,10 +55,6 @@ std::string number(double v, int decimals = 1) {
     return text;
 }
 
-double seconds(std::int64_t pairs) {
-    return static_cast<double>(pairs) / SAMPLE_RATE;
-}
-
 // A step for about `wanted` ticks over `span`: 1, 2 or 5 times a power of ten.
 double tick_step(double span, int wanted) {
     const double raw = std::max(span / wanted, 1e-9);
@@ -77,7 +73,7 @@ std::string stretch_title(char word_class, int start, int end, float frequency, 
     if (!said.empty()) {
         t += " \u201c" + said + "\u201d";
     }
-    t += ", " + number(seconds(start), 3) + "–" + number(seconds(end), 3) + " s";
+    t += ", " + number(seconds_of(start), 3) + "–" + number(seconds_of(end), 3) + " s";
     if (is_word) {
         t += ", " + number(frequency, 0) + " Hz";
     }
@@ -106,7 +102,7 @@ void waveform(std::ostringstream& h, const run_record& r, const std::string& id 
     for (std::size_t k = 0; k < r.run.words.size(); ++k) {
         const werd& w = r.run.words[k];
         h << "<rect class=\"word " << w.get_word_class() << "\" data-start=\""
-          << number(seconds(w.get_start()), 3) << "\" data-end=\"" << number(seconds(w.get_end()), 3)
+          << number(seconds_of(w.get_start()), 3) << "\" data-end=\"" << number(seconds_of(w.get_end()), 3)
           << "\" x=\"" << number(w.get_start() * x_of, 2) << "\" y=\"" << word_lane << "\" width=\""
           << number(std::max(1.0, (w.get_end() - w.get_start()) * x_of), 2) << "\" height=\"16\" fill=\""
           << colour(w.get_word_class()) << "\"><title>"
@@ -122,8 +118,8 @@ void waveform(std::ostringstream& h, const run_record& r, const std::string& id 
         }
     }
     for (const werd& p : r.run.pauses) {
-        h << "<rect class=\"pause\" data-start=\"" << number(seconds(p.get_start()), 3) << "\" data-end=\""
-          << number(seconds(p.get_end()), 3) << "\" x=\"" << number(p.get_start() * x_of, 2) << "\" y=\""
+        h << "<rect class=\"pause\" data-start=\"" << number(seconds_of(p.get_start()), 3) << "\" data-end=\""
+          << number(seconds_of(p.get_end()), 3) << "\" x=\"" << number(p.get_start() * x_of, 2) << "\" y=\""
           << pause_lane << "\" width=\"" << number(std::max(1.0, (p.get_end() - p.get_start()) * x_of), 2)
           << "\" height=\"7\" fill=\"" << pause_colour << "\"><title>"
           << stretch_title(' ', p.get_start(), p.get_end(), 0, false) << "</title></rect>\n";
@@ -147,7 +143,7 @@ void waveform(std::ostringstream& h, const run_record& r, const std::string& id 
         h << 'M' << c + 0.5 << ',' << number(y(high)) << 'V' << number(y(low) + 0.5);
     }
     h << "\"/>\n";
-    const double total = seconds(input.getLength());
+    const double total = seconds_of(input.getLength());
     const double step = tick_step(total, 12);
     for (double t = 0; t <= total + 1e-9; t += step) {
         const double x = t / std::max(total, 1e-9) * wave_width;
@@ -352,22 +348,22 @@ void output_strip(std::ostringstream& h, const run_record& r) {
             h << " data-src=\""
               << html_escaped((*r.piece_hrefs)[static_cast<std::size_t>(&p - pieces.data())]) << "\"";
         }
-        h << " data-start=\"" << number(seconds(p.input_start), 3) << "\" data-end=\""
-          << number(seconds(p.input_end), 3) << "\" x=\""
+        h << " data-start=\"" << number(seconds_of(p.input_start), 3) << "\" data-end=\""
+          << number(seconds_of(p.input_end), 3) << "\" x=\""
           << number(static_cast<double>(p.output_start) * x_of, 2) << "\" y=\"" << (p.is_word ? 0 : 10)
           << "\" width=\"" << number(std::max(0.5, static_cast<double>(p.length) * x_of), 2) << "\" height=\""
           << (p.is_word ? 30 : 10) << "\" fill=\"" << colour(p.is_word ? p.word_class : ' ') << "\"><title>"
-          << number(seconds(p.output_start), 3)
+          << number(seconds_of(p.output_start), 3)
           << " s in the output: " << (p.is_word ? std::string("word ") + p.word_class : std::string("pause"))
           << (piece_text(r.run, p).empty() ? "" : " \u201c" + html_escaped(piece_text(r.run, p)) + "\u201d")
-          << ", from " << number(seconds(p.input_start), 3) << "–" << number(seconds(p.input_end), 3)
+          << ", from " << number(seconds_of(p.input_start), 3) << "–" << number(seconds_of(p.input_end), 3)
           << " s of "
           << (r.piece_sources != nullptr
                   ? html_escaped((*r.piece_sources)[static_cast<std::size_t>(&p - pieces.data())])
                   : std::string("the input"))
           << "</title></rect>\n";
     }
-    const double length = seconds(total);
+    const double length = seconds_of(total);
     const double step = tick_step(length, 12);
     for (double t = 0; t <= length + 1e-9 && !pieces.empty(); t += step) {
         const double x = t / std::max(length, 1e-9) * wave_width;
@@ -459,7 +455,7 @@ std::string page(const run_record& r, const std::string& corpus_size,
 
     h << "<section id=\"summary\" class=\"figures\">\n";
     if (corpus_size.empty()) {
-        figure(h, "recording", number(seconds(f.pairs), 2) + " s");
+        figure(h, "recording", number(seconds_of(f.pairs), 2) + " s");
     }
     figure(h, "words", std::to_string(f.words) + " (mean " + number(f.mean_word_seconds, 2) + " s)");
     figure(h, "pauses", std::to_string(f.pauses) + " (mean " + number(f.mean_pause_seconds, 2) + " s)");
@@ -481,7 +477,7 @@ std::string page(const run_record& r, const std::string& corpus_size,
     }
     const auto& pieces = r.run.log.pieces;
     const std::int64_t out_pairs = pieces.empty() ? 0 : pieces.back().output_start + pieces.back().length;
-    figure(h, "output", html_escaped(r.request.output_name) + ", " + number(seconds(out_pairs), 2) + " s");
+    figure(h, "output", html_escaped(r.request.output_name) + ", " + number(seconds_of(out_pairs), 2) + " s");
     if (r.request.seed) {
         figure(h, "seed", std::to_string(*r.request.seed));
     }

@@ -12,8 +12,7 @@ namespace {
 
 std::string line(std::int64_t start, std::int64_t end, const std::string& label) {
     char times[64];
-    std::snprintf(times, sizeof times, "%.6f\t%.6f\t", static_cast<double>(start) / SAMPLE_RATE,
-                  static_cast<double>(end) / SAMPLE_RATE);
+    std::snprintf(times, sizeof times, "%.6f\t%.6f\t", seconds_of(start), seconds_of(end));
     return times + label + "\n";
 }
 
@@ -54,8 +53,7 @@ std::string output_labels(const run_record& record) {
             continue;
         }
         char from[64];
-        std::snprintf(from, sizeof from, " %.3f-%.3f s", static_cast<double>(p.input_start) / SAMPLE_RATE,
-                      static_cast<double>(p.input_end) / SAMPLE_RATE);
+        std::snprintf(from, sizeof from, " %.3f-%.3f s", seconds_of(p.input_start), seconds_of(p.input_end));
         const auto k = static_cast<std::size_t>(&p - record.run.log.pieces.data());
         const std::string source = record.piece_sources != nullptr ? " " + (*record.piece_sources)[k] : "";
         const std::string said = piece_text(record.run, p);
