@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iomanip>
 #include <ostream>
@@ -114,29 +115,34 @@ void print_summary(const findings& f, std::ostream& out) {
     if (f.pauses > 0) {
         line << " (mean " << f.mean_pause_seconds << " s)";
     }
-    if (f.threshold.automatic) {
-        // No one bound decides the adaptive words; the speech band's levels are what its pitch is read
-        // against.
-        line << "; threshold auto (speech band: noise floor " << f.measured.noise_floor << ", speech "
-             << f.measured.speech << ")";
-    } else {
-        line << "; threshold " << f.bound;
-    }
-    line << '\n';
+    line << "; threshold " << threshold_text(f) << '\n';
     if (f.words > 0) {
-        line << std::setprecision(1) << "class bounds:";
-        if (!f.bands.has_width()) {
-            // The lone-outlier clip can leave the top below the bottom: then no band has a width.
-            line << " none, every word is " << class_letter(f.bands.count - 1) << " (bands from "
-                 << f.bands.min_freq << " to " << f.bands.max_freq << " Hz)\n";
-        } else {
-            for (int k = 1; k < f.bands.count; ++k) {
-                line << (k == 1 ? " " : ", ") << f.bands.bound(k);
-            }
-            line << " Hz (bands from " << f.bands.min_freq << " to " << f.bands.max_freq << " Hz)\n";
-        }
+        line << std::setprecision(1) << "class bounds: " << class_bounds_text(f) << " (bands from "
+             << f.bands.min_freq << " to " << f.bands.max_freq << " Hz)\n";
     }
     out << line.str();
+}
+
+std::string threshold_text(const findings& f) {
+    // No one bound decides the adaptive words; the speech band's levels are what its pitch is read against.
+    return f.threshold.automatic
+               ? "auto (speech band: noise floor " + std::to_string(f.measured.noise_floor) + ", speech " +
+                     std::to_string(f.measured.speech) + ")"
+               : std::to_string(f.bound);
+}
+
+std::string class_bounds_text(const findings& f) {
+    if (!f.bands.has_width()) {
+        // The lone-outlier clip can leave the top below the bottom: then no band has a width.
+        return std::string("none, every word is ") + class_letter(f.bands.count - 1);
+    }
+    std::string bounds;
+    for (int k = 1; k < f.bands.count; ++k) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", f.bands.bound(k));
+        bounds += (k == 1 ? "" : ", ") + std::string(text);
+    }
+    return bounds + " Hz";
 }
 
 int threshold_between(int noise_floor, int loudest) {

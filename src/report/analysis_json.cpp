@@ -177,7 +177,6 @@ std::string analysis_json(const run_record& record) {
     doc["sentences"] = run.log.sentences;
 
     json pieces = json::array();
-    std::int64_t pairs = 0;
     for (const output_piece& p : run.log.pieces) {
         json entry = {{"kind", p.is_silence ? "silence" : p.is_word ? "word" : "pause"}};
         if (p.is_word) {
@@ -193,9 +192,9 @@ std::string analysis_json(const run_record& record) {
             entry["text"] = valid_utf8(piece_text(run, p));
         }
         pieces.push_back(entry);
-        pairs = p.output_start + p.length;
     }
-    doc["output"] = {{"file", valid_utf8(request.output_name)}, {"pairs", pairs}, {"pieces", pieces}};
+    doc["output"] = {
+        {"file", valid_utf8(request.output_name)}, {"pairs", run.output.length}, {"pieces", pieces}};
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 

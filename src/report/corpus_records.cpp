@@ -30,6 +30,7 @@ run_objects pooled_view(const corpus& pool, const corpus_output& made, const run
     view.enough_pauses = pool.enough_pauses;
     view.classes = made.run.classes;
     view.log = made.run.log;
+    view.output.length = made.run.output.length; // the records read the length, never the splices
     for (output_piece& p : view.log.pieces) {
         if (p.is_silence) {
             sources.emplace_back();

@@ -333,8 +333,8 @@ void grammar_graph(std::ostringstream& h, const run_record& r) {
 
 void output_strip(std::ostringstream& h, const run_record& r) {
     const auto& pieces = r.run.log.pieces;
-    const std::int64_t total = pieces.empty() ? 1 : pieces.back().output_start + pieces.back().length;
-    const double x_of = wave_width / static_cast<double>(std::max<std::int64_t>(1, total));
+    const std::int64_t total = std::max<std::int64_t>(1, r.run.output.length);
+    const double x_of = wave_width / static_cast<double>(total);
     h << "<svg id=\"output\" viewBox=\"0 0 " << wave_width
       << " 52\" role=\"img\" aria-label=\"The output, piece by "
          "piece\">\n";
@@ -459,25 +459,14 @@ std::string page(const run_record& r, const std::string& corpus_size,
     }
     figure(h, "words", std::to_string(f.words) + " (mean " + number(f.mean_word_seconds, 2) + " s)");
     figure(h, "pauses", std::to_string(f.pauses) + " (mean " + number(f.mean_pause_seconds, 2) + " s)");
-    // No one bound decides the adaptive words: the page says what the transcript's summary says.
-    figure(h, "threshold",
-           f.threshold.automatic
-               ? "auto (speech band: noise floor " + std::to_string(f.measured.noise_floor) + ", speech " +
-                     std::to_string(f.measured.speech) + ")"
-               : std::to_string(f.bound));
-    std::string bounds;
-    for (int k = 1; k < f.bands.count; ++k) {
-        bounds += (k == 1 ? "" : ", ") + number(f.bands.bound(k));
-    }
+    figure(h, "threshold", threshold_text(f)); // what the transcript's summary says
     const char top = class_letter(f.bands.count - 1);
-    figure(h, "class bounds",
-           f.bands.has_width() ? bounds + " Hz" : std::string("none, every word is ") + top);
+    figure(h, "class bounds", class_bounds_text(f));
     if (const std::string settings = class_settings(r.request); !settings.empty()) {
         figure(h, "classes", html_escaped(settings));
     }
-    const auto& pieces = r.run.log.pieces;
-    const std::int64_t out_pairs = pieces.empty() ? 0 : pieces.back().output_start + pieces.back().length;
-    figure(h, "output", html_escaped(r.request.output_name) + ", " + number(seconds_of(out_pairs), 2) + " s");
+    figure(h, "output",
+           html_escaped(r.request.output_name) + ", " + number(seconds_of(r.run.output.length), 2) + " s");
     if (r.request.seed) {
         figure(h, "seed", std::to_string(*r.request.seed));
     }

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <tuple>
 #include <vector>
+
+#include "report/cut_list.h"
 
 namespace yammo {
 
@@ -25,22 +26,9 @@ std::string word_label(char word_class, float frequency, const std::string& text
 } // namespace
 
 std::string input_labels(const run_record& record) {
-    std::vector<std::tuple<int, int, std::string>> stretches;
-    const auto& words = record.run.words;
-    for (std::size_t k = 0; k < words.size(); ++k) {
-        const word_edge e = cut_of(words, record.run.edges, k); // where it is cut: widened, if asked
-        stretches.emplace_back(
-            e.start, e.end,
-            word_label(words[k].get_word_class(), words[k].get_freq(), word_text(record.run, k)));
-    }
-    for (const werd& p : record.run.pauses) {
-        stretches.emplace_back(p.get_start(), p.get_end(), "pause");
-    }
-    std::stable_sort(stretches.begin(), stretches.end(),
-                     [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
     std::string text;
-    for (const auto& [start, end, label] : stretches) {
-        text += line(start, end, label);
+    for (const cut& c : cut_list(record.run)) {
+        text += line(c.start, c.end, c.is_word ? word_label(c.word_class, c.frequency, c.text) : "pause");
     }
     return text;
 }
