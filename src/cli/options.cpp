@@ -66,14 +66,10 @@ int usage_error(std::ostream& err, const std::string& text) {
     return 2;
 }
 
-} // namespace
+// The options are added in the order --help lists them, in four groups.
 
-std::variant<batch_options, int> parse_options(int argc, const char* const* argv, std::ostream& out,
-                                               std::ostream& err) {
-    batch_options o;
-    CLI::App app{"Cuts a speech recording into words, learns which pitch follows which, and splices the\n"
-                 "recorded words into new sentences in a new audio file.",
-                 "yammo"};
+// The output: its length, name, seed, threshold, format, fade, loudness, rate and channels.
+void add_output_options(CLI::App& app, batch_options& o) {
     app.add_option(
            "-s,--seconds", o.seconds,
            "length of the output in seconds: at least this long, as the last sentence is always finished "
@@ -143,6 +139,11 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                    "1 for mono output and cuts (the mean of the two channels), or 2")
         ->type_name("1|2")
         ->check(CLI::IsMember({1, 2}).description(""));
+}
+
+// How the words are spliced and cut, and how they are sorted into classes; returns --order, whose default
+// depends on the grammar.
+CLI::Option* add_splice_and_class_options(CLI::App& app, batch_options& o) {
     app.add_flag(
         "--level", o.level,
         "even the words: bring each word piece to the median word loudness, by up to 12 dB, and each "
@@ -197,6 +198,11 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                        "default 2)")
             ->type_name("N")
             ->check(whole_number_check("--order", 1, highest_order));
+    return order;
+}
+
+// How the grammar walks and where the words come from.
+void add_grammar_and_word_options(CLI::App& app, batch_options& o) {
     app.add_flag("--weighted", o.weighted,
                  "draw each next class as often as it followed in the recording, not evenly");
     app.add_option(
@@ -238,6 +244,10 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                    "(100 to 60000; 0, the default, never)")
         ->type_name("MS")
         ->check(word_length_check("a longest word", 100, 60000, true));
+}
+
+// The records, the endless stream, the index and the recordings, with the examples after them.
+void add_record_and_input_options(CLI::App& app, batch_options& o) {
     app.add_option("--json", o.json, "write the whole analysis and the output's pieces as JSON to FILE")
         ->type_name("FILE");
     app.add_option("--labels", o.labels, "write the words and pauses as an Audacity label track to FILE")
@@ -272,6 +282,20 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         "  yammo --split cuts/ -s 0 --threshold auto talk.mp3    # every word as a file, for a sampler\n"
         "  yammo --pitch f0 --bands quantile --order 2 talk.wav  # classes by the voice, a grammar with "
         "memory");
+}
+
+} // namespace
+
+std::variant<batch_options, int> parse_options(int argc, const char* const* argv, std::ostream& out,
+                                               std::ostream& err) {
+    batch_options o;
+    CLI::App app{"Cuts a speech recording into words, learns which pitch follows which, and splices the\n"
+                 "recorded words into new sentences in a new audio file.",
+                 "yammo"};
+    add_output_options(app, o);
+    CLI::Option* order = add_splice_and_class_options(app, o);
+    add_grammar_and_word_options(app, o);
+    add_record_and_input_options(app, o);
     const std::vector<std::string> words = with_fade_values(argc, argv);
     std::vector<const char*> word_pointers;
     for (const std::string& w : words) {
