@@ -22,19 +22,28 @@ namespace yammo {
 
 namespace {
 
-// The option parser's own words for a mistake, in this program's.
-std::string in_own_words(const CLI::ParseError& e) {
-    const std::string text = e.what();
+// The option parser's mistake in this program's words, told by the mistake's type and the words given,
+// never by the parser's own text.
+std::string in_own_words(const CLI::ParseError& e, const CLI::App& app,
+                         const std::vector<std::string>& words) {
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
-        return text.substr(0, text.find(':')) + " needs a value";
+        // Only an option that ends the command line runs out of values.
+        if (const CLI::Option* last = words.size() > 1 ? app.get_option_no_throw(words.back()) : nullptr) {
+            return last->get_name() + " needs a value";
+        }
     }
     if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
-        return "unknown option: " + text.substr(text.find(": ") + 2);
+        const std::vector<std::string> extras = app.remaining();
+        std::string listed;
+        for (auto word = extras.rbegin(); word != extras.rend(); ++word) { // the latest first, as always
+            listed += (listed.empty() ? "" : " ") + *word;
+        }
+        return "unknown option: " + listed;
     }
     if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
-        return text + ": name the recording to read";
+        return "INPUT is required: name the recording to read"; // the only option that must be given
     }
-    return text;
+    return e.what();
 }
 
 // The words of the command line, with --fade's value made explicit: the next word is its value when it
@@ -310,7 +319,7 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         out << app.version() << '\n';
         return 0;
     } catch (const CLI::ParseError& e) {
-        return usage_error(err, in_own_words(e));
+        return usage_error(err, in_own_words(e, app, words));
     }
     o.seconds_given = app.count("--seconds") > 0;
     o.input = o.inputs.front();
