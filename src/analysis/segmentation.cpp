@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <deque>
-#include <iostream>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 
@@ -124,7 +124,7 @@ class viewing_window {
 } // namespace
 
 void locate_words_and_pauses(const sample& input, sample& window, int& position, std::vector<werd>& words,
-                             std::vector<werd>& pauses, std::ostream& out, bool live,
+                             std::vector<werd>& pauses, std::ostream& out, live_counter* counter,
                              const silence_rule& rule, double min_word) {
     // On several threads the chunks, and the pairs' loudness and crossings for any other stretch, are
     // measured first; the passes then decide in order. On one, each is measured as they come to it.
@@ -139,19 +139,22 @@ void locate_words_and_pauses(const sample& input, sample& window, int& position,
     if (ahead) {
         w.measure_chunks_ahead();
     }
-    out << words_text << std::flush;
-    {
-        live_counter counter(std::cerr, live);
-        w.report_to(counter.as_function());
-        word_pass(input, w, position, words, min_word);
-    }
-    out << "done.\n" << pauses_text << std::flush;
-    {
-        live_counter counter(std::cerr, live);
-        w.report_to(counter.as_function());
-        pause_pass(input, w, position, pauses);
+    // Each pass's counter starts as its text is printed and is erased before its "done.".
+    const auto pass = [&](const std::function<void()>& run_pass) {
+        if (counter != nullptr) {
+            counter->restart();
+            w.report_to(counter->as_function());
+        }
+        run_pass();
         w.report_to({});
-    }
+        if (counter != nullptr) {
+            counter->erase();
+        }
+    };
+    out << words_text << std::flush;
+    pass([&] { word_pass(input, w, position, words, min_word); });
+    out << "done.\n" << pauses_text << std::flush;
+    pass([&] { pause_pass(input, w, position, pauses); });
     w.store();
     out << "done.\n";
 }
