@@ -34,10 +34,7 @@ int run_batch(int argc, const char* const* argv) {
     const auto& o = std::get<batch_options>(parsed);
     // Cutting alone (--split with -s 0 and no -o) leaves no empty output file beside the input.
     const bool cuts_only = !o.split.empty() && o.seconds == 0 && o.output.empty();
-    const std::string output =
-        cuts_only          ? ""
-        : o.output.empty() ? default_output_name(o.input, format_named(o.format).value_or(output_format::wav))
-                           : o.output;
+    const std::string output = cuts_only ? "" : output_name(o);
     // With the audio or a record on standard output, the transcript goes to standard error.
     const bool to_standard_output = is_standard_output(output) || is_standard_output(o.json) ||
                                     is_standard_output(o.labels) || is_standard_output(o.output_labels) ||

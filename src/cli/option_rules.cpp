@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <utility>
 
-#include "cli/file_names.h"
-
 namespace yammo {
 
 std::string too_long_for_the_format(const batch_options& o) {
@@ -40,8 +38,7 @@ std::string not_endless(const batch_options& o) {
             return std::string(name) + " needs the whole output, and an --endless one has no end";
         }
     }
-    const std::string output = o.output.empty() ? default_output_name(o.input) : o.output;
-    if (format_for(output, format_named(o.format)) == output_format::aiff) {
+    if (format_for(output_name(o), format_named(o.format)) == output_format::aiff) {
         return "--endless writes WAV, FLAC, Ogg, Opus or MP3, which play as they arrive; AIFF does not";
     }
     return "";

@@ -295,6 +295,12 @@ void add_record_and_input_options(CLI::App& app, batch_options& o) {
 
 } // namespace
 
+std::string output_name(const batch_options& o) {
+    return o.output.empty()
+               ? default_output_name(o.input, format_named(o.format).value_or(output_format::wav))
+               : o.output;
+}
+
 std::variant<batch_options, int> parse_options(int argc, const char* const* argv, std::ostream& out,
                                                std::ostream& err) {
     batch_options o;
@@ -345,9 +351,7 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         }
     }
     std::string why;
-    const std::string output =
-        o.output.empty() ? default_output_name(o.input, format_named(o.format).value_or(output_format::wav))
-                         : o.output;
+    const std::string output = output_name(o);
     const std::optional<output_format> chosen = format_for(output, format_named(o.format), &why);
     if (!chosen) {
         return usage_error(err, quoted_name(output) + ": " + why);

@@ -62,6 +62,9 @@ struct batch_options {
     bool index_only = false; // analyse into the index, and make no output
 };
 
+// The output's name: -o's, or beside the first recording, in the format asked (WAV unless asked).
+std::string output_name(const batch_options& o);
+
 // The options of a batch run, or the exit status when parsing already ended the run: 0 after --help
 // or --version, 2 after a usage error (both with their text printed).
 std::variant<batch_options, int> parse_options(int argc, const char* const* argv, std::ostream& out,
