@@ -24,7 +24,7 @@ class counting_sink : public pair_sink {
     void take(const sample::value* left, const sample::value* right, std::size_t n) override {
         next.take(left, right, n);
         passed += static_cast<std::int64_t>(n);
-        counter.show(static_cast<double>(passed) / SAMPLE_RATE);
+        counter.show(seconds_of(passed));
     }
 
   private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iomanip>
 #include <ostream>
@@ -20,11 +21,6 @@ namespace yammo {
 namespace {
 
 constexpr double handful_per_minute = 5;
-using segmentation_passes::enough_pause_count;
-
-double seconds(std::int64_t pairs) {
-    return static_cast<double>(pairs) / SAMPLE_RATE;
-}
 
 double mean_seconds(const std::vector<werd>& records) {
     if (records.empty()) {
@@ -34,7 +30,7 @@ double mean_seconds(const std::vector<werd>& records) {
     for (const werd& r : records) {
         total += r.get_end() - r.get_start();
     }
-    return seconds(total) / static_cast<double>(records.size());
+    return seconds_of(total) / static_cast<double>(records.size());
 }
 
 // The loudest value in either channel, and what the quiet tenth of the 0.02 s chunks reach: on the scale
@@ -44,14 +40,14 @@ std::pair<int, int> loudest_and_floor(const sample& input) {
     const int n = input.getLength();
     std::vector<int> peaks;
     int loudest = 0;
-    for (int first = 0; first < n; first += WINDOW + 1) {
-        const int last = std::min(n, first + WINDOW + 1);
+    for (int first = 0; first < n; first += chunk_pairs) {
+        const int last = std::min(n, first + chunk_pairs);
         int peak = 0;
         for (int i = first; i < last; ++i) {
             peak = std::max({peak, std::abs(pairs[2 * i]), std::abs(pairs[2 * i + 1])});
         }
         loudest = std::max(loudest, peak);
-        if (last - first == WINDOW + 1) {
+        if (last - first == chunk_pairs) {
             peaks.push_back(peak);
         }
     }
@@ -85,7 +81,7 @@ findings what_was_found(const run_objects& run, const run_request& request) {
     f.mean_word_seconds = mean_seconds(run.words);
     f.mean_pause_seconds = mean_seconds(run.pauses);
     for (const werd& w : run.words) {
-        f.longest_word_seconds = std::max(f.longest_word_seconds, seconds(w.get_end() - w.get_start()));
+        f.longest_word_seconds = std::max(f.longest_word_seconds, seconds_of(w.get_end() - w.get_start()));
     }
     f.threshold = request.threshold;
     f.measured = run.measured_levels;
@@ -94,14 +90,15 @@ findings what_was_found(const run_objects& run, const run_request& request) {
         f.bands = find_bands(run.words, request.classes, run.voiced);
     }
     f.pauses_asked = request.use_pauses;
+    f.enough_pauses = run.enough_pauses;
     f.recognised = request.recognise;
     f.sounds_like_speech = sounds_like_speech(run.activity);
     f.min_word_seconds = request.min_word_ms           ? *request.min_word_ms / 1000.0
                          : request.threshold.automatic ? auto_min_word_ms / 1000.0
                                                        : min_word_seconds;
     // The no-word reason needs the levels, and so does the adaptive threshold's advice in a warning.
-    const bool warned = f.pauses <= enough_pause_count || f.longest_word_seconds > seconds(f.pairs) / 2 ||
-                        static_cast<double>(f.words) < handful_per_minute * seconds(f.pairs) / 60;
+    const bool warned = !f.enough_pauses || f.longest_word_seconds > seconds_of(f.pairs) / 2 ||
+                        static_cast<double>(f.words) < handful_per_minute * seconds_of(f.pairs) / 60;
     if (run.words.empty() || (request.threshold.automatic && warned)) {
         std::tie(f.loudest, f.noise_floor) = loudest_and_floor(run.input);
     }
@@ -118,29 +115,34 @@ void print_summary(const findings& f, std::ostream& out) {
     if (f.pauses > 0) {
         line << " (mean " << f.mean_pause_seconds << " s)";
     }
-    if (f.threshold.automatic) {
-        // No one bound decides the adaptive words; the speech band's levels are what its pitch is read
-        // against.
-        line << "; threshold auto (speech band: noise floor " << f.measured.noise_floor << ", speech "
-             << f.measured.speech << ")";
-    } else {
-        line << "; threshold " << f.bound;
-    }
-    line << '\n';
+    line << "; threshold " << threshold_text(f) << '\n';
     if (f.words > 0) {
-        line << std::setprecision(1) << "class bounds:";
-        if (!f.bands.has_width()) {
-            // The lone-outlier clip can leave the top below the bottom: then no band has a width.
-            line << " none, every word is " << static_cast<char>('A' + f.bands.count - 1) << " (bands from "
-                 << f.bands.min_freq << " to " << f.bands.max_freq << " Hz)\n";
-        } else {
-            for (int k = 1; k < f.bands.count; ++k) {
-                line << (k == 1 ? " " : ", ") << f.bands.bound(k);
-            }
-            line << " Hz (bands from " << f.bands.min_freq << " to " << f.bands.max_freq << " Hz)\n";
-        }
+        line << std::setprecision(1) << "class bounds: " << class_bounds_text(f) << " (bands from "
+             << f.bands.min_freq << " to " << f.bands.max_freq << " Hz)\n";
     }
     out << line.str();
+}
+
+std::string threshold_text(const findings& f) {
+    // No one bound decides the adaptive words; the speech band's levels are what its pitch is read against.
+    return f.threshold.automatic
+               ? "auto (speech band: noise floor " + std::to_string(f.measured.noise_floor) + ", speech " +
+                     std::to_string(f.measured.speech) + ")"
+               : std::to_string(f.bound);
+}
+
+std::string class_bounds_text(const findings& f) {
+    if (!f.bands.has_width()) {
+        // The lone-outlier clip can leave the top below the bottom: then no band has a width.
+        return std::string("none, every word is ") + class_letter(f.bands.count - 1);
+    }
+    std::string bounds;
+    for (int k = 1; k < f.bands.count; ++k) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", f.bands.bound(k));
+        bounds += (k == 1 ? "" : ", ") + std::string(text);
+    }
+    return bounds + " Hz";
 }
 
 int threshold_between(int noise_floor, int loudest) {
@@ -187,7 +189,7 @@ void warn_of_degenerate_analysis(const findings& f, const std::string& input_nam
     if (f.words == 0 || f.recognised) {
         return; // the run ends with no_word_reason; and no threshold to try decides recognised words
     }
-    const double recording = seconds(f.pairs);
+    const double recording = seconds_of(f.pairs);
     std::ostringstream figure;
     figure << std::fixed << std::setprecision(1);
     const bool one_long_word = f.longest_word_seconds > recording / 2;
@@ -205,11 +207,11 @@ void warn_of_degenerate_analysis(const findings& f, const std::string& input_nam
         warn(figure.str() + what_to_try(f));
         figure.str("");
     }
-    const std::string needed = std::to_string(enough_pause_count);
-    if (f.pauses_asked && f.pauses <= enough_pause_count) {
+    const std::string needed = std::to_string(segmentation_passes::enough_pause_count); // the rule's
+    if (f.pauses_asked && !f.enough_pauses) {
         warn("pauses not used: only " + std::to_string(f.pauses) + " found, and more than " + needed +
              " are needed; " + what_to_try(f));
-    } else if (f.pauses <= enough_pause_count) {
+    } else if (!f.enough_pauses) {
         // Not asked for, but --split and --json list them, and -p would not use them.
         warn("only " + std::to_string(f.pauses) + (f.pauses == 1 ? " pause" : " pauses") +
              " found, and -p needs more than " + needed + "; " + what_to_try(f));

@@ -29,6 +29,7 @@ struct findings {
     double min_word_seconds = 0; // words were longer than this
     pitch_bands bands;           // when there are words
     bool pauses_asked = false;
+    bool enough_pauses = true; // for -p, as the analysis decided
     bool sounds_like_speech = true;
     bool recognised = false; // the words came from the recogniser, which no threshold decides
 };
@@ -42,6 +43,11 @@ findings what_was_found(const run_objects& run, const run_request& request);
 
 // Two lines: the words and pauses with the threshold, then the class bounds.
 void print_summary(const findings& f, std::ostream& out);
+
+// The summary's parts that the report gives too: the threshold in use ("auto (speech band: ...)" or the
+// bound), and the class bounds ("120.5, 180.0 Hz", or "none, every word is F").
+std::string threshold_text(const findings& f);
+std::string class_bounds_text(const findings& f);
 
 // Why no word was found, and what to try: the reason a run without words ends with.
 std::string no_word_reason(const findings& f);

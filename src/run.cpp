@@ -51,9 +51,6 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
     } else {
         sample_activity(run.input, run.activity);
     }
-    const auto pairs_of_ms = [](int ms) {
-        return static_cast<int>(static_cast<std::int64_t>(ms) * SAMPLE_RATE / 1000);
-    };
     if (request.recognise) {
         out << "recognising words..." << std::flush;
         std::vector<heard_word> heard;
@@ -75,8 +72,9 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
         locate_words_by_activity(run.activity, run.input.getLength(), limits, run.words, run.pauses, out);
     } else {
         const double min_word = request.min_word_ms ? *request.min_word_ms / 1000.0 : min_word_seconds;
-        locate_words_and_pauses(run.input, run.window, run.position, run.words, run.pauses, out,
-                                request.live_progress, rule, min_word);
+        live_counter counter(std::cerr, request.live_progress);
+        locate_words_and_pauses(run.input, run.window, run.position, run.words, run.pauses, out, &counter,
+                                rule, min_word);
         if (request.max_word_ms.value_or(0) > 0) {
             const int shortest = static_cast<int>(min_word * SAMPLE_RATE); // no part shorter than a word
             split_long_words(run.activity, {shortest, pairs_of_ms(*request.max_word_ms)}, run.words);

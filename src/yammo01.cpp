@@ -16,12 +16,15 @@
 
 #include "analysis/measures.h"
 #include "cli/batch.h"
+#include "cli/file_names.h"
 #include "cli/front_end.h"
+#include "cli/typed_numbers.h"
 #include "error.h"
 #include "platform/console.h"
 #include "platform/progress.h"
 #include "platform/safe_file.h"
 #include "run.h"
+#include "synthesis/draws.h"
 
 using namespace yammo;
 
@@ -51,7 +54,7 @@ std::string read_word(const char* what) {
 // (an optional "+" is allowed); anything else is no length.
 std::optional<int> length_answer(const std::string& word) {
     const std::string digits = word.starts_with('+') ? word.substr(1) : word;
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
+    if (!all_digits(digits)) {
         return std::nullopt;
     }
     const int value = std::stoi(digits);
@@ -119,7 +122,7 @@ void init_stuff() {
         use_pauses = 'y';
     }
     filename_in_wav = filename + ".wav";
-    filename_out_wav = filename + "_out.wav";
+    filename_out_wav = default_output_name(filename_in_wav);
     std::cout << "File in:" << filename_in_wav << '\n';
     std::cout << "File out:" << filename_out_wav << '\n' << '\n';
 }

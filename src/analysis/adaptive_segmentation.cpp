@@ -126,7 +126,7 @@ void locate_words_by_activity(const speech_activity& activity, int pairs, const 
     for (std::size_t k = 0; k + 1 < words.size(); ++k) {
         const int start = words[k].get_end();
         const int end = words[k + 1].get_start();
-        const double seconds = static_cast<double>(end - start) / SAMPLE_RATE;
+        const double seconds = seconds_of(end - start);
         if (seconds > min_pause_seconds && seconds < max_pause_seconds) {
             pauses.emplace_back(start, end, 0.0F);
         }

@@ -12,7 +12,6 @@ namespace yammo {
 
 namespace {
 
-constexpr int chunk = WINDOW + 1;
 constexpr double floor_quantile = 0.10;
 constexpr double speech_quantile = 0.90;
 constexpr double clearly_above_floor = 2.0; // 6 dB: what counts towards the speech level
@@ -33,13 +32,13 @@ int noise_floor_of(std::vector<int> chunk_peaks) {
 }
 
 levels estimate_levels(const speech_band& band, int pairs) {
-    std::vector<int> peaks(static_cast<std::size_t>(pairs / chunk));
+    std::vector<int> peaks(static_cast<std::size_t>(pairs / chunk_pairs));
     constexpr std::size_t chunks_per_task = 256; // about 5 s
     parallel_for((peaks.size() + chunks_per_task - 1) / chunks_per_task, [&](std::size_t task) {
         for (std::size_t k = task * chunks_per_task; k < std::min(peaks.size(), (task + 1) * chunks_per_task);
              ++k) {
-            const int start = static_cast<int>(k) * chunk;
-            peaks[k] = band.peak(start, start + chunk - 1);
+            const int start = static_cast<int>(k) * chunk_pairs;
+            peaks[k] = band.peak(start, start + chunk_pairs - 1);
         }
     });
     if (peaks.empty()) {

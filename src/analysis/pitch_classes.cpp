@@ -104,7 +104,7 @@ char pitch_bands::class_of(double f) const {
     // The same as testing the bands from A on one after another and keeping the last that holds.
     for (int k = count - 1; k >= 1; --k) {
         if (f >= bound(k)) {
-            return static_cast<char>('A' + k);
+            return class_letter(k);
         }
     }
     return f >= min_freq ? 'A' : ' ';

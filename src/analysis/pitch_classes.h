@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -19,6 +20,14 @@ constexpr int class_count = 6; // the pitch classes A to F, unless asked otherwi
 constexpr int fewest_classes = 2;
 constexpr int max_class_count = 12; // A to L
 
+// The letter of class k, A the lowest, and the other way round.
+constexpr char class_letter(int k) {
+    return static_cast<char>('A' + k);
+}
+constexpr std::size_t class_index(char letter) {
+    return static_cast<std::size_t>(letter - 'A');
+}
+
 // How the range of the words' pitches is cut into bands: equal widths between the lowest and the
 // highest with a lone outlier clipped; as many words in each; or equal musical intervals.
 enum class band_rule { equal, quantile, log };
@@ -37,7 +46,7 @@ struct pitch_bands {
     int count = class_count;
     band_rule rule = band_rule::equal;
     std::vector<double> lower_limits{}; // of classes 1 to count - 1, for the other rules
-    // The lower limit of class 'A' + k, for k from 1 to count - 1.
+    // The lower limit of class k (class_letter), for k from 1 to count - 1.
     double bound(int k) const {
         return lower_limits.empty() ? static_cast<double>(min_freq) + k * static_cast<double>(band_width)
                                     : lower_limits[static_cast<std::size_t>(k - 1)];

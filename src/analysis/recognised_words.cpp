@@ -23,7 +23,7 @@ void words_from_heard(const sample& input, const std::vector<heard_word>& heard,
         }
         if (previous_end >= 0) {
             const int gap = start - previous_end - 1;
-            const double gap_seconds = static_cast<double>(gap) / SAMPLE_RATE;
+            const double gap_seconds = seconds_of(gap);
             if (gap_seconds >= min_pause_seconds && gap_seconds <= max_pause_seconds) {
                 const int from = previous_end + 1;
                 const float freq = calcFrequency(stretch_view{input, false, 0, 0, from, gap});

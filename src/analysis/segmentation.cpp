@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <deque>
-#include <iostream>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 
@@ -25,7 +25,7 @@ class viewing_window {
   public:
     viewing_window(const sample& input, sample& window, const silence_rule& rule)
         : input(input), window(window), rule(rule),
-          chunk_silence(static_cast<std::size_t>(input.getLength() / chunk) + 1, unknown) {
+          chunk_silence(static_cast<std::size_t>(input.getLength() / chunk_pairs) + 1, unknown) {
         if (window.getLength() != 0) {
             throw std::logic_error("the analysis starts from an empty window");
         }
@@ -35,11 +35,11 @@ class viewing_window {
         if (empty) {
             return true;
         }
-        const bool whole_chunk = lead && count == chunk && start % chunk == 0;
+        const bool whole_chunk = lead && count == chunk_pairs && start % chunk_pairs == 0;
         if (!whole_chunk) {
             return yammo::silent(view(), rule);
         }
-        auto& known = chunk_silence[static_cast<std::size_t>(start / chunk)];
+        auto& known = chunk_silence[static_cast<std::size_t>(start / chunk_pairs)];
         if (known == unknown) {
             known = yammo::silent(view(), rule) ? 1 : 0;
         }
@@ -94,10 +94,11 @@ class viewing_window {
         parallel_for((chunks + chunks_per_task - 1) / chunks_per_task, [&](std::size_t task) {
             for (std::size_t k = task * chunks_per_task; k < std::min(chunks, (task + 1) * chunks_per_task);
                  ++k) {
-                const int from = static_cast<int>(k) * chunk;
+                const int from = static_cast<int>(k) * chunk_pairs;
                 if (from + WINDOW < input.getLength()) { // where a snip of a chunk can reach
                     chunk_silence[k] =
-                        yammo::silent(stretch_view{input, true, left, right, from, chunk}, rule) ? 1 : 0;
+                        yammo::silent(stretch_view{input, true, left, right, from, chunk_pairs}, rule) ? 1
+                                                                                                       : 0;
                 }
             }
         });
@@ -123,7 +124,7 @@ class viewing_window {
 } // namespace
 
 void locate_words_and_pauses(const sample& input, sample& window, int& position, std::vector<werd>& words,
-                             std::vector<werd>& pauses, std::ostream& out, bool live,
+                             std::vector<werd>& pauses, std::ostream& out, live_counter* counter,
                              const silence_rule& rule, double min_word) {
     // On several threads the chunks, and the pairs' loudness and crossings for any other stretch, are
     // measured first; the passes then decide in order. On one, each is measured as they come to it.
@@ -138,19 +139,22 @@ void locate_words_and_pauses(const sample& input, sample& window, int& position,
     if (ahead) {
         w.measure_chunks_ahead();
     }
-    out << words_text << std::flush;
-    {
-        live_counter counter(std::cerr, live);
-        w.report_to(counter.as_function());
-        word_pass(input, w, position, words, min_word);
-    }
-    out << "done.\n" << pauses_text << std::flush;
-    {
-        live_counter counter(std::cerr, live);
-        w.report_to(counter.as_function());
-        pause_pass(input, w, position, pauses);
+    // Each pass's counter starts as its text is printed and is erased before its "done.".
+    const auto pass = [&](const std::function<void()>& run_pass) {
+        if (counter != nullptr) {
+            counter->restart();
+            w.report_to(counter->as_function());
+        }
+        run_pass();
         w.report_to({});
-    }
+        if (counter != nullptr) {
+            counter->erase();
+        }
+    };
+    out << words_text << std::flush;
+    pass([&] { word_pass(input, w, position, words, min_word); });
+    out << "done.\n" << pauses_text << std::flush;
+    pass([&] { pause_pass(input, w, position, pauses); });
     w.store();
     out << "done.\n";
 }

@@ -10,6 +10,9 @@
 
 namespace yammo {
 
+class live_counter;
+
+using segmentation_passes::chunk_pairs;
 using segmentation_passes::min_word_seconds;
 using segmentation_passes::WINDOW;
 
@@ -17,9 +20,9 @@ using segmentation_passes::WINDOW;
 // whose audio stays below 300 Hz (pauses), both in input order. Each chunk is tested where it lies in
 // the input, never copied, and its silence measured once for both passes; the window is left as
 // copying every chunk into it would have left it.
-// With `live`, a counter on a terminal shows each pass moving. The rule may also be the adaptive one.
+// A `counter` handed in shows each pass moving, restarted for each. The rule may also be the adaptive one.
 void locate_words_and_pauses(const sample& input, sample& window, int& position, std::vector<werd>& words,
-                             std::vector<werd>& pauses, std::ostream& out, bool live = false,
+                             std::vector<werd>& pauses, std::ostream& out, live_counter* counter = nullptr,
                              const silence_rule& rule = {}, double min_word = min_word_seconds);
 
 // What the window holds once the chunk passes have run, for an analysis that makes no snips of its

@@ -15,7 +15,7 @@ namespace segmentation_passes {
 
 // Length argument of every chunk snip: a chunk is WINDOW + 1 = 883 pairs, 0.02 s.
 constexpr int WINDOW = 882;
-inline constexpr int chunk = WINDOW + 1;
+inline constexpr int chunk_pairs = WINDOW + 1;
 
 inline constexpr double min_word_seconds = 0.33;
 inline constexpr double min_pause_seconds = 0.07;
@@ -25,10 +25,6 @@ inline constexpr std::size_t enough_pause_count = 10;
 
 inline const char* const words_text = "parsing sample, locating words...";
 inline const char* const pauses_text = "parsing sample, locating pauses between words...";
-
-inline double seconds(int pairs) {
-    return pairs / static_cast<double>(SAMPLE_RATE);
-}
 
 // Whether another whole chunk lies ahead of position.
 inline bool at_end(const sample& input, int position) {
@@ -55,7 +51,7 @@ void word_pass(const sample& input, Window& window, int& position, std::vector<w
         advance_while(input, window, position, false);
         const int stretch_end = position - WINDOW;
         const int stretch_length = stretch_end - stretch_start;
-        if (seconds(stretch_length) > min_word) {
+        if (seconds_of(stretch_length) > min_word) {
             words.emplace_back(stretch_start, stretch_end, 0.0F);
         }
     }
@@ -77,8 +73,8 @@ void pause_pass(const sample& input, Window& window, int& position, std::vector<
         const werd candidate(stretch_start, stretch_end, 0.0F);
         // The stretch stays in the window, so the next cycle's first silence test is made on it.
         window.snip(stretch_start, stretch_length);
-        if (window.frequency() < max_pause_frequency && seconds(stretch_length) > min_pause_seconds &&
-            seconds(stretch_length) < max_pause_seconds) {
+        if (window.frequency() < max_pause_frequency && seconds_of(stretch_length) > min_pause_seconds &&
+            seconds_of(stretch_length) < max_pause_seconds) {
             pauses.push_back(candidate);
         }
     }

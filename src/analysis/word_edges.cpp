@@ -43,12 +43,12 @@ bool sibilant(const sample& input, int first, int floor) {
 
 int raw_noise_floor(const sample& input) {
     const sample::value* pairs = input.pair_values();
-    std::vector<int> peaks(static_cast<std::size_t>(input.getLength() / (WINDOW + 1)));
+    std::vector<int> peaks(static_cast<std::size_t>(input.getLength() / chunk_pairs));
     constexpr std::size_t chunks_per_task = 1024;
     parallel_for((peaks.size() + chunks_per_task - 1) / chunks_per_task, [&](std::size_t task) {
         for (std::size_t k = task * chunks_per_task; k < std::min(peaks.size(), (task + 1) * chunks_per_task);
              ++k) {
-            const int first = static_cast<int>(k) * (WINDOW + 1);
+            const int first = static_cast<int>(k) * chunk_pairs;
             int peak = 0;
             for (int i = first; i <= first + WINDOW; ++i) {
                 peak = std::max(peak, std::abs(pairs[2 * i] + pairs[2 * i + 1]));

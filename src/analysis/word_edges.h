@@ -27,7 +27,8 @@ struct edge_setting {
 };
 
 // The longest a sibilant is followed past a word's loud chunks.
-constexpr int longest_sibilant_pairs = 150 * SAMPLE_RATE / 1000;
+constexpr int longest_sibilant_ms = 150;
+constexpr int longest_sibilant_pairs = pairs_of_ms(longest_sibilant_ms);
 
 // One edge per word, in the words' order (input order). A word is widened at most halfway to each
 // neighbour, so no two edges overlap, and never past either end of the recording.

@@ -44,11 +44,6 @@ bool standard_output_written() {
     return false;
 }
 
-draw_fn seeded_draws(unsigned seed) {
-    std::srand(seed);
-    return [] { return std::rand(); };
-}
-
 int reporting_failure(const std::function<void()>& job) {
     try {
         job();

@@ -21,9 +21,6 @@ void report_failure(const std::exception& e);
 // written (a transcript sent to a full disk).
 bool standard_output_written();
 
-// The draws of a run: the C library's generator, seeded once, as both the dialogue and batch mode use it.
-draw_fn seeded_draws(unsigned seed);
-
 // Runs `job`; a failure in it becomes one line on standard error (see report_failure). Returns the exit
 // status: 0, or 1 after a failure.
 int reporting_failure(const std::function<void()>& job);

@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "analysis/adaptive_segmentation.h"
+#include "analysis/segmentation.h"
+#include "analysis/word_edges.h"
+#include "cli/option_checks.h"
+#include "cli/option_rules.h"
 #include "error.h"
 #include "run.h"
 
@@ -18,213 +22,28 @@ namespace yammo {
 
 namespace {
 
-// The extension of the file `name` names, in lower case, dot included; empty without one.
-std::string extension_of(const std::string& name) {
-    const std::size_t slash = name.find_last_of('/');
-    const std::size_t dot = name.find_last_of('.');
-    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-    if (dot == std::string::npos || dot <= name_start) {
-        return "";
-    }
-    std::string extension = name.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
-
-} // namespace
-
-bool has_audio_extension(const std::string& name) {
-    static const char* const audio_extensions[] = {".wav", ".wave", ".bwf",  ".flac", ".mp3",  ".mp2",
-                                                   ".ogg", ".oga",  ".opus", ".aif",  ".aiff", ".aifc",
-                                                   ".caf", ".w64",  ".rf64", ".au",   ".snd",  ".m4a"};
-    const std::string extension = extension_of(name);
-    return std::find(std::begin(audio_extensions), std::end(audio_extensions), extension) !=
-           std::end(audio_extensions);
-}
-
-std::string default_output_name(const std::string& input, output_format format) {
-    // Another extension stays part of the name.
-    std::string stem = input;
-    if (has_audio_extension(input)) {
-        stem.resize(input.size() - extension_of(input).size());
-    }
-    return stem + "_out." + format_name(format);
-}
-
-namespace {
-
-// Past this a length is a slip of the keyboard, whatever the format: over 30 years.
-constexpr double longest_output_seconds = 1e9;
-
-// Only digits, and at most `most` of them (so that the number fits before it is converted).
-bool all_digits(const std::string& s, std::size_t most = 9) {
-    return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// A whole number of milliseconds from 0 to `most`, or the reason it is not, naming `what` it is.
-CLI::Validator milliseconds_check(const std::string& what, int most) {
-    return CLI::Validator(
-        [what, most](std::string& value) -> std::string {
-            return all_digits(value, std::to_string(most).size()) && std::stoi(value) <= most
-                       ? ""
-                       : what + " is a whole number of milliseconds from 0 to " + std::to_string(most) +
-                             ", not " + value;
-        },
-        "");
-}
-
-// A whole number of milliseconds from `least` to `most`, or 0 when `zero` (never) is allowed too.
-CLI::Validator word_length_check(const std::string& what, int least, int most, bool zero) {
-    return CLI::Validator(
-        [=](std::string& value) -> std::string {
-            const bool number = all_digits(value, std::to_string(most).size());
-            const int ms = number ? std::stoi(value) : -1;
-            if (number && ((ms >= least && ms <= most) || (zero && ms == 0))) {
-                return "";
-            }
-            return what + " is a whole number of milliseconds from " + std::to_string(least) + " to " +
-                   std::to_string(most) + (zero ? " (or 0, never)" : "") + ", not " + value;
-        },
-        "");
-}
-
-// Any length; whether it fits the output's format is found once the format is known.
-CLI::Validator seconds_check(std::string& typed) {
-    return CLI::Validator(
-        [&typed](std::string& value) -> std::string {
-            if (value.starts_with('-')) {
-                return "a length cannot be negative: " + value;
-            }
-            const auto seconds = seconds_from(value);
-            if (!seconds || *seconds > longest_output_seconds) {
-                return "not a length in seconds: " + value + " (write it as 90, 90.5, 1:30 or 1:02:03)";
-            }
-            typed = value;
-            char plain[32];
-            std::snprintf(plain, sizeof plain, "%.6f", *seconds);
-            value = plain; // what the option holds: the seconds as one number
-            return "";
-        },
-        "");
-}
-
-// Why the length does not fit a WAV file, which only WAV output is bound by; empty when it fits.
-std::string too_long_for_the_format(const batch_options& o) {
-    if (format_for(o.output, format_named(o.format)) != output_format::wav ||
-        o.seconds <= max_length_in_seconds) {
-        return "";
-    }
-    const bool plain_number = o.seconds_text.find(':') == std::string::npos;
-    return "--seconds: an output of " + o.seconds_text +
-           (plain_number ? "" : " (" + std::to_string(std::llround(o.seconds)) + ")") +
-           " seconds does not fit a WAV file; the largest that fits is " +
-           std::to_string(max_length_in_seconds) + ", or write FLAC, Ogg or MP3";
-}
-
-// Why the options cannot go with --endless (or --realtime without it); empty when they can. An endless
-// output is written as it is made, so nothing may need the whole of it: not the records that list its
-// pieces, not a loudness measured over it.
-std::string not_endless(const batch_options& o) {
-    if (o.realtime && !o.endless) {
-        return "--realtime paces an --endless output; add --endless (with -s for a length)";
-    }
-    if (!o.endless) {
-        return "";
-    }
-    const std::pair<const char*, bool> whole_output[] = {{"--json", !o.json.empty()},
-                                                         {"--labels", !o.labels.empty()},
-                                                         {"--output-labels", !o.output_labels.empty()},
-                                                         {"--report", !o.report.empty()},
-                                                         {"--loudness", o.loudness.has_value()},
-                                                         {"--true-peak", o.true_peak.has_value()},
-                                                         {"--level", o.level}};
-    for (const auto& [name, given] : whole_output) {
-        if (given) {
-            return std::string(name) + " needs the whole output, and an --endless one has no end";
-        }
-    }
-    const std::string output = o.output.empty() ? default_output_name(o.input) : o.output;
-    if (format_for(output, format_named(o.format)) == output_format::aiff) {
-        return "--endless writes WAV, FLAC, Ogg, Opus or MP3, which play as they arrive; AIFF does not";
-    }
-    return "";
-}
-
-// Why the options cannot go with several recordings (or the index with what they ask); empty when they can.
-std::string not_a_corpus(const batch_options& o) {
-    if (o.index_only && o.index.empty()) {
-        return "--index-only analyses into an index: add --index DIR";
-    }
-    const bool several = o.inputs.size() > 1 || !o.index.empty() ||
-                         std::any_of(o.inputs.begin(), o.inputs.end(), [](const std::string& name) {
-                             return name != "-" && std::filesystem::is_directory(name);
-                         });
-    if (!several) {
-        return "";
-    }
-    if (std::find(o.inputs.begin(), o.inputs.end(), "-") != o.inputs.end()) {
-        return "standard input is one recording alone: with several recordings or --index, name files";
-    }
-    const std::pair<const char*, bool> one_recording[] = {{"--endless", o.endless},
-                                                          {"--grammar words", o.grammar == "words"}};
-    for (const auto& [name, given] : one_recording) {
-        if (given) {
-            return std::string(name) + " works on one recording: give a single INPUT, without --index";
-        }
-    }
-    return "";
-}
-
-// A whole number from `least` to `most`, or the reason it is not, naming `what` it counts.
-CLI::Validator whole_number_check(const std::string& what, int least, int most) {
-    return CLI::Validator(
-        [what, least, most](std::string& value) -> std::string {
-            return all_digits(value, 2) && std::stoi(value) >= least && std::stoi(value) <= most
-                       ? ""
-                       : what + " is a whole number from " + std::to_string(least) + " to " +
-                             std::to_string(most) + ", not " + value;
-        },
-        "");
-}
-
-CLI::Validator seed_check() {
-    return CLI::Validator(
-        [](std::string& value) -> std::string {
-            if (!all_digits(value, 10) || std::stoull(value) > 4294967295ULL) {
-                return "not a whole number from 0 to 4294967295: " + value;
-            }
-            return "";
-        },
-        "");
-}
-
-// The option parser's own words for a mistake, in this program's.
-std::string in_own_words(const CLI::ParseError& e) {
-    const std::string text = e.what();
+// The option parser's mistake in this program's words, told by the mistake's type and the words given,
+// never by the parser's own text.
+std::string in_own_words(const CLI::ParseError& e, const CLI::App& app,
+                         const std::vector<std::string>& words) {
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
-        return text.substr(0, text.find(':')) + " needs a value";
+        // Only an option that ends the command line runs out of values.
+        if (const CLI::Option* last = words.size() > 1 ? app.get_option_no_throw(words.back()) : nullptr) {
+            return last->get_name() + " needs a value";
+        }
     }
     if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
-        return "unknown option: " + text.substr(text.find(": ") + 2);
+        const std::vector<std::string> extras = app.remaining();
+        std::string listed;
+        for (auto word = extras.rbegin(); word != extras.rend(); ++word) { // the latest first, as always
+            listed += (listed.empty() ? "" : " ") + *word;
+        }
+        return "unknown option: " + listed;
     }
     if (dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
-        return text + ": name the recording to read";
+        return "INPUT is required: name the recording to read"; // the only option that must be given
     }
-    return text;
-}
-
-// "auto", or a whole number from 1 to 32767.
-std::string read_threshold(const std::string& value, threshold_setting& setting) {
-    if (value == "auto") {
-        setting = {true, default_amplitude_bound};
-        return "";
-    }
-    if (!all_digits(value, 5) || std::stoi(value) < 1 || std::stoi(value) > 32767) {
-        return "a threshold is auto or a whole number from 1 to 32767, not " + value;
-    }
-    setting = {false, std::stoi(value)};
-    return "";
+    return e.what();
 }
 
 // The words of the command line, with --fade's value made explicit: the next word is its value when it
@@ -256,46 +75,10 @@ int usage_error(std::ostream& err, const std::string& text) {
     return 2;
 }
 
-} // namespace
+// The options are added in the order --help lists them, in four groups.
 
-std::optional<double> seconds_from(const std::string& text) {
-    // 90, 90.5, 1:30, 1:02:03: fields after the first below 60, a fraction only on the last.
-    std::vector<std::string> fields;
-    std::size_t from = 0;
-    for (std::size_t at; (at = text.find(':', from)) != std::string::npos; from = at + 1) {
-        fields.push_back(text.substr(from, at - from));
-    }
-    fields.push_back(text.substr(from));
-    if (fields.size() > 3) {
-        return std::nullopt;
-    }
-    double seconds = 0;
-    for (std::size_t k = 0; k < fields.size(); ++k) {
-        std::string whole = fields[k];
-        std::string fraction;
-        if (k + 1 == fields.size()) {
-            if (const auto dot = whole.find('.'); dot != std::string::npos) {
-                fraction = whole.substr(dot + 1);
-                whole.resize(dot);
-                if (!all_digits(fraction)) {
-                    return std::nullopt;
-                }
-            }
-        }
-        if (!all_digits(whole) || (k > 0 && (whole.size() > 2 || std::stoi(whole) >= 60))) {
-            return std::nullopt;
-        }
-        seconds = seconds * 60 + std::stod(whole + (fraction.empty() ? "" : "." + fraction));
-    }
-    return seconds;
-}
-
-std::variant<batch_options, int> parse_options(int argc, const char* const* argv, std::ostream& out,
-                                               std::ostream& err) {
-    batch_options o;
-    CLI::App app{"Cuts a speech recording into words, learns which pitch follows which, and splices the\n"
-                 "recorded words into new sentences in a new audio file.",
-                 "yammo"};
+// The output: its length, name, seed, threshold, format, fade, loudness, rate and channels.
+void add_output_options(CLI::App& app, batch_options& o) {
     app.add_option(
            "-s,--seconds", o.seconds,
            "length of the output in seconds: at least this long, as the last sentence is always finished "
@@ -320,7 +103,8 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                read_threshold(value, setting);
                o.threshold = setting;
            },
-           "how loud a word must be: N in place of 1500, or auto from the recording's noise and speech")
+           "how loud a word must be: N in place of " + std::to_string(default_amplitude_bound) +
+               ", or auto from the recording's noise and speech")
         ->type_name("N|auto")
         ->check(CLI::Validator(
             [](std::string& value) {
@@ -341,11 +125,12 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                  "make the output exactly --seconds long: the last sentence cut after its last whole word or "
                  "pause that fits, then silence");
     app.add_option("--fade", o.fade_ms,
-                   "fade every spliced word and pause in and out over MS milliseconds (0 to 50; alone: 5)")
+                   "fade every spliced word and pause in and out over MS milliseconds (0 to " +
+                       std::to_string(longest_fade_ms) + "; alone: " + std::to_string(default_fade_ms) + ")")
         ->type_name("[MS]")
         ->expected(0, 1)
         ->default_str(std::to_string(default_fade_ms))
-        ->check(milliseconds_check("a fade", 50));
+        ->check(milliseconds_check("a fade", longest_fade_ms));
     app.add_option(
            "--loudness", o.loudness,
            "bring the whole output to LUFS integrated loudness (EBU R128; -23 broadcast, -16 podcasts), "
@@ -363,6 +148,11 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                    "1 for mono output and cuts (the mean of the two channels), or 2")
         ->type_name("1|2")
         ->check(CLI::IsMember({1, 2}).description(""));
+}
+
+// How the words are spliced and cut, and how they are sorted into classes; returns --order, whose default
+// depends on the grammar.
+CLI::Option* add_splice_and_class_options(CLI::App& app, batch_options& o) {
     app.add_flag(
         "--level", o.level,
         "even the words: bring each word piece to the median word loudness, by up to 12 dB, and each "
@@ -378,13 +168,14 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
     app.add_option(
            "--pad", o.pad_ms,
            "widen each word by up to MS milliseconds on each side where it is spliced or split, never "
-           "past halfway to the next word (0 to 200); the sentences stay the same")
+           "past halfway to the next word (0 to " +
+               std::to_string(longest_pad_ms) + "); the sentences stay the same")
         ->type_name("MS")
-        ->check(milliseconds_check("a pad", 200));
-    app.add_flag(
-        "--edges", o.edges,
-        "let each word's end (and start) follow on, up to 150 ms, while a sibilant (s, sh, f) goes on "
-        "above the noise floor");
+        ->check(milliseconds_check("a pad", longest_pad_ms));
+    app.add_flag("--edges", o.edges,
+                 "let each word's end (and start) follow on, up to " + std::to_string(longest_sibilant_ms) +
+                     " ms, while a sibilant (s, sh, f) goes on "
+                     "above the noise floor");
     app.add_option("--pitch", o.pitch,
                    "measure each word's pitch as its zero-crossing frequency (zc, the default) or as its "
                    "voice's fundamental frequency (f0, by YIN)")
@@ -394,7 +185,9 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                 return value == "zc" || value == "f0" ? "" : "the pitch measures are zc and f0, not " + value;
             },
             ""));
-    app.add_option("--classes", o.classes, "sort the words into N pitch classes, A on (2 to 12; default 6)")
+    app.add_option("--classes", o.classes,
+                   "sort the words into N pitch classes, A on (" + std::to_string(fewest_classes) + " to " +
+                       std::to_string(max_class_count) + "; default " + std::to_string(class_count) + ")")
         ->type_name("N")
         ->check(whole_number_check("--classes", fewest_classes, max_class_count));
     app.add_option("--bands", o.bands,
@@ -414,6 +207,11 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                        "default 2)")
             ->type_name("N")
             ->check(whole_number_check("--order", 1, highest_order));
+    return order;
+}
+
+// How the grammar walks and where the words come from.
+void add_grammar_and_word_options(CLI::App& app, batch_options& o) {
     app.add_flag("--weighted", o.weighted,
                  "draw each next class as often as it followed in the recording, not evenly");
     app.add_option(
@@ -445,7 +243,8 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         ->type_name("N")
         ->check(whole_number_check("--jobs", 1, 64));
     app.add_option("--min-word", o.min_word_ms,
-                   "drop words shorter than MS milliseconds (10 to 5000; default: 330, with -t auto " +
+                   "drop words shorter than MS milliseconds (10 to 5000; default: " +
+                       std::to_string(std::lround(min_word_seconds * 1000)) + ", with -t auto " +
                        std::to_string(auto_min_word_ms) + ")")
         ->type_name("MS")
         ->check(word_length_check("a shortest word", 10, 5000, false));
@@ -454,6 +253,10 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
                    "(100 to 60000; 0, the default, never)")
         ->type_name("MS")
         ->check(word_length_check("a longest word", 100, 60000, true));
+}
+
+// The records, the endless stream, the index and the recordings, with the examples after them.
+void add_record_and_input_options(CLI::App& app, batch_options& o) {
     app.add_option("--json", o.json, "write the whole analysis and the output's pieces as JSON to FILE")
         ->type_name("FILE");
     app.add_option("--labels", o.labels, "write the words and pauses as an Audacity label track to FILE")
@@ -488,6 +291,26 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         "  yammo --split cuts/ -s 0 --threshold auto talk.mp3    # every word as a file, for a sampler\n"
         "  yammo --pitch f0 --bands quantile --order 2 talk.wav  # classes by the voice, a grammar with "
         "memory");
+}
+
+} // namespace
+
+std::string output_name(const batch_options& o) {
+    return o.output.empty()
+               ? default_output_name(o.input, format_named(o.format).value_or(output_format::wav))
+               : o.output;
+}
+
+std::variant<batch_options, int> parse_options(int argc, const char* const* argv, std::ostream& out,
+                                               std::ostream& err) {
+    batch_options o;
+    CLI::App app{"Cuts a speech recording into words, learns which pitch follows which, and splices the\n"
+                 "recorded words into new sentences in a new audio file.",
+                 "yammo"};
+    add_output_options(app, o);
+    CLI::Option* order = add_splice_and_class_options(app, o);
+    add_grammar_and_word_options(app, o);
+    add_record_and_input_options(app, o);
     const std::vector<std::string> words = with_fade_values(argc, argv);
     std::vector<const char*> word_pointers;
     for (const std::string& w : words) {
@@ -502,7 +325,7 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         out << app.version() << '\n';
         return 0;
     } catch (const CLI::ParseError& e) {
-        return usage_error(err, in_own_words(e));
+        return usage_error(err, in_own_words(e, app, words));
     }
     o.seconds_given = app.count("--seconds") > 0;
     o.input = o.inputs.front();
@@ -528,9 +351,7 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         }
     }
     std::string why;
-    const std::string output =
-        o.output.empty() ? default_output_name(o.input, format_named(o.format).value_or(output_format::wav))
-                         : o.output;
+    const std::string output = output_name(o);
     const std::optional<output_format> chosen = format_for(output, format_named(o.format), &why);
     if (!chosen) {
         return usage_error(err, quoted_name(output) + ": " + why);

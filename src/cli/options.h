@@ -6,12 +6,15 @@
 #include <variant>
 #include <vector>
 
+#include "cli/file_names.h"
 #include "run.h"
 
 namespace yammo {
 
-// --fade given alone.
+// --fade given alone, and the longest fade and pad taken.
 constexpr int default_fade_ms = 5;
+constexpr int longest_fade_ms = 50;
+constexpr int longest_pad_ms = 200;
 
 struct batch_options {
     std::string input;               // the first recording named, the only one of a single run
@@ -59,19 +62,12 @@ struct batch_options {
     bool index_only = false; // analyse into the index, and make no output
 };
 
-// Whether a file's name ends in one of the extensions recordings come with, in any case.
-bool has_audio_extension(const std::string& name);
+// The output's name: -o's, or beside the first recording, in the format asked (WAV unless asked).
+std::string output_name(const batch_options& o);
 
 // The options of a batch run, or the exit status when parsing already ended the run: 0 after --help
 // or --version, 2 after a usage error (both with their text printed).
 std::variant<batch_options, int> parse_options(int argc, const char* const* argv, std::ostream& out,
                                                std::ostream& err);
-
-// A length as people type it: 90, 90.5, 1:30 or 1:02:03; nothing when it is none of those.
-std::optional<double> seconds_from(const std::string& text);
-
-// INPUT's name with "_out.wav" (or the extension of `format`) in place of its audio extension, in any
-// case (or added, without one), in INPUT's folder: show.mp3 gives show_out.wav.
-std::string default_output_name(const std::string& input, output_format format = output_format::wav);
 
 } // namespace yammo

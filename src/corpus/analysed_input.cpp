@@ -31,7 +31,7 @@ analysed_input analyse_input(const std::string& name, const run_request& request
     run.found = what_was_found(run, own);
     // -p draws from the pauses of all the recordings: whether there are enough is told of the corpus.
     findings own_words = run.found;
-    own_words.pauses = std::max<std::size_t>(own_words.pauses, segmentation_passes::enough_pause_count + 1);
+    own_words.enough_pauses = true;
     warn_of_degenerate_analysis(own_words, name, warnings);
     find_cut_edges(run, own);
     if (request.room_tone) {

@@ -56,8 +56,7 @@ double mean_seconds(const std::vector<werd>& records) {
     for (const werd& r : records) {
         total += r.get_end() - r.get_start();
     }
-    return records.empty() ? 0
-                           : static_cast<double>(total) / SAMPLE_RATE / static_cast<double>(records.size());
+    return records.empty() ? 0 : seconds_of(total) / static_cast<double>(records.size());
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 
 #include "analysis/segmentation.h"
 #include "audio/source.h"
-#include "cli/options.h"
+#include "cli/file_names.h"
 #include "corpus/analysis_index.h"
 #include "corpus/corpus.h"
 #include "corpus/corpus_generation.h"

@@ -40,6 +40,12 @@ void live_counter::erase() {
     }
 }
 
+void live_counter::restart() {
+    erase();
+    started = std::chrono::steady_clock::now();
+    last_shown = started;
+}
+
 void streamed_counter::show(double seconds) {
     const long whole = static_cast<long>(seconds);
     if (!live || whole == shown) {

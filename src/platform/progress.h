@@ -22,6 +22,8 @@ class live_counter {
 
     void update(double fraction);
     void erase();
+    // Erased, and waiting `delay` again from now: the counter of the next step.
+    void restart();
     progress_fn as_function() {
         return [this](double f) { update(f); };
     }

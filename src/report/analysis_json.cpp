@@ -10,16 +10,12 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-double seconds(std::int64_t pairs) {
-    return static_cast<double>(pairs) / SAMPLE_RATE;
-}
-
 std::string letter(char c) {
     return std::string(1, c);
 }
 
 json stretch(int start, int end) {
-    return {{"start", start}, {"end", end}, {"start_s", seconds(start)}, {"end_s", seconds(end)}};
+    return {{"start", start}, {"end", end}, {"start_s", seconds_of(start)}, {"end_s", seconds_of(end)}};
 }
 
 } // namespace
@@ -39,13 +35,13 @@ std::string analysis_json(const run_record& record) {
     json doc;
     doc["input"] = {{"file", valid_utf8(request.input_name)},
                     {"pairs", run.input.getLength()},
-                    {"seconds", seconds(run.input.getLength())},
+                    {"seconds", seconds_of(run.input.getLength())},
                     {"pair_rate", SAMPLE_RATE}, // what "pairs" and every other pair count are counted in
                     {"sample_rate", record.file_sample_rate},
                     {"channels", record.file_channels}};
     doc["settings"] = {
         {"threshold", request.threshold.automatic ? json("auto") : json(request.threshold.bound)},
-        {"seconds", seconds(request.target_pairs)},
+        {"seconds", seconds_of(request.target_pairs)},
         {"pauses", request.use_pauses},
         {"exact", request.exact},
         {"fade_ms", static_cast<double>(request.fade_pairs) * 1000 / SAMPLE_RATE},
@@ -67,7 +63,7 @@ std::string analysis_json(const run_record& record) {
     if (request.room_tone) {
         doc["settings"]["room_tone"] = {{"start", run.tone.start},
                                         {"end", run.tone.start + run.tone.length - 1},
-                                        {"start_s", seconds(run.tone.start)}};
+                                        {"start_s", seconds_of(run.tone.start)}};
     }
     if (request.loudness) {
         doc["settings"]["loudness_lufs"] =
@@ -148,7 +144,7 @@ std::string analysis_json(const run_record& record) {
     json counts = json::object();
     const auto followers = follow_counts(run.words);
     for (int c = 0; c < g.count; ++c) {
-        const std::string from = letter(static_cast<char>('A' + c));
+        const std::string from = letter(class_letter(c));
         json list = json::array();
         for (const char next : g.successors[static_cast<std::size_t>(c)]) {
             list.push_back(next == end_marker ? "end" : letter(next));
@@ -157,7 +153,7 @@ std::string analysis_json(const run_record& record) {
         json row = json::object();
         for (int d = 0; d < g.count; ++d) {
             if (const int n = followers[static_cast<std::size_t>(c)][static_cast<std::size_t>(d)]; n > 0) {
-                row[letter(static_cast<char>('A' + d))] = n;
+                row[letter(class_letter(d))] = n;
             }
         }
         counts[from] = row;
@@ -181,7 +177,6 @@ std::string analysis_json(const run_record& record) {
     doc["sentences"] = run.log.sentences;
 
     json pieces = json::array();
-    std::int64_t pairs = 0;
     for (const output_piece& p : run.log.pieces) {
         json entry = {{"kind", p.is_silence ? "silence" : p.is_word ? "word" : "pause"}};
         if (p.is_word) {
@@ -197,9 +192,9 @@ std::string analysis_json(const run_record& record) {
             entry["text"] = valid_utf8(piece_text(run, p));
         }
         pieces.push_back(entry);
-        pairs = p.output_start + p.length;
     }
-    doc["output"] = {{"file", valid_utf8(request.output_name)}, {"pairs", pairs}, {"pieces", pieces}};
+    doc["output"] = {
+        {"file", valid_utf8(request.output_name)}, {"pairs", run.output.length}, {"pieces", pieces}};
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 

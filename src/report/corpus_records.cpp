@@ -30,6 +30,7 @@ run_objects pooled_view(const corpus& pool, const corpus_output& made, const run
     view.enough_pauses = pool.enough_pauses;
     view.classes = made.run.classes;
     view.log = made.run.log;
+    view.output.length = made.run.output.length; // the records read the length, never the splices
     for (output_piece& p : view.log.pieces) {
         if (p.is_silence) {
             sources.emplace_back();
@@ -57,7 +58,7 @@ std::string corpus_json(const corpus& pool, const corpus_output& made, const run
     for (const corpus::source& s : pool.sources) {
         inputs.push_back({{"file", valid_utf8(s.name)},
                           {"pairs", s.pairs},
-                          {"seconds", static_cast<double>(s.pairs) / SAMPLE_RATE},
+                          {"seconds", seconds_of(s.pairs)},
                           {"pair_rate", SAMPLE_RATE},
                           {"sample_rate", s.file_sample_rate},
                           {"channels", s.file_channels},
@@ -90,10 +91,10 @@ std::string corpus_json(const corpus& pool, const corpus_output& made, const run
         json row = json::object();
         for (int d = 0; d < made.run.classes.count; ++d) {
             if (const int n = counts[static_cast<std::size_t>(c)][static_cast<std::size_t>(d)]; n > 0) {
-                row[std::string(1, static_cast<char>('A' + d))] = n;
+                row[std::string(1, class_letter(d))] = n;
             }
         }
-        doc["grammar"]["counts"][std::string(1, static_cast<char>('A' + c))] = row;
+        doc["grammar"]["counts"][std::string(1, class_letter(c))] = row;
     }
     json& pieces = doc["output"]["pieces"];
     for (std::size_t k = 0; k < pieces.size(); ++k) {

@@ -20,19 +20,11 @@
 #include "audio/output_format.h"
 #include "error.h"
 #include "platform/safe_file.h"
+#include "report/cut_list.h"
 
 namespace yammo {
 
 namespace {
-
-struct cut {
-    int start;
-    int end;
-    bool is_word;
-    char word_class;
-    float frequency;
-    std::string text; // what a recognised word says; empty otherwise
-};
 
 // A recognised word's text as part of a file name: letters and digits in lower case, any other run of
 // characters one hyphen, at most 32 characters; "word" when nothing is left.
@@ -192,16 +184,7 @@ cut_writer::cut_writer(const run_request& request)
 void cut_writer::add(const run_record& record, const std::string& prefix) {
     namespace fs = std::filesystem;
     const run_objects& run = record.run;
-    std::vector<cut> cuts;
-    for (std::size_t k = 0; k < run.words.size(); ++k) {
-        const word_edge e = cut_of(run.words, run.edges, k);
-        cuts.push_back({e.start, e.end, true, run.words[k].get_word_class(), run.words[k].get_freq(),
-                        word_text(run, k)});
-    }
-    for (const werd& p : run.pauses) {
-        cuts.push_back({p.get_start(), p.get_end(), false, ' ', 0.0F, ""});
-    }
-    std::stable_sort(cuts.begin(), cuts.end(), [](const cut& a, const cut& b) { return a.start < b.start; });
+    const std::vector<cut> cuts = cut_list(run);
 
     const int width = std::max(4, static_cast<int>(std::to_string(cuts.size()).size()));
     const std::string extension = format_name(record.request.split_format);

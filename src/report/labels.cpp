@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <tuple>
 #include <vector>
+
+#include "report/cut_list.h"
 
 namespace yammo {
 
@@ -12,8 +13,7 @@ namespace {
 
 std::string line(std::int64_t start, std::int64_t end, const std::string& label) {
     char times[64];
-    std::snprintf(times, sizeof times, "%.6f\t%.6f\t", static_cast<double>(start) / SAMPLE_RATE,
-                  static_cast<double>(end) / SAMPLE_RATE);
+    std::snprintf(times, sizeof times, "%.6f\t%.6f\t", seconds_of(start), seconds_of(end));
     return times + label + "\n";
 }
 
@@ -26,22 +26,9 @@ std::string word_label(char word_class, float frequency, const std::string& text
 } // namespace
 
 std::string input_labels(const run_record& record) {
-    std::vector<std::tuple<int, int, std::string>> stretches;
-    const auto& words = record.run.words;
-    for (std::size_t k = 0; k < words.size(); ++k) {
-        const word_edge e = cut_of(words, record.run.edges, k); // where it is cut: widened, if asked
-        stretches.emplace_back(
-            e.start, e.end,
-            word_label(words[k].get_word_class(), words[k].get_freq(), word_text(record.run, k)));
-    }
-    for (const werd& p : record.run.pauses) {
-        stretches.emplace_back(p.get_start(), p.get_end(), "pause");
-    }
-    std::stable_sort(stretches.begin(), stretches.end(),
-                     [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
     std::string text;
-    for (const auto& [start, end, label] : stretches) {
-        text += line(start, end, label);
+    for (const cut& c : cut_list(record.run)) {
+        text += line(c.start, c.end, c.is_word ? word_label(c.word_class, c.frequency, c.text) : "pause");
     }
     return text;
 }
@@ -54,8 +41,7 @@ std::string output_labels(const run_record& record) {
             continue;
         }
         char from[64];
-        std::snprintf(from, sizeof from, " %.3f-%.3f s", static_cast<double>(p.input_start) / SAMPLE_RATE,
-                      static_cast<double>(p.input_end) / SAMPLE_RATE);
+        std::snprintf(from, sizeof from, " %.3f-%.3f s", seconds_of(p.input_start), seconds_of(p.input_end));
         const auto k = static_cast<std::size_t>(&p - record.run.log.pieces.data());
         const std::string source = record.piece_sources != nullptr ? " " + (*record.piece_sources)[k] : "";
         const std::string said = piece_text(record.run, p);

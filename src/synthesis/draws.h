@@ -7,4 +7,7 @@ namespace yammo {
 // The next non-negative random number. Every random choice of a run is drawn from here, in a fixed order.
 using draw_fn = std::function<int()>;
 
+// The draws of a run: the C library's generator, seeded once, as both the dialogue and batch mode use it.
+draw_fn seeded_draws(unsigned seed);
+
 } // namespace yammo

@@ -11,7 +11,7 @@ void build_grammar(const std::vector<werd>& words, grammar& g, std::ostream& out
     g.last_class = words.back().get_word_class();
     // Collecting by follower letter first leaves every list grouped alphabetically.
     for (int t = 0; t < count; ++t) {
-        const char follower = static_cast<char>('A' + t);
+        const char follower = class_letter(t);
         for (std::size_t i = 0; i + 1 < words.size(); ++i) {
             if (words[i + 1].get_word_class() == follower) {
                 g.successors[class_index(words[i].get_word_class())].push_back(follower);
@@ -34,7 +34,7 @@ void build_grammar(const std::vector<werd>& words, grammar& g, std::ostream& out
 void print_grammar(const grammar& g, std::ostream& out) {
     out << "[start]: " << g.first_class << '\n';
     for (int c = 0; c < g.count; ++c) {
-        out << "      " << static_cast<char>('A' + c) << ": ";
+        out << "      " << class_letter(c) << ": ";
         for (char entry : g.successors[static_cast<std::size_t>(c)]) {
             if (entry == end_marker) {
                 out << "[end]";

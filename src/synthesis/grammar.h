@@ -12,10 +12,6 @@ namespace yammo {
 
 constexpr char end_marker = 'X'; // "a sentence may end here"
 
-inline std::size_t class_index(char letter) {
-    return static_cast<std::size_t>(letter - 'A');
-}
-
 // Which class may follow which, learned from the order of the words: each follower once,
 // alphabetically, and the end marker after the class of the last word.
 struct grammar {

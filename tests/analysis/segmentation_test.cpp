@@ -245,7 +245,7 @@ std::vector<werd> words_by(const sample& input, const silence_rule& rule) {
     std::vector<werd> words;
     std::vector<werd> pauses;
     std::ostringstream out;
-    locate_words_and_pauses(input, window, position, words, pauses, out, false, rule);
+    locate_words_and_pauses(input, window, position, words, pauses, out, nullptr, rule);
     return words;
 }
 
@@ -311,7 +311,7 @@ TEST(Segmentation, TheFastPathFindsExactlyWhatThePlainPathFinds) {
         std::vector<werd> plain_words, plain_pauses, fast_words, fast_pauses;
         locate_words(input, plain_window, plain_position, plain_words, plain_out, bound);
         locate_pauses(input, plain_window, plain_position, plain_pauses, plain_out, bound);
-        locate_words_and_pauses(input, fast_window, fast_position, fast_words, fast_pauses, fast_out, false,
+        locate_words_and_pauses(input, fast_window, fast_position, fast_words, fast_pauses, fast_out, nullptr,
                                 silence_rule{bound});
         ASSERT_EQ(bounds_of(fast_words), bounds_of(plain_words));
         ASSERT_EQ(bounds_of(fast_pauses), bounds_of(plain_pauses));

@@ -242,6 +242,7 @@ TEST_F(Endless, WhatNeedsTheWholeOutputIsRefused) {
         {{"--endless", "--report", "r.html"}, "--report needs the whole output"},
         {{"--endless", "--loudness", "-16"}, "--loudness needs the whole output"},
         {{"--endless", "--format", "aiff", "-o", "-"}, "AIFF does not"},
+        {{"--endless", "--format", "aiff"}, "AIFF does not"}, // the output named beside the input
         {{"--realtime", "-o", "-"}, "--realtime paces an --endless output"},
     };
     for (const auto& c : cases) {

@@ -1,4 +1,5 @@
 #include "cli/options.h"
+#include "cli/typed_numbers.h"
 
 #include <gtest/gtest.h>
 

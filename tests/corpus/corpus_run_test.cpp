@@ -91,6 +91,7 @@ TEST_F(Corpus, ThePiecesOfThreeRecordingsRebuildTheOutputFromTheirSources) {
             at += length;
         }
         EXPECT_EQ(at, output.getLength());
+        EXPECT_EQ(doc["output"]["pairs"].get<std::int64_t>(), at);
         EXPECT_EQ(drawn_from, (std::set<int>{0, 1, 2}));
     }
 }

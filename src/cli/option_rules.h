@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "cli/options.h"
+
+namespace yammo {
+
+// The rules between options, each the reason the options cannot go together, or empty when they can.
+
+// Why the length does not fit a WAV file, which only WAV output is bound by.
+std::string too_long_for_the_format(const batch_options& o);
+
+// Why the options cannot go with --endless (or --realtime without it). An endless output is written as
+// it is made, so nothing may need the whole of it: not the records that list its pieces, not a loudness
+// measured over it.
+std::string not_endless(const batch_options& o);
+
+// Why the options cannot go with several recordings (or the index with what they ask).
+std::string not_a_corpus(const batch_options& o);
+
+} // namespace yammo

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "report/run_record.h"
+
+namespace yammo {
+
+// One word (where it is cut: widened, if asked) or pause of the recording, as the label track and the
+// cuts list them.
+struct cut {
+    int start;
+    int end;
+    bool is_word;
+    char word_class;
+    float frequency;
+    std::string text; // what a recognised word says; empty otherwise
+};
+
+// The words and pauses in the order of their starts (a word before a pause that starts with it).
+std::vector<cut> cut_list(const run_objects& run);
+
+} // namespace yammo
