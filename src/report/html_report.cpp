@@ -141,7 +141,10 @@ std::string page(const run_record& r, const std::string& corpus_size,
     }
     h << "</section>\n";
 
-    h << "<section>\n<h2>The recording, with its words by class and its pauses</h2>\n<div class=\"legend\">";
+    h << "<section>\n<h2>"
+      << (corpus_size.empty() ? "The recording, with its words by class and its pauses"
+                              : "The recordings, each with its words by class and its pauses")
+      << "</h2>\n<div class=\"legend\">";
     if (!f.bands.has_width()) {
         h << "<span><i style=\"background:" << colour(top) << "\"></i>" << top
           << ": every word (the bands have no width)</span>";

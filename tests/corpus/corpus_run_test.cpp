@@ -175,6 +175,8 @@ TEST_F(Corpus, TheReportHasALanePerRecordingAndPlaysEachStretchFromItsOwn) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string page = read_bytes(dir.file("page.html"));
     EXPECT_NE(page.find("<title>yammo: 2 recordings</title>"), std::string::npos);
+    EXPECT_NE(page.find("<h2>The recordings, each with its words by class and its pauses</h2>"),
+              std::string::npos);
     for (const char* lane :
          {"<div class=\"lane\" data-src=\"a.wav\">\n<h3>0: a.wav</h3>",
           "<div class=\"lane\" data-src=\"c.mp3\">\n<h3>1: c.mp3</h3>", "id=\"waveform-1\""}) {
