@@ -16,9 +16,9 @@ namespace {
 
 class sndfile_frames : public frame_reader {
   public:
-    sndfile_frames(int fd, std::uint64_t size, const std::string& name) : fd(fd), size(size) {
+    sndfile_frames(int fd, std::uint64_t size, const std::string& name, SF_INFO& info) : fd(fd), size(size) {
         static SF_VIRTUAL_IO io{length_of, seek_in, read_from, write_none, tell_of};
-        SF_INFO info{};
+        info = {};
         file = sf_open_virtual(&io, SFM_READ, &info, this);
         if (file == nullptr) {
             throw yammo_error(name, std::string("cannot read: ") + sf_strerror(nullptr));
@@ -115,8 +115,10 @@ class sndfile_frames : public frame_reader {
 
 } // namespace
 
-std::unique_ptr<frame_reader> open_sndfile_frames(int fd, std::uint64_t size, const std::string& name) {
-    return std::make_unique<sndfile_frames>(fd, size, name);
+std::unique_ptr<frame_reader> open_sndfile_frames(int fd, std::uint64_t size, const std::string& name,
+                                                  SF_INFO* info) {
+    SF_INFO seen{};
+    return std::make_unique<sndfile_frames>(fd, size, name, info != nullptr ? *info : seen);
 }
 
 bool seeks_exactly(int format, int rate, int channels) {

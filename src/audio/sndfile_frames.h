@@ -4,13 +4,17 @@
 #include <memory>
 #include <string>
 
+#include <sndfile.h>
+
 #include "audio/parallel_decode.h"
 
 namespace yammo {
 
 // A reader of a file's frames through libsndfile, with its own handle and position over a descriptor
 // that other readers share: one per thread that decodes a range.
-std::unique_ptr<frame_reader> open_sndfile_frames(int fd, std::uint64_t size, const std::string& name);
+// With `info`, what libsndfile makes of the file goes there too.
+std::unique_ptr<frame_reader> open_sndfile_frames(int fd, std::uint64_t size, const std::string& name,
+                                                  SF_INFO* info = nullptr);
 
 // Whether libsndfile's decoder of `format` (its SF_FORMAT_*) lands on exactly the frame it is sent
 // to, so that ranges decoded apart join into what one decoder makes: PCM in any container, FLAC, and

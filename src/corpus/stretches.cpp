@@ -7,10 +7,10 @@
 #include <memory>
 #include <thread>
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
-
-#include <cstdio>
+#include <unistd.h>
 
 #include "audio/sample_rate.h"
 #include "audio/sndfile_frames.h"
@@ -21,58 +21,31 @@ namespace yammo {
 
 namespace {
 
-// A file opened through a buffered stream: libsndfile reads an MP3 a few hundred bytes at a time as it
-// scans it on opening, which unbuffered costs a system call each.
-class buffered_sound_file {
-  public:
-    explicit buffered_sound_file(const std::string& name, SF_INFO& info)
-        : stream(std::fopen(name.c_str(), "rb")) {
-        if (stream == nullptr) {
-            return;
-        }
-        std::setvbuf(stream, nullptr, _IOFBF, 1 << 18);
-        static SF_VIRTUAL_IO io{
-            [](void* f) -> sf_count_t {
-                struct stat st {};
-                return ::fstat(::fileno(static_cast<FILE*>(f)), &st) == 0 ? st.st_size : -1;
-            },
-            [](sf_count_t offset, int whence, void* f) -> sf_count_t {
-                return ::fseeko(static_cast<FILE*>(f), offset, whence) == 0 ? ::ftello(static_cast<FILE*>(f))
-                                                                            : -1;
-            },
-            [](void* to, sf_count_t n, void* f) -> sf_count_t {
-                return static_cast<sf_count_t>(
-                    std::fread(to, 1, static_cast<std::size_t>(n), static_cast<FILE*>(f)));
-            },
-            [](const void*, sf_count_t, void*) -> sf_count_t { return 0; },
-            [](void* f) -> sf_count_t { return ::ftello(static_cast<FILE*>(f)); }};
-        file = sf_open_virtual(&io, SFM_READ, &info, stream);
+// A recording's own descriptor and the reader of its frames over it.
+struct seekable_file {
+    ~seekable_file() {
+        reader.reset();
+        ::close(fd);
     }
-    ~buffered_sound_file() {
-        if (file != nullptr) {
-            sf_close(file);
-        }
-        if (stream != nullptr) {
-            std::fclose(stream);
-        }
-    }
-    buffered_sound_file(const buffered_sound_file&) = delete;
-    buffered_sound_file& operator=(const buffered_sound_file&) = delete;
-    SNDFILE* get() const { return file; }
-
-  private:
-    FILE* stream;
-    SNDFILE* file = nullptr;
+    int fd = -1;
+    SF_INFO info{};
+    std::unique_ptr<frame_reader> reader;
 };
 
-using sndfile_ptr = std::unique_ptr<buffered_sound_file>;
-
-sndfile_ptr open_seekable(const stretch_source& source, SF_INFO& info) {
-    info = {};
-    auto file = std::make_unique<buffered_sound_file>(source.name, info);
-    if (file->get() == nullptr) {
+std::unique_ptr<seekable_file> open_seekable(const stretch_source& source) {
+    auto file = std::make_unique<seekable_file>();
+    file->fd = ::open(source.name.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (file->fd < 0 || ::fstat(file->fd, &st) != 0) {
         return nullptr;
     }
+    try {
+        file->reader =
+            open_sndfile_frames(file->fd, static_cast<std::uint64_t>(st.st_size), source.name, &file->info);
+    } catch (const yammo_error&) {
+        return nullptr; // read whole instead, which says what is wrong with it
+    }
+    const SF_INFO& info = file->info;
     const int container = info.format & SF_FORMAT_TYPEMASK;
     const int encoding = info.format & SF_FORMAT_SUBMASK;
     // The program's own WAV reader decodes WAV files; libsndfile gives the same values for 16-bit PCM
@@ -88,8 +61,6 @@ sndfile_ptr open_seekable(const stretch_source& source, SF_INFO& info) {
         info.frames != source.pairs || info.seekable == 0) {
         return nullptr;
     }
-    // As the reader of the whole does: a decoder's floats are scaled and clipped alike.
-    sf_command(file->get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
     return file;
 }
 
@@ -97,28 +68,22 @@ sndfile_ptr open_seekable(const stretch_source& source, SF_INFO& info) {
 using pairs_read = std::vector<sample::value>;
 
 // Reads `n` pairs from `from` on, going on from pair 0 past the end.
-void read_by_seeking(SNDFILE* file, const SF_INFO& info, const stretch_source& source, int from, int n,
-                     pairs_read& into) {
+void read_by_seeking(seekable_file& file, const stretch_source& source, int from, int n, pairs_read& into) {
     into.resize(2 * static_cast<std::size_t>(n));
-    std::vector<short> values;
+    std::vector<sample::value> lead_in;
     for (int done = 0; done < n;) {
         const int at = (from + done) % source.pairs;
         const int take = std::min(n - done, source.pairs - at);
-        values.resize(static_cast<std::size_t>(take) * static_cast<std::size_t>(info.channels));
         // The frames before the stretch that its decoder must hear first, read and dropped.
-        const sf_count_t lead = std::min<sf_count_t>(at, preroll_frames(info.format));
-        values.resize(static_cast<std::size_t>(std::max<sf_count_t>(take, lead)) *
-                      static_cast<std::size_t>(info.channels));
-        if (sf_seek(file, at - lead, SEEK_SET) != at - lead ||
-            (lead > 0 && sf_readf_short(file, values.data(), lead) != lead) ||
-            sf_readf_short(file, values.data(), take) != take) {
-            throw yammo_error(source.name, "cannot be read where its words lie: " +
-                                               std::string(sf_strerror(file)) + "; has it changed since?");
-        }
-        const std::size_t step = static_cast<std::size_t>(info.channels);
-        for (std::size_t i = 0; i < static_cast<std::size_t>(take); ++i) {
-            into[2 * (static_cast<std::size_t>(done) + i)] = values[i * step];
-            into[2 * (static_cast<std::size_t>(done) + i) + 1] = values[i * step + (step > 1 ? 1 : 0)];
+        const auto lead =
+            static_cast<std::size_t>(std::min<std::int64_t>(at, preroll_frames(file.info.format)));
+        lead_in.resize(2 * lead);
+        if (!file.reader->seek(at - static_cast<std::int64_t>(lead)) ||
+            file.reader->read(lead_in.data(), lead) != lead ||
+            file.reader->read(into.data() + 2 * static_cast<std::size_t>(done),
+                              static_cast<std::size_t>(take)) != static_cast<std::size_t>(take) ||
+            file.reader->failed()) {
+            throw yammo_error(source.name, "cannot be read where its words lie; has it changed since?");
         }
         done += take;
     }
@@ -127,8 +92,7 @@ void read_by_seeking(SNDFILE* file, const SF_INFO& info, const stretch_source& s
 } // namespace
 
 bool seeks_exactly(const stretch_source& source) {
-    SF_INFO info;
-    return open_seekable(source, info) != nullptr;
+    return open_seekable(source) != nullptr;
 }
 
 sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<source_stretch>& wanted,
@@ -164,10 +128,9 @@ sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<
         for (std::size_t t; (t = next++) < tasks.size();) {
             const stretch_source& source = sources[static_cast<std::size_t>(tasks[t]->first)];
             try {
-                SF_INFO info;
-                if (const sndfile_ptr file = open_seekable(source, info)) {
+                if (const auto file = open_seekable(source)) {
                     for (const std::size_t k : tasks[t]->second) {
-                        read_by_seeking(file->get(), info, source, wanted[k].from, wanted[k].count, read[k]);
+                        read_by_seeking(*file, source, wanted[k].from, wanted[k].count, read[k]);
                     }
                     seeked[t] = 1;
                 }
