@@ -279,6 +279,9 @@ void add_record_and_input_options(CLI::App& app, batch_options& o) {
     app.add_flag("--index-only", o.index_only,
                  "only analyse the recordings into --index's folder, with no output: one job of an "
                  "analysis spread over many");
+    app.add_flag("--keep-going", o.keep_going,
+                 "in a corpus, skip a recording that cannot be read or analysed, with a warning, and go on "
+                 "with the others; the run then ends with status 3");
     app.add_option("INPUT", o.inputs,
                    std::string("the recordings (") + readable_formats +
                        " files) or folders of them; several make one corpus; - for standard input")
