@@ -217,8 +217,8 @@ std::string seconds_text(double seconds) {
 }
 
 // The most frames `bytes` of a file in `format` can hold, packed as densely as its encoding allows and
-// then some: what a length declared in its header is measured against. An MPEG frame of 576 takes at
-// least 24 bytes, a FLAC frame of 65535 at least 10, and no other encoding packs tighter than FLAC.
+// then some: what a length declared in its header is measured against. An MPEG frame of 576 samples
+// takes at least 24 bytes, a FLAC frame of up to 65535 at least 10, and no other encoding packs tighter.
 double most_frames_in(int format, std::uint64_t bytes) {
     const double per_byte = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG ? 48 : 8192;
     return static_cast<double>(bytes) * per_byte;
