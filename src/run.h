@@ -99,6 +99,7 @@ struct run_request {
     // Several recordings: the folder that keeps their analyses, and whether only to fill it.
     std::string index_dir;
     bool index_only = false;
+    bool keep_going = false; // a recording that cannot be read or analysed is skipped, with a warning
 };
 
 // The longest output, in seconds, whose data still fits the 32-bit size fields of a WAV file.

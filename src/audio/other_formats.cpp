@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <dlfcn.h>
+#include <mpg123.h>
 #include <sndfile.h>
 
 #include "audio/decode_into_sample.h"
@@ -124,11 +126,10 @@ std::string looks_like(const std::string& first) {
 
 [[noreturn]] void refuse(const std::string& first, const std::string& name) {
     const std::string seems = looks_like(first);
-    throw yammo_error(name,
-                      "not a recording yammo can read" +
-                          (seems.empty() ? std::string(" (WAV, FLAC, Ogg, MP3, AIFF, CAF, W64 and RF64 are)")
-                                         : ": it looks like " + seems) +
-                          "; convert it to WAV or FLAC first, for example with ffmpeg -i or sox");
+    throw yammo_error(name, "not a recording yammo can read" +
+                                (seems.empty() ? std::string(" (") + readable_formats + " are)"
+                                               : ": it looks like " + seems) +
+                                "; convert it to WAV or FLAC first, for example with ffmpeg -i or sox");
 }
 
 std::string first_bytes(std::istream& in) {
@@ -215,6 +216,14 @@ std::string seconds_text(double seconds) {
     return text;
 }
 
+// The most frames `bytes` of a file in `format` can hold, packed as densely as its encoding allows and
+// then some: what a length declared in its header is measured against. An MPEG frame of 576 samples
+// takes at least 24 bytes, a FLAC frame of up to 65535 at least 10, and no other encoding packs tighter.
+double most_frames_in(int format, std::uint64_t bytes) {
+    const double per_byte = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG ? 48 : 8192;
+    return static_cast<double>(bytes) * per_byte;
+}
+
 } // namespace
 
 other_format read_other_format(std::istream& in, std::uint64_t size, const std::string& name,
@@ -242,10 +251,21 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
     destination.clear();
     const double rate_ratio = double{SAMPLE_RATE} / info.samplerate;
     // A count of 0 or SF_COUNT_MAX is a length the file does not declare: FLAC and Ogg written as a
-    // stream. Nothing is reserved for it, and the reading goes on to the end.
-    const bool declared = info.frames > 0 && info.frames != SF_COUNT_MAX;
+    // stream. Nothing is reserved for it, and the reading goes on to the end. So it is too with a count
+    // that the file's bytes cannot hold, a damaged header's; a stream's is found out as it is read.
+    bool declared = info.frames > 0 && info.frames != SF_COUNT_MAX;
+    other_format found{info.samplerate, info.channels, info.format, {}};
+    if (declared && !streaming && static_cast<double>(info.frames) > most_frames_in(info.format, size)) {
+        const double seconds = static_cast<double>(info.frames) / info.samplerate;
+        found.warnings.push_back(
+            quoted_name(name) + ": its header declares " +
+            (seconds < 3600 ? seconds_text(seconds) + " s"
+                            : std::to_string(static_cast<long long>(seconds / 3600)) + " hours") +
+            " of audio, more than its " + std::to_string(size) + " bytes can hold; reading what is there");
+        declared = false;
+    }
     const double claimed = static_cast<double>(info.frames) * rate_ratio;
-    if (declared && claimed > longest_recording_pairs && !cut_off) {
+    if (declared && !streaming && claimed > longest_recording_pairs && !cut_off) {
         throw yammo_error(name, too_long_reason(claimed));
     }
     // The header's length is only a claim: room is made ahead for no more than the file could
@@ -264,7 +284,7 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
                                       info.frames, info.samplerate, info.channels == 1,
                                       preroll_frames(info.format)};
         if (decode_into(destination, ranges, threads.jobs, progress, decoded)) {
-            return {info.samplerate, info.channels, info.format, {}};
+            return found;
         }
         destination.clear(); // a file that is not as its header says: one decoder reads it as it is
     }
@@ -309,7 +329,6 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
                            ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG ? 0.98 : 1.0);
     cut_off = cut_off || failed || (declared && static_cast<double>(read) < counted) ||
               (no_last_page && !streaming);
-    other_format found{info.samplerate, info.channels, info.format, {}};
     if (read == 0 && failed) {
         throw yammo_error(name, std::string("cannot read: ") + sf_strerror(file));
     }
@@ -363,3 +382,26 @@ std::uint64_t largest_file_of(const other_format& format) {
 }
 
 } // namespace yammo
+
+// libsndfile decodes MPEG audio with libmpg123, whose handles print notes of their own on standard error
+// ("Illegal Audio-MPEG-Header", "Xing stream size off by more than 1%") unless made quiet, and libsndfile
+// never makes them so. Every handle the process makes comes through here and is made quiet: what matters
+// of those notes reaches the user in yammo's own words. The flag is the handle's own, so no other
+// thread's writing to standard error is touched, as silencing the stream around each call would.
+extern "C" mpg123_handle* mpg123_new(const char* decoder, int* error) {
+    using make_fn = mpg123_handle* (*)(const char*, int*);
+    using param_fn = int (*)(mpg123_handle*, int, long, double);
+    static const auto make = reinterpret_cast<make_fn>(::dlsym(RTLD_NEXT, "mpg123_new"));
+    static const auto param = reinterpret_cast<param_fn>(::dlsym(RTLD_NEXT, "mpg123_param2"));
+    if (make == nullptr) {
+        if (error != nullptr) {
+            *error = MPG123_ERR;
+        }
+        return nullptr;
+    }
+    mpg123_handle* handle = make(decoder, error);
+    if (handle != nullptr && param != nullptr) {
+        param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    }
+    return handle;
+}

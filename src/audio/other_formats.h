@@ -13,6 +13,9 @@
 
 namespace yammo {
 
+// The formats a recording may come in, for messages and the help.
+inline constexpr const char* readable_formats = "WAV, FLAC, MP3, Ogg, Opus, AIFF, CAF, W64 and RF64";
+
 // Recordings in the containers that libsndfile reads besides RIFF WAVE (which has a reader of its
 // own): RF64, W64, AIFF and AIFC, CAF, FLAC, Ogg Vorbis and Opus, MP3 and more. Decoded to 16-bit
 // pairs at 44100 per second (another rate converted as it is decoded): a mono file on both channels,
@@ -34,7 +37,8 @@ struct decode_threads {
 // Reads `size` bytes of `in` into `destination`; a format libsndfile cannot read is a yammo_error that
 // names what the file looks like and says how to convert it. With `size` unknown_size, `in` is a stream
 // read forward as it comes (FLAC can be). A file cut off short of what its header claims is read as
-// far as it goes, with a warning; one with nothing decodable is refused.
+// far as it goes, with a warning; one with nothing decodable is refused. A length its header declares
+// that the file's bytes cannot hold is not believed: the file is read to its end, with a warning.
 // `progress`, when given, hears how far the reading has got, from 0 to 1. With `threads`, a format that
 // seeks exactly is decoded in ranges on that many threads, into the same pairs. With `decoded`, the pairs
 // go through that file as they are decoded, and `destination` is its mapping.

@@ -85,8 +85,12 @@ source_info decode(std::istream& in, std::uint64_t size, const std::string& name
 } // namespace
 
 container container_of(std::string_view first_bytes) {
-    if (first_bytes.size() < sniffed_bytes ||
-        (first_bytes.starts_with("RIFF") && first_bytes.substr(8, 4) == "WAVE")) {
+    // Too short to tell: the start of a RIFF file is a WAV cut short, anything else no recording at all.
+    if (first_bytes.size() < sniffed_bytes) {
+        return std::string_view("RIFF").starts_with(first_bytes.substr(0, 4)) ? container::riff_wave
+                                                                              : container::other;
+    }
+    if (first_bytes.starts_with("RIFF") && first_bytes.substr(8, 4) == "WAVE") {
         return container::riff_wave;
     }
     return first_bytes.starts_with("fLaC") ? container::flac : container::other;

@@ -36,7 +36,7 @@ struct read_settings {
 
 // Which reader takes a recording, by its first bytes.
 enum class container {
-    riff_wave, // and anything too short to tell, which the WAV reader refuses in its own words
+    riff_wave, // and a start of one too short to tell, which the WAV reader refuses in its own words
     flac,      // libsndfile's, and readable as it arrives
     other,     // libsndfile's, which must seek
 };

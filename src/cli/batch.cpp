@@ -42,6 +42,7 @@ int run_batch(int argc, const char* const* argv) {
     std::ostream silent_stream(nullptr);
     std::ostream& out = o.quiet ? silent_stream : to_standard_output ? std::cerr : std::cout;
     bool listener_left = false; // the reader of an endless stream went away: a normal, silent end
+    std::size_t skipped = 0;    // recordings of a corpus left out with --keep-going
     const int status = reporting_failure([&] {
         check_targets(o, output, cuts_only);
         const unsigned seed = o.seed.value_or(static_cast<unsigned>(std::time(nullptr)));
@@ -56,9 +57,11 @@ int run_batch(int argc, const char* const* argv) {
         if (corpus) {
             const std::vector<std::string> recordings = corpus_recordings(o.inputs, out);
             check_corpus_targets(recordings, request);
-            pairs = run_corpus_job(request, recordings, out);
+            const corpus_outcome done = run_corpus_job(request, recordings, out);
+            pairs = done.pairs;
+            skipped = done.skipped;
             if (o.index_only) {
-                out << "kept the analysis of " << recordings.size() << " in " << o.index << '\n'
+                out << "kept the analysis of " << recordings.size() - skipped << " in " << o.index << '\n'
                     << std::flush;
                 return;
             }
@@ -81,7 +84,10 @@ int run_batch(int argc, const char* const* argv) {
     if (status != 0 || listener_left) {
         return status;
     }
-    return standard_output_written() ? 0 : 1;
+    if (!standard_output_written()) {
+        return 1;
+    }
+    return skipped > 0 ? skipped_recordings_status : 0;
 }
 
 } // namespace yammo

@@ -13,6 +13,7 @@
 #include "analysis/adaptive_segmentation.h"
 #include "analysis/segmentation.h"
 #include "analysis/word_edges.h"
+#include "audio/other_formats.h"
 #include "cli/option_checks.h"
 #include "cli/option_rules.h"
 #include "error.h"
@@ -278,9 +279,12 @@ void add_record_and_input_options(CLI::App& app, batch_options& o) {
     app.add_flag("--index-only", o.index_only,
                  "only analyse the recordings into --index's folder, with no output: one job of an "
                  "analysis spread over many");
+    app.add_flag("--keep-going", o.keep_going,
+                 "in a corpus, skip a recording that cannot be read or analysed, with a warning, and go on "
+                 "with the others; the run then ends with status 3");
     app.add_option("INPUT", o.inputs,
-                   "the recordings: WAV, FLAC, MP3, Ogg, Opus, AIFF, CAF, W64 or RF64, or folders of them; "
-                   "several make one corpus; - for standard input")
+                   std::string("the recordings (") + readable_formats +
+                       " files) or folders of them; several make one corpus; - for standard input")
         ->required();
     app.footer(
         "Without arguments, yammo asks for a name, a length and the pauses on the console.\n\n"

@@ -60,6 +60,7 @@ struct batch_options {
     bool seconds_given = false;
     std::string index;       // a folder that keeps each recording's analysis; empty: none
     bool index_only = false; // analyse into the index, and make no output
+    bool keep_going = false; // a corpus skips a recording it cannot read or analyse
 };
 
 // The output's name: -o's, or beside the first recording, in the format asked (WAV unless asked).

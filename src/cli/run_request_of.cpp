@@ -54,6 +54,7 @@ run_request request_of(const batch_options& o, const std::string& output, unsign
     request.report_name = o.report;
     request.index_dir = o.index;
     request.index_only = o.index_only;
+    request.keep_going = o.keep_going;
     if (o.threshold) {
         request.threshold = *o.threshold;
         request.summary = true;

@@ -27,9 +27,22 @@ namespace yammo {
 
 namespace {
 
+// Why a recording of the corpus is skipped, when its failure is one --keep-going skips: the
+// program's own error, in reading or analysing it. Anything else (no memory, a damaged index) ends the run.
+std::optional<std::string> reason_to_skip(const std::exception_ptr& failure, const std::string& name) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const yammo_error& e) {
+        return e.file() == name ? e.what() : quoted_name(name) + ": " + e.what();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 // Each recording's analysis, from the index where it holds one that can be trusted, otherwise made
 // (and kept there): up to `jobs` at once, with one counter for them all. A failure is the first
-// recording's, in their order, that failed.
+// recording's, in their order, that failed; with keep_going, a recording that cannot be read or
+// analysed is warned of and left out instead.
 std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, const run_request& request,
                                         const std::optional<analysis_index>& index, std::size_t& reused) {
     std::vector<std::optional<analysed_input>> results(names.size());
@@ -96,11 +109,24 @@ std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, c
             std::cerr << "yammo: warning: " << names[k]
                       << ": it changed while it was analysed, so its analysis is not kept in the index\n";
         }
+        // A failure with the analysis made is the index's, in keeping it, not the recording's.
+        if (failures[k] && request.keep_going && !results[k]) {
+            if (const std::optional<std::string> why = reason_to_skip(failures[k], names[k])) {
+                std::cerr << "yammo: warning: " << *why << "; skipped\n";
+                continue;
+            }
+        }
         if (failures[k]) {
             std::rethrow_exception(failures[k]);
         }
         std::cerr << results[k]->warnings;
         analysed.push_back(std::move(*results[k]));
+    }
+    if (analysed.empty()) {
+        throw yammo_error("",
+                          "no recording is left to work on: " +
+                              (names.size() == 1 ? std::string("the one named was skipped")
+                                                 : "all " + std::to_string(names.size()) + " were skipped"));
     }
     return analysed;
 }
@@ -152,8 +178,8 @@ std::vector<std::string> corpus_recordings(const std::vector<std::string>& names
     return recordings;
 }
 
-std::int64_t run_corpus_job(const run_request& request, const std::vector<std::string>& names,
-                            std::ostream& out) {
+corpus_outcome run_corpus_job(const run_request& request, const std::vector<std::string>& names,
+                              std::ostream& out) {
     std::optional<analysis_index> index;
     if (!request.index_dir.empty()) {
         index.emplace(request.index_dir);
@@ -163,6 +189,12 @@ std::int64_t run_corpus_job(const run_request& request, const std::vector<std::s
     std::size_t reused = 0;
     std::vector<analysed_input> analysed = analyse_all(names, request, index, reused);
     out << "done.\n";
+    const std::size_t skipped = names.size() - analysed.size();
+    const auto say_skipped = [&] {
+        if (skipped > 0) {
+            std::cerr << "yammo: warning: " << skipped << " of " << names.size() << " recordings skipped\n";
+        }
+    };
     if (index) {
         out << reused << " of " << names.size() << " taken from the index " << request.index_dir << '\n';
     }
@@ -171,7 +203,8 @@ std::int64_t run_corpus_job(const run_request& request, const std::vector<std::s
             << analysed[k].pauses.size() << " pauses\n";
     }
     if (request.index_only) {
-        return 0;
+        say_skipped();
+        return {0, skipped};
     }
     corpus pool = pool_inputs(std::move(analysed), request.classes, out);
     if (request.summary) {
@@ -179,13 +212,13 @@ std::int64_t run_corpus_job(const run_request& request, const std::vector<std::s
     }
     if (!pool.enough_pauses) {
         std::cerr << "yammo: warning: " << (request.use_pauses ? "pauses not used: " : "") << "only "
-                  << pool.pauses.size() << " pauses found in the " << names.size()
+                  << pool.pauses.size() << " pauses found in the " << pool.sources.size()
                   << " recordings, and -p needs more than " << segmentation_passes::enough_pause_count
                   << "; try another --threshold\n";
     }
     if (pool.words.empty()) {
-        throw yammo_error(names.front(),
-                          names.size() == 1 ? "has no word" : "and the other recordings have no word");
+        throw yammo_error(pool.sources.front().name,
+                          pool.sources.size() == 1 ? "has no word" : "and the other recordings have no word");
     }
     corpus_output made;
     if (!request.follow_name.empty()) {
@@ -200,7 +233,8 @@ std::int64_t run_corpus_job(const run_request& request, const std::vector<std::s
         write_corpus_cuts(pool, request);
     }
     write_records(records);
-    return made.run.output.length;
+    say_skipped();
+    return {made.run.output.length, skipped};
 }
 
 } // namespace yammo

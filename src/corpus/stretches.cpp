@@ -67,8 +67,9 @@ std::unique_ptr<seekable_file> open_seekable(const stretch_source& source) {
 // A stretch's values, left and right alternating, until they go into the gathered sample in order.
 using pairs_read = std::vector<sample::value>;
 
-// Reads `n` pairs from `from` on, going on from pair 0 past the end.
-void read_by_seeking(seekable_file& file, const stretch_source& source, int from, int n, pairs_read& into) {
+// Reads `n` pairs from `from` on, going on from pair 0 past the end; false where the decoder cannot
+// seek there or read on (a FLAC whose header's block sizes are 0 reads whole but will not seek).
+bool read_by_seeking(seekable_file& file, const stretch_source& source, int from, int n, pairs_read& into) {
     into.resize(2 * static_cast<std::size_t>(n));
     std::vector<sample::value> lead_in;
     for (int done = 0; done < n;) {
@@ -83,10 +84,11 @@ void read_by_seeking(seekable_file& file, const stretch_source& source, int from
             file.reader->read(into.data() + 2 * static_cast<std::size_t>(done),
                               static_cast<std::size_t>(take)) != static_cast<std::size_t>(take) ||
             file.reader->failed()) {
-            throw yammo_error(source.name, "cannot be read where its words lie; has it changed since?");
+            return false;
         }
         done += take;
     }
+    return true;
 }
 
 } // namespace
@@ -119,8 +121,9 @@ sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<
         return all;
     }();
     // The files that seek are read on several threads, since opening one (an MP3 is scanned whole to be
-    // opened) costs more than its stretches; each writes only its own stretches. The others are read
-    // whole afterwards, one at a time, so that only one recording is ever held.
+    // opened) costs more than its stretches; each writes only its own stretches. The others, and one that
+    // would not seek to a stretch, are read whole afterwards, one at a time, so that only one recording is
+    // ever held; the whole read also tells a recording that has changed since its analysis.
     std::vector<char> seeked(tasks.size(), 0);
     std::vector<std::exception_ptr> failures(tasks.size());
     std::atomic<std::size_t> next{0};
@@ -129,10 +132,10 @@ sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<
             const stretch_source& source = sources[static_cast<std::size_t>(tasks[t]->first)];
             try {
                 if (const auto file = open_seekable(source)) {
-                    for (const std::size_t k : tasks[t]->second) {
-                        read_by_seeking(*file, source, wanted[k].from, wanted[k].count, read[k]);
-                    }
-                    seeked[t] = 1;
+                    const std::vector<std::size_t>& ks = tasks[t]->second;
+                    seeked[t] = std::all_of(ks.begin(), ks.end(), [&](std::size_t k) {
+                        return read_by_seeking(*file, source, wanted[k].from, wanted[k].count, read[k]);
+                    });
                 }
             } catch (...) {
                 failures[t] = std::current_exception();

@@ -27,8 +27,9 @@ struct stretch_source {
 
 // The stretches, each exactly the pairs the whole recording read at 44100 holds there. A stretch of a
 // 16-bit WAV, a FLAC or an MP3 file at 44100 is read by seeking to it; any other recording (another
-// rate, whose conversion starts only at the start, Ogg, Opus, ...) is read whole, one at a time, and only
-// its stretches kept. The files that seek are read on up to `jobs` threads (0: one per core).
+// rate, whose conversion starts only at the start, Ogg, Opus, ...), or one whose decoder will not seek,
+// is read whole, one at a time, and only its stretches kept. The files that seek are read on up to `jobs`
+// threads (0: one per core).
 sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<source_stretch>& wanted,
                         int jobs = 0);
 

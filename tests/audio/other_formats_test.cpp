@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,83 @@ TEST_F(OtherFormats, AFlacOfUndeclaredLengthIsReadToItsEnd) {
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.err.find("warning"), std::string::npos) << piped.err;
     EXPECT_TRUE(read_bytes(dir.file("piped.wav")) == read_bytes(dir.file("from_wav.wav")));
+}
+
+// Files whose header says other than their bytes hold, and files that are no recording: each is judged by
+// what it holds, alone and in a corpus beside tones.wav, and standard error has the program's lines only.
+TEST_F(OtherFormats, ADamagedOrOddFileIsJudgedByWhatItHolds) {
+    ASSERT_TRUE(write_with_libsndfile(dir.file("tones.flac"), recording, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    ASSERT_EQ(
+        std::system(
+            ("cd '" + dir.path().string() + "' && ffmpeg -v error -i tones.wav -b:a 128k tones.mp3").c_str()),
+        0);
+    const std::string flac = read_bytes(dir.file("tones.flac"));
+    const std::string mp3 = read_bytes(dir.file("tones.mp3"));
+    const auto patched = [](std::string bytes, std::size_t at, const std::string& with) {
+        return bytes.replace(at, with.size(), with);
+    };
+    // STREAMINFO from byte 8: the block sizes (2 and 2 bytes), the frame sizes (3 and 3), then rate,
+    // channels and bits, and the 36-bit total-sample count from the low half of byte 21 on.
+    ASSERT_EQ(flac.substr(0, 4), "fLaC");
+    const std::string no_length = std::string(1, static_cast<char>(flac[21] & 0xF0)) + std::string(4, '\0');
+    const std::string longest_length =
+        std::string(1, static_cast<char>(flac[21] | 0x0F)) + "\xff\xff\xff\xff";
+    // The frame count of the Info frame that ffmpeg puts first, after its tag and flags.
+    const std::size_t info = mp3.find("Info");
+    ASSERT_LT(info, 1000U);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* same_as; // the good file whose output it gives, alone and in the corpus; empty: none
+        int status;
+        std::string error; // on standard error, from the start of a line
+    } cases[] = {
+        {"no_block_sizes.flac", patched(flac, 8, std::string(4, '\0')), "tones.flac", 0, ""},
+        {"no_sizes_or_length.flac", patched(patched(flac, 8, std::string(10, '\0')), 21, no_length),
+         "tones.flac", 0, ""},
+        {"longest.flac", patched(flac, 21, longest_length), "tones.flac", 0,
+         "yammo: warning: longest.flac: its header declares 432 hours of audio, more than its " +
+             std::to_string(flac.size()) + " bytes can hold; reading what is there\n"},
+        {"longest.mp3", patched(mp3, info + 8, std::string("\x05\x00\x00\x00", 4)), "tones.mp3", 0,
+         "yammo: warning: longest.mp3: its header declares 608 hours of audio, more than its " +
+             std::to_string(mp3.size()) + " bytes can hold; reading what is there\n"},
+        {"cut.mp3", mp3.substr(0, mp3.size() * 6 / 10), "", 0,
+         "yammo: warning: cut.mp3: the file is cut off after "},
+        {"text.mp3", "hello\n", "", 1,
+         "yammo: text.mp3: not a recording yammo can read (WAV, FLAC, MP3, Ogg, Opus, AIFF, CAF, W64 and "
+         "RF64 "
+         "are); convert it to WAV or FLAC first, for example with ffmpeg -i or sox\n"},
+        {"riff.wav", "RIFF\x10", "", 1, "yammo: riff.wav: too short for a WAV file (5 bytes)\n"},
+    };
+    const auto run_on = [&](std::vector<std::string> inputs, const std::string& output) {
+        std::vector<std::string> args{"-s", "3", "-p", "--seed", "7", "-t", "1500", "-o", output};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        return run_yammo(dir.path(), "", args);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(dir.file(c.name), c.bytes);
+        const program_result alone = run_on({c.name}, "alone.wav");
+        const program_result corpus = run_on({c.name, "tones.wav"}, "corpus.wav");
+        for (const program_result* r : {&alone, &corpus}) {
+            EXPECT_EQ(r->status, c.status) << r->err;
+            EXPECT_NE(("\n" + r->err).find("\n" + c.error), std::string::npos) << r->err;
+            std::istringstream lines(r->err);
+            for (std::string line; std::getline(lines, line);) {
+                EXPECT_TRUE(line.starts_with("yammo: ")) << line; // never a library's own
+            }
+        }
+        EXPECT_EQ(std::filesystem::exists(dir.file("alone.wav")), c.status == 0);
+        EXPECT_EQ(std::filesystem::exists(dir.file("corpus.wav")), c.status == 0);
+        if (*c.same_as != '\0') {
+            ASSERT_EQ(run_on({c.same_as}, "good_alone.wav").status, 0);
+            ASSERT_EQ(run_on({c.same_as, "tones.wav"}, "good_corpus.wav").status, 0);
+            EXPECT_TRUE(read_bytes(dir.file("alone.wav")) == read_bytes(dir.file("good_alone.wav")));
+            EXPECT_TRUE(read_bytes(dir.file("corpus.wav")) == read_bytes(dir.file("good_corpus.wav")));
+        }
+        std::filesystem::remove(dir.file("alone.wav"));
+        std::filesystem::remove(dir.file("corpus.wav"));
+    }
 }
 
 // The samples of any file libsndfile reads, as 16-bit values.

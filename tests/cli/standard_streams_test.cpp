@@ -190,9 +190,8 @@ TEST_F(StandardStreams, AnInputThatIsNoRecordingSaysWhatItIsAndStopsAtOnce) {
         {"/dev/zero",
          {"/dev/zero"},
          with_memory_limit(std::size_t{256} << 20),
-         "yammo: /dev/zero: not a recording yammo can read (WAV, FLAC, Ogg, MP3, AIFF, CAF, W64 and RF64 "
-         "are); "
-         "convert it to WAV or FLAC first, for example with ffmpeg -i or sox\n"},
+         "yammo: /dev/zero: not a recording yammo can read (WAV, FLAC, MP3, Ogg, Opus, AIFF, CAF, W64 and "
+         "RF64 are); convert it to WAV or FLAC first, for example with ffmpeg -i or sox\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -38,9 +38,8 @@ TEST(WavErrors, MalformedFilesAreRefusedWithTheirReasonAndNothingIsWritten) {
         {"empty", "", "is empty"},
         {"shorter than a header", "RIFF\x04", "too short for a WAV file (5 bytes)"},
         {"not RIFF", "RIFX" + good.substr(4),
-         "not a recording yammo can read (WAV, FLAC, Ogg, MP3, AIFF, CAF, W64 and RF64 are); convert it to "
-         "WAV "
-         "or FLAC first, for example with ffmpeg -i or sox"},
+         "not a recording yammo can read (WAV, FLAC, MP3, Ogg, Opus, AIFF, CAF, W64 and RF64 are); convert "
+         "it to WAV or FLAC first, for example with ffmpeg -i or sox"},
         {"not WAVE", good.substr(0, 8) + "AVI " + good.substr(12),
          "not a recording yammo can read: it looks like an AVI video; convert it to WAV or FLAC first, for "
          "example with ffmpeg -i or sox"},

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,81 @@ TEST_F(Corpus, TheCutsOfEveryRecordingShareOneFolderNamedByTheirRecording) {
     const std::string index = read_bytes(dir.file("cuts/index.csv"));
     EXPECT_EQ(static_cast<std::size_t>(std::count(index.begin(), index.end(), '\n')), files + 1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("a_out.wav")));
+}
+
+// Recordings that cannot be read among good ones: with --keep-going each is named once and skipped, the
+// count comes last, the status is 3 and the output is the good ones' alone; without it the first ends the
+// run with nothing written, and with none left --keep-going fails too.
+TEST_F(Corpus, KeepGoingSkipsWhatCannotBeReadAndSaysSo) {
+    write_bytes(dir.file("text.mp3"), "hello\n");
+    std::filesystem::create_directory(dir.file("show"));
+    for (const char* name : {"a.wav", "b.flac", "text.mp3"}) {
+        std::filesystem::copy_file(dir.file(name), dir.file(std::string("show/") + name));
+    }
+    const std::vector<std::string> same{"-s", "5", "-p", "--seed", "4", "-o"};
+    const auto run = [&](const std::vector<std::string>& more) {
+        std::vector<std::string> args = same;
+        args.insert(args.end(), more.begin(), more.end());
+        return run_yammo(dir.path(), "", args);
+    };
+    ASSERT_EQ(run({"good.wav", "a.wav", "b.flac"}).status, 0);
+    const std::string not_a_recording =
+        "text.mp3: not a recording yammo can read (WAV, FLAC, MP3, Ogg, Opus, AIFF, CAF, W64 and RF64 are); "
+        "convert it to WAV or FLAC first, for example with ffmpeg -i or sox";
+    const struct {
+        std::vector<std::string> args; // after -o
+        int status;
+        std::vector<std::string> lines; // on standard error, among others; the last of them last
+        bool made;                      // the output, and the same as good.wav
+    } cases[] = {
+        {{"out.wav", "--keep-going", "a.wav", "text.mp3", "b.flac", "missing.flac"},
+         3,
+         {"yammo: warning: " + not_a_recording + "; skipped",
+          "yammo: warning: missing.flac: cannot open: No such file or directory; skipped",
+          "yammo: warning: 2 of 4 recordings skipped"},
+         true},
+        {{"out.wav", "--keep-going", "show"},
+         3,
+         {"yammo: warning: show/" + not_a_recording + "; skipped",
+          "yammo: warning: 1 of 3 recordings skipped"},
+         true},
+        {{"out.wav", "a.wav", "text.mp3", "b.flac", "missing.flac"}, 1, {"yammo: " + not_a_recording}, false},
+        {{"out.wav", "--keep-going", "text.mp3", "missing.flac"},
+         1,
+         {"yammo: warning: " + not_a_recording + "; skipped",
+          "yammo: warning: missing.flac: cannot open: No such file or directory; skipped",
+          "yammo: no recording is left to work on: all 2 were skipped"},
+         false},
+    };
+    const auto skips = [](const std::vector<std::string>& lines) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.ends_with("; skipped"); });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const auto r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        std::vector<std::string> lines;
+        std::istringstream err(r.err);
+        for (std::string line; std::getline(err, line);) {
+            lines.push_back(line);
+        }
+        for (const std::string& line : c.lines) {
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << "\n" << r.err;
+        }
+        EXPECT_EQ(skips(lines), skips(c.lines)) << r.err; // and none other skipped
+        EXPECT_TRUE(!lines.empty() && lines.back() == c.lines.back()) << r.err;
+        EXPECT_EQ(std::filesystem::exists(dir.file("out.wav")), c.made);
+        if (c.made) {
+            EXPECT_TRUE(read_bytes(dir.file("out.wav")) == read_bytes(dir.file("good.wav")));
+        }
+        std::filesystem::remove(dir.file("out.wav"));
+    }
+    // Filling an index, what was kept is counted as such.
+    const auto indexed =
+        run_yammo(dir.path(), "", {"--keep-going", "--index", "idx", "--index-only", "a.wav", "text.mp3"});
+    EXPECT_EQ(indexed.status, 3) << indexed.err;
+    EXPECT_NE(indexed.out.find("kept the analysis of 1 in idx\n"), std::string::npos) << indexed.out;
 }
 
 TEST(CorpusOptions, WhatWorksOnOneRecordingAloneIsRefused) {

@@ -24,6 +24,11 @@ TEST_F(Stretches, AreThePairsOfTheWholeRecordingInEveryFormat) {
     } const cases[] = {
         {"tones.wav", "", true},
         {"tones.flac", "sox -q tones.wav tones.flac", true},
+        // STREAMINFO's block sizes 0: libFLAC will not seek in it, so it is read whole after all.
+        {"no_block_sizes.flac",
+         "sox -q tones.wav no_block_sizes.flac && "
+         "head -c 4 /dev/zero | dd of=no_block_sizes.flac bs=1 seek=8 conv=notrunc status=none",
+         true},
         {"mono.wav", "sox -q tones.wav -c 1 mono.wav", true},
         {"tones24.wav", "sox -q tones.wav -b 24 tones24.wav", false},
         {"tones48.flac", "sox -q tones.wav -r 48000 tones48.flac", false},
