@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -23,6 +22,7 @@
 #include "report/corpus_records.h"
 #include "report/cuts.h"
 #include "run.h"
+#include "synthesis/draws.h"
 
 namespace yammo {
 
@@ -44,7 +44,7 @@ int run_batch(int argc, const char* const* argv) {
     bool listener_left = false; // the reader of an endless stream went away: a normal, silent end
     const int status = reporting_failure([&] {
         check_targets(o, output, cuts_only);
-        const unsigned seed = o.seed.value_or(static_cast<unsigned>(std::time(nullptr)));
+        const unsigned seed = o.seed ? *o.seed : fresh_seed();
         // An endless run's counter is for whoever watches standard error, wherever the audio goes.
         const bool live_progress =
             !o.quiet && (o.endless ? ::isatty(STDERR_FILENO) == 1 : watched_at_a_terminal());
