@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "support/tones_test.h"
@@ -209,6 +212,23 @@ TEST(Options, WordLengthsAndRatesAreTakenWhereTheyCanBeKept) {
     }
 }
 
+// Whether the encoder takes `format` at `rate`; asked in a child that ends at once, since libsndfile leaks
+// the MP3 encoder it cannot set up.
+bool encoder_opens(output_format format, int rate) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            compressed_encoder encoder(format, "x", {rate, 2});
+        } catch (const yammo_error&) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The rates refused before any work are exactly those the encoder would fail on after it.
 TEST(Options, ARateIsRefusedWhereTheEncoderCannotOpenItsFormatAtThatRate) {
     for (const output_format format : every_output_format()) {
@@ -216,12 +236,7 @@ TEST(Options, ARateIsRefusedWhereTheEncoderCannotOpenItsFormatAtThatRate) {
                                88200, 96000, 192000}) {
             const std::string output = "x." + format_name(format);
             SCOPED_TRACE(output + " at " + std::to_string(rate));
-            bool opens = true;
-            try {
-                compressed_encoder encoder(format, output, {rate, 2});
-            } catch (const yammo_error&) {
-                opens = false;
-            }
+            const bool opens = encoder_opens(format, rate);
             // The encoder makes 44100 into Opus's 48000; asked for outright, it is refused instead.
             const bool taken = opens && !(format == output_format::opus && rate == 44100);
             const std::string typed = std::to_string(rate);
