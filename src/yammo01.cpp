@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -148,7 +147,7 @@ int main(int argc, char** argv) {
         request.output_name = filename_out_wav;
         request.target_pairs = std::int64_t{length_in_seconds} * SAMPLE_RATE;
         request.use_pauses = use_pauses == 'y';
-        request.draw = seeded_draws(static_cast<unsigned>(std::time(nullptr)));
+        request.draw = seeded_draws(fresh_seed());
         request.live_progress = watched_at_a_terminal();
         run_job(request, std::cout);
     });

@@ -85,7 +85,19 @@ std::optional<output_format> format_for(const std::string& path, std::optional<o
 }
 
 bool opus_takes(int rate) {
-    return rate == 8000 || rate == 12000 || rate == 16000 || rate == 24000 || rate == opus_rate;
+    const std::vector<int> rates = rates_taken(output_format::opus);
+    return std::find(rates.begin(), rates.end(), rate) != rates.end();
+}
+
+std::vector<int> rates_taken(output_format format) {
+    switch (format) {
+    case output_format::opus:
+        return {8000, 12000, 16000, 24000, opus_rate};
+    case output_format::mp3:
+        return {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+    default:
+        return {};
+    }
 }
 
 } // namespace yammo

@@ -42,6 +42,10 @@ struct output_shape {
 constexpr int lowest_output_rate = 8000;
 constexpr int highest_output_rate = 192000;
 bool opus_takes(int rate);
+
+// The only rates the encoder of `format` takes, where it has a few of its own (Opus; MP3's MPEG-1, 2
+// and 2.5); empty for the formats that take any.
+std::vector<int> rates_taken(output_format format);
 // The rate Opus encodes at, the nearest of its own to 44.1 kHz.
 constexpr int opus_rate = 48000;
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -23,6 +22,7 @@
 #include "report/corpus_records.h"
 #include "report/cuts.h"
 #include "run.h"
+#include "synthesis/draws.h"
 
 namespace yammo {
 
@@ -45,7 +45,7 @@ int run_batch(int argc, const char* const* argv) {
     std::size_t skipped = 0;    // recordings of a corpus left out with --keep-going
     const int status = reporting_failure([&] {
         check_targets(o, output, cuts_only);
-        const unsigned seed = o.seed.value_or(static_cast<unsigned>(std::time(nullptr)));
+        const unsigned seed = o.seed ? *o.seed : fresh_seed();
         // An endless run's counter is for whoever watches standard error, wherever the audio goes.
         const bool live_progress =
             !o.quiet && (o.endless ? ::isatty(STDERR_FILENO) == 1 : watched_at_a_terminal());

@@ -71,6 +71,14 @@ CLI::Validator seed_check() {
         "");
 }
 
+CLI::Validator name_check(const std::string& what) {
+    return CLI::Validator(
+        [what](std::string& value) -> std::string {
+            return value.empty() ? "an empty name; give " + what : "";
+        },
+        "");
+}
+
 std::string read_threshold(const std::string& value, threshold_setting& setting) {
     if (value == "auto") {
         setting = {true, default_amplitude_bound};

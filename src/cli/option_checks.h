@@ -29,6 +29,9 @@ CLI::Validator whole_number_check(const std::string& what, int least, int most);
 
 CLI::Validator seed_check();
 
+// Any name but the empty one, which would leave the program to guess; `what` says what to give instead.
+CLI::Validator name_check(const std::string& what);
+
 // "auto", or a whole number from 1 to the loudest value: into `setting`, or the reason it is not.
 std::string read_threshold(const std::string& value, threshold_setting& setting);
 

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <filesystem>
 #include <utility>
+#include <vector>
+
+#include "analysis/adaptive_segmentation.h"
+#include "analysis/segmentation.h"
 
 namespace yammo {
 
@@ -48,6 +52,22 @@ std::string not_a_corpus(const batch_options& o) {
     if (o.index_only && o.index.empty()) {
         return "--index-only analyses into an index: add --index DIR";
     }
+    if (o.index_only) {
+        const std::pair<const char*, bool> outputs[] = {
+            {"-o", !o.output.empty()},       {"--json", !o.json.empty()},
+            {"--labels", !o.labels.empty()}, {"--output-labels", !o.output_labels.empty()},
+            {"--report", !o.report.empty()}, {"--split", !o.split.empty()}};
+        std::string given;
+        for (const auto& [name, named] : outputs) {
+            if (named) {
+                given += (given.empty() ? "" : ", ") + std::string(name);
+            }
+        }
+        if (!given.empty()) {
+            return "--index-only writes nothing but the index: leave out " + given +
+                   ", or run again without --index-only to make them from the index";
+        }
+    }
     const bool several = o.inputs.size() > 1 || !o.index.empty() ||
                          std::any_of(o.inputs.begin(), o.inputs.end(), [](const std::string& name) {
                              return name != "-" && std::filesystem::is_directory(name);
@@ -64,6 +84,47 @@ std::string not_a_corpus(const batch_options& o) {
         if (given) {
             return std::string(name) + " works on one recording: give a single INPUT, without --index";
         }
+    }
+    return "";
+}
+
+std::string word_lengths_clash(const batch_options& o) {
+    if (o.max_word_ms.value_or(0) == 0) {
+        return "";
+    }
+    const bool automatic = o.threshold && o.threshold->automatic;
+    const int fixed_min_word_ms = static_cast<int>(std::lround(min_word_seconds * 1000));
+    const int shortest = o.min_word_ms.value_or(automatic ? auto_min_word_ms : fixed_min_word_ms);
+    if (*o.max_word_ms >= shortest) {
+        return "";
+    }
+    const std::string whose = o.min_word_ms ? "--min-word"
+                              : automatic   ? "the default with -t auto"
+                                            : "the default with a fixed threshold";
+    return "--max-word " + std::to_string(*o.max_word_ms) + " is shorter than the shortest word, " +
+           std::to_string(shortest) + " ms (" + whose +
+           "): no word can be split below it; give a --max-word of at least " + std::to_string(shortest) +
+           " or a lower --min-word";
+}
+
+std::string rate_not_encoded(const batch_options& o) {
+    if (!o.rate) {
+        return "";
+    }
+    // The output's format and the cuts', which follow --format.
+    const std::optional<output_format> formats[] = {format_for(output_name(o), format_named(o.format)),
+                                                    format_named(o.format)};
+    for (const std::optional<output_format>& format : formats) {
+        const std::vector<int> rates = format ? rates_taken(*format) : std::vector<int>{};
+        if (rates.empty() || std::find(rates.begin(), rates.end(), *o.rate) != rates.end()) {
+            continue;
+        }
+        std::string listed;
+        for (std::size_t k = 0; k < rates.size(); ++k) {
+            listed += (k == 0 ? "" : k + 1 == rates.size() ? " or " : ", ") + std::to_string(rates[k]);
+        }
+        const std::string name = *format == output_format::mp3 ? "MP3" : "Opus";
+        return "--rate: " + name + " is made at " + listed + " Hz, not " + std::to_string(*o.rate);
     }
     return "";
 }

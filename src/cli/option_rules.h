@@ -19,4 +19,11 @@ std::string not_endless(const batch_options& o);
 // Why the options cannot go with several recordings (or the index with what they ask).
 std::string not_a_corpus(const batch_options& o);
 
+// Why --max-word cannot be kept: shorter than the shortest word kept, --min-word's or its default for
+// the threshold, since a word is split only into parts no shorter than that.
+std::string word_lengths_clash(const batch_options& o);
+
+// Why --rate cannot be encoded in the output's format or the cuts'.
+std::string rate_not_encoded(const batch_options& o);
+
 } // namespace yammo

@@ -32,6 +32,14 @@ std::string in_own_words(const CLI::ParseError& e, const CLI::App& app,
         if (const CLI::Option* last = words.size() > 1 ? app.get_option_no_throw(words.back()) : nullptr) {
             return last->get_name() + " needs a value";
         }
+        // Or one that takes a single value was given more.
+        for (const CLI::Option* option : app.get_options()) {
+            if (option->get_items_expected_max() == 1 && option->count() > 1) {
+                const std::size_t given = option->count();
+                return option->get_name() + " is given " +
+                       (given == 2 ? "twice" : std::to_string(given) + " times") + ": give it once";
+            }
+        }
     }
     if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
         const std::vector<std::string> extras = app.remaining();
@@ -70,6 +78,25 @@ std::vector<std::string> with_fade_values(int argc, const char* const* argv) {
     return words;
 }
 
+// The words with every "--name=" of an option that takes a value split into the name and an empty
+// value, which the option's check then refuses; the parser would take the next word for the value.
+std::vector<std::string> with_empty_values(std::vector<std::string> words, const CLI::App& app) {
+    for (std::size_t k = 1; k < words.size() && words[k] != "--"; ++k) {
+        const std::string& word = words[k];
+        if (!word.starts_with("--") || !word.ends_with('=') || word.find('=') + 1 != word.size()) {
+            continue;
+        }
+        const std::string name = word.substr(0, word.size() - 1);
+        if (const CLI::Option* option = app.get_option_no_throw(name);
+            option != nullptr && option->get_expected_min() > 0) {
+            words[k] = name;
+            words.insert(words.begin() + static_cast<std::ptrdiff_t>(k) + 1, "");
+            ++k;
+        }
+    }
+    return words;
+}
+
 // A mistake in the options: its one line, the pointer to --help, and exit status 2.
 int usage_error(std::ostream& err, const std::string& text) {
     err << "yammo: " << text << "\nRun with --help for more information.\n";
@@ -91,7 +118,8 @@ void add_output_options(CLI::App& app, batch_options& o) {
     app.add_option("-o,--output", o.output,
                    "where to write (default: INPUT's name with _out.wav in place of its extension); the "
                    "extension names the format: .wav, .flac, .ogg, .opus, .mp3, .aiff; - for standard output")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(name_check("a file name"));
     app.add_option("--seed", o.seed,
                    "seed the generator: the same input, options and seed give the same output and transcript")
         ->type_name("N")
@@ -165,7 +193,8 @@ CLI::Option* add_splice_and_class_options(CLI::App& app, batch_options& o) {
     app.add_option("--split", o.split,
                    "write every word and pause as a file of its own in DIR (made if missing), named like "
                    "0001-C-12.345.wav, with an index.csv; the format follows --format")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(name_check("a folder name"));
     app.add_option(
            "--pad", o.pad_ms,
            "widen each word by up to MS milliseconds on each side where it is spliced or split, never "
@@ -219,14 +248,16 @@ void add_grammar_and_word_options(CLI::App& app, batch_options& o) {
            "--follow", o.follow,
            "speak the class sequence of FILE's words, sentence by sentence, with this recording's words "
            "(FILE analysed with the same options)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(name_check("a file name"));
     app.add_flag("--recognise", o.recognise,
                  "take the words, with their text, from a speech recogniser (PocketSphinx, US English) "
                  "instead of the silence test");
     app.add_option("--model", o.model,
                    "the recogniser's acoustic model folder, .lm.bin and .dict, all in DIR (default: "
                    "pocketsphinx-en-us's)")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(name_check("a folder name"));
     app.add_option("--grammar", o.grammar,
                    "walk the pitch classes (classes, the default) or, with --recognise, the recognised words "
                    "themselves (words): sentences of the recording's own word order")
@@ -251,7 +282,7 @@ void add_grammar_and_word_options(CLI::App& app, batch_options& o) {
         ->check(word_length_check("a shortest word", 10, 5000, false));
     app.add_option("--max-word", o.max_word_ms,
                    "split words longer than MS milliseconds at their quietest moment, between syllables "
-                   "(100 to 60000; 0, the default, never)")
+                   "(100 to 60000, and no shorter than the shortest word; 0, the default, never)")
         ->type_name("MS")
         ->check(word_length_check("a longest word", 100, 60000, true));
 }
@@ -259,13 +290,17 @@ void add_grammar_and_word_options(CLI::App& app, batch_options& o) {
 // The records, the endless stream, the index and the recordings, with the examples after them.
 void add_record_and_input_options(CLI::App& app, batch_options& o) {
     app.add_option("--json", o.json, "write the whole analysis and the output's pieces as JSON to FILE")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(name_check("a file name"));
     app.add_option("--labels", o.labels, "write the words and pauses as an Audacity label track to FILE")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(name_check("a file name"));
     app.add_option("--output-labels", o.output_labels, "write the output's pieces as an Audacity label track")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(name_check("a file name"));
     app.add_option("--report", o.report, "write a self-contained HTML page of the analysis and the output")
-        ->type_name("FILE.html");
+        ->type_name("FILE.html")
+        ->check(name_check("a file name"));
     app.add_flag("--endless", o.endless,
                  "write sentence after sentence until stopped (Ctrl-C, SIGTERM, the reader of -o - gone), or "
                  "until --seconds when it is given; a file is a valid WAV at every sentence's end");
@@ -275,7 +310,8 @@ void add_record_and_input_options(CLI::App& app, batch_options& o) {
     app.add_option("--index", o.index,
                    "keep each recording's analysis in DIR (made if missing), and take it from there when "
                    "the recording and the options that shape it are unchanged")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(name_check("a folder name"));
     app.add_flag("--index-only", o.index_only,
                  "only analyse the recordings into --index's folder, with no output: one job of an "
                  "analysis spread over many");
@@ -285,6 +321,7 @@ void add_record_and_input_options(CLI::App& app, batch_options& o) {
     app.add_option("INPUT", o.inputs,
                    std::string("the recordings (") + readable_formats +
                        " files) or folders of them; several make one corpus; - for standard input")
+        ->check(name_check("the name of a recording or a folder"))
         ->required();
     app.footer(
         "Without arguments, yammo asks for a name, a length and the pauses on the console.\n\n"
@@ -315,7 +352,7 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
     CLI::Option* order = add_splice_and_class_options(app, o);
     add_grammar_and_word_options(app, o);
     add_record_and_input_options(app, o);
-    const std::vector<std::string> words = with_fade_values(argc, argv);
+    const std::vector<std::string> words = with_empty_values(with_fade_values(argc, argv), app);
     std::vector<const char*> word_pointers;
     for (const std::string& w : words) {
         word_pointers.push_back(w.c_str());
@@ -360,10 +397,11 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
     if (!chosen) {
         return usage_error(err, quoted_name(output) + ": " + why);
     }
-    const bool opus = chosen == output_format::opus || format_named(o.format) == output_format::opus;
-    if (o.rate && opus && !opus_takes(*o.rate)) {
-        return usage_error(err, "--rate: Opus is made at 8000, 12000, 16000, 24000 or 48000 Hz, not " +
-                                    std::to_string(*o.rate));
+    if (const std::string reason = rate_not_encoded(o); !reason.empty()) {
+        return usage_error(err, reason);
+    }
+    if (const std::string reason = word_lengths_clash(o); !reason.empty()) {
+        return usage_error(err, reason);
     }
     if (const std::string reason = o.endless ? "" : too_long_for_the_format(o); !reason.empty()) {
         return usage_error(err, reason);

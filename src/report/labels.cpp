@@ -11,10 +11,19 @@ namespace yammo {
 
 namespace {
 
+// A label is the rest of its line, so a tab or a line break in it (a recording's name may hold any)
+// would make another field or another label: each control character becomes a space. The name stays
+// readable, and the JSON keeps it as it is.
+std::string one_line(std::string label) {
+    std::replace_if(
+        label.begin(), label.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, ' ');
+    return label;
+}
+
 std::string line(std::int64_t start, std::int64_t end, const std::string& label) {
     char times[64];
     std::snprintf(times, sizeof times, "%.6f\t%.6f\t", seconds_of(start), seconds_of(end));
-    return times + label + "\n";
+    return times + one_line(label) + "\n";
 }
 
 // A recognised word is labelled with what it says, any other with its frequency.

@@ -51,6 +51,23 @@ TEST_F(Batch, TheSameSeedRepeatsTheRunByteForByteAndAnotherSeedDoesNot) {
     EXPECT_FALSE(first.second == other.second);
 }
 
+TEST_F(Batch, RunsWithoutASeedDrawTheirOwnAndThePrintedOneRepeatsTheRun) {
+    // Started one after another within a second or so, where a seed from the clock's seconds repeats.
+    std::vector<std::string> seeds;
+    for (const char* output : {"a.wav", "b.wav", "c.wav"}) {
+        const auto r = run_yammo(dir.path(), "", {"-s", "2", "-p", "-o", output, "tones.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::smatch seed;
+        ASSERT_TRUE(std::regex_search(r.out, seed, std::regex("seed ([0-9]+)\n$"))) << r.out;
+        seeds.push_back(seed[1]);
+    }
+    EXPECT_FALSE(seeds[0] == seeds[1] && seeds[1] == seeds[2]) << seeds[0];
+    const auto again =
+        run_yammo(dir.path(), "", {"-s", "2", "-p", "--seed", seeds[0], "-o", "d.wav", "tones.wav"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(read_bytes(dir.file("d.wav")) == read_bytes(dir.file("a.wav"))) << "output files differ";
+}
+
 TEST_F(Batch, QuietPrintsNothingButErrors) {
     const auto ok = run_yammo(dir.path(), "", {"-q", "-s", "1", "tones.wav"});
     EXPECT_EQ(ok.status, 0);

@@ -1,11 +1,22 @@
+#include "audio/compressed_encoder.h"
 #include "cli/options.h"
 #include "cli/typed_numbers.h"
+#include "error.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+#include "support/tones_test.h"
 
 using namespace yammo;
 
@@ -79,6 +90,8 @@ TEST(Options, BadUsageExitsWithTwoAndNamesTheProblem) {
          "99"},
         {{"--max-word", "60001", "talk.wav"}, "not 60001"},
         {{"--max-word", "1s", "talk.wav"}, "not 1s"},
+        {{"-s", "1", "-s", "2", "talk.wav"}, "--seconds is given twice: give it once"},
+        {{"--seed=1", "--seed", "2", "--seed", "3", "talk.wav"}, "--seed is given 3 times: give it once"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -176,6 +189,119 @@ TEST(Options, DefaultOutputSitsBesideTheInput) {
         EXPECT_EQ(default_output_name(c.input), c.output);
     }
     EXPECT_EQ(default_output_name("show.mp3", output_format::opus), "show_out.opus");
+}
+
+// A word can be split no shorter than the shortest word kept, and MP3 and Opus take only their own rates;
+// anything else goes through.
+TEST(Options, WordLengthsAndRatesAreTakenWhereTheyCanBeKept) {
+    const std::vector<std::vector<const char*>> taken = {
+        {"--max-word", "330", "t.wav"},
+        {"--max-word", "100", "-t", "auto", "t.wav"},
+        {"--max-word", "200", "--min-word", "200", "t.wav"},
+        {"--max-word", "0", "--min-word", "5000", "t.wav"},
+        {"--min-word", "5000", "t.wav"},
+        {"--rate", "12345", "-o", "x.ogg", "t.wav"},
+        {"--rate", "12345", "--format", "flac", "--split", "cuts", "t.wav"},
+        {"--rate", "22050", "-o", "x.mp3", "t.wav"},
+        {"--rate", "16000", "--format", "opus", "--split", "cuts", "-s", "0", "t.wav"},
+    };
+    for (const auto& args : taken) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const auto r = parse(args);
+        EXPECT_TRUE(std::holds_alternative<batch_options>(r.value)) << r.err;
+    }
+}
+
+// Whether the encoder takes `format` at `rate`; asked in a child that ends at once, since libsndfile leaks
+// the MP3 encoder it cannot set up.
+bool encoder_opens(output_format format, int rate) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            compressed_encoder encoder(format, "x", {rate, 2});
+        } catch (const yammo_error&) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The rates refused before any work are exactly those the encoder would fail on after it.
+TEST(Options, ARateIsRefusedWhereTheEncoderCannotOpenItsFormatAtThatRate) {
+    for (const output_format format : every_output_format()) {
+        for (const int rate : {8000, 9999, 11025, 12000, 12345, 16000, 22050, 24000, 32000, 44100, 48000,
+                               88200, 96000, 192000}) {
+            const std::string output = "x." + format_name(format);
+            SCOPED_TRACE(output + " at " + std::to_string(rate));
+            const bool opens = encoder_opens(format, rate);
+            // The encoder makes 44100 into Opus's 48000; asked for outright, it is refused instead.
+            const bool taken = opens && !(format == output_format::opus && rate == 44100);
+            const std::string typed = std::to_string(rate);
+            const auto r = parse({"--rate", typed.c_str(), "-o", output.c_str(), "t.wav"});
+            EXPECT_EQ(std::holds_alternative<batch_options>(r.value), taken) << r.err;
+        }
+    }
+}
+
+class RefusedCommandLines : public tones_test {};
+
+// Every file under `dir`, with its bytes.
+std::map<std::string, std::string> files_under(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        files[entry.path().string()] = entry.is_regular_file() ? read_bytes(entry.path().string()) : "";
+    }
+    return files;
+}
+
+TEST_F(RefusedCommandLines, AreRefusedBeforeAnythingIsReadOrWritten) {
+    struct refused {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    std::vector<refused> cases = {
+        {{"-o", "", "tones.wav"}, "--output: an empty name; give a file name"},
+        {{""}, "INPUT: an empty name; give the name of a recording or a folder"},
+        {{"--index", "idx", "--index-only", "-o", "x.wav", "--json", "x.json", "tones.wav"},
+         "--index-only writes nothing but the index: leave out -o, --json,"},
+        {{"--index", "idx", "--index-only", "--split", "cuts", "--report", "r.html", "tones.wav"},
+         "leave out --report, --split,"},
+        {{"--max-word", "100", "--min-word", "5000", "tones.wav"},
+         "--max-word 100 is shorter than the shortest word, 5000 ms (--min-word)"},
+        {{"--max-word", "200", "tones.wav"},
+         "--max-word 200 is shorter than the shortest word, 330 ms (the default with a fixed threshold): "
+         "no word can be split below it; give a --max-word of at least 330 or a lower --min-word"},
+        {{"--max-word", "100", "-t", "auto", "--min-word", "101", "tones.wav"}, "shortest word, 101 ms"},
+        {{"--rate", "12345", "-o", "x.mp3", "tones.wav"},
+         "--rate: MP3 is made at 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 Hz, not "
+         "12345"},
+        {{"--rate", "96000", "--format", "mp3", "--split", "cuts", "-s", "0", "tones.wav"},
+         "--rate: MP3 is made at"},
+        {{"--rate", "44100", "-o", "x.opus", "tones.wav"},
+         "--rate: Opus is made at 8000, 12000, 16000, 24000 or 48000 Hz, not 44100"},
+    };
+    // An empty name, apart or after "=", where the parser would otherwise take the next word for it.
+    for (const std::string option : {"--output", "--json", "--labels", "--output-labels", "--report",
+                                     "--follow", "--split", "--index", "--model"}) {
+        const bool folder = option == "--split" || option == "--index" || option == "--model";
+        const std::string message =
+            option + ": an empty name; give a " + (folder ? "folder" : "file") + " name";
+        cases.push_back({{option, "", "tones.wav"}, message});
+        cases.push_back({{option + "=", "-o", "x.wav", "tones.wav"}, message});
+    }
+    const auto before = files_under(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const auto r = run_yammo(dir.path(), "", c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.starts_with("yammo: ")) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, ""); // the reading of the recording is the first thing a run prints
+        EXPECT_EQ(files_under(dir.path()), before);
+    }
 }
 
 } // namespace

@@ -31,4 +31,17 @@ TEST(Labels, EveryStretchIsALineOfItsSecondsAndWhatItIs) {
                                      "1.050136\t1.060136\tsilence\n");
 }
 
+// A recording's name may hold a tab or a line break, which would make a field or a label of its own.
+TEST(Labels, ARecordingsNameStaysWithinItsLabelsLine) {
+    run_objects run;
+    run.words = {{44100, 66150, 439.6F, 'C'}};
+    run.log.pieces = {{true, 'C', 44100, 66150, 0, 22050}, {true, 'C', 44100, 66150, 22050, 22050}};
+    const std::vector<std::string> sources = {"in/two\nlines\r.wav", "in/a\ttab\x7f\x1b[2J.wav"};
+    const run_request request;
+    run_record record{run, request};
+    record.piece_sources = &sources;
+    EXPECT_EQ(output_labels(record), "0.000000\t0.500000\tC from in/two lines .wav 1.000-1.500 s\n"
+                                     "0.500000\t1.000000\tC from in/a tab  [2J.wav 1.000-1.500 s\n");
+}
+
 } // namespace
