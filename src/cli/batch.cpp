@@ -43,19 +43,19 @@ int run_batch(int argc, const char* const* argv) {
     std::ostream& out = o.quiet ? silent_stream : to_standard_output ? std::cerr : std::cout;
     bool listener_left = false; // the reader of an endless stream went away: a normal, silent end
     const int status = reporting_failure([&] {
-        check_targets(o, output, cuts_only);
+        // Several recordings, a folder or an index make a corpus; one recording alone is a run of its own.
+        const bool corpus = o.inputs.size() > 1 || !o.index.empty() ||
+                            (o.input != "-" && std::filesystem::is_directory(o.input));
+        const std::vector<std::string> recordings =
+            corpus ? corpus_recordings(o.inputs, out) : std::vector<std::string>{};
+        check_targets(o, output, cuts_only, corpus ? &recordings : nullptr);
         const unsigned seed = o.seed.value_or(static_cast<unsigned>(std::time(nullptr)));
         // An endless run's counter is for whoever watches standard error, wherever the audio goes.
         const bool live_progress =
             !o.quiet && (o.endless ? ::isatty(STDERR_FILENO) == 1 : watched_at_a_terminal());
         const run_request request = request_of(o, output, seed, live_progress);
         std::int64_t pairs = 0;
-        // Several recordings, a folder or an index make a corpus; one recording alone is a run of its own.
-        const bool corpus = o.inputs.size() > 1 || !o.index.empty() ||
-                            (o.input != "-" && std::filesystem::is_directory(o.input));
         if (corpus) {
-            const std::vector<std::string> recordings = corpus_recordings(o.inputs, out);
-            check_corpus_targets(recordings, request);
             pairs = run_corpus_job(request, recordings, out);
             if (o.index_only) {
                 out << "kept the analysis of " << recordings.size() << " in " << o.index << '\n'

@@ -213,25 +213,6 @@ TEST_F(Cuts, AFolderThatCannotBeIsRefusedBeforeTheAnalysis) {
     }
 }
 
-// Every file in the tree, and what it is: its bytes, a link's target, or that it is a FIFO.
-std::map<std::string, std::string> tree_of(const std::filesystem::path& root) {
-    namespace fs = std::filesystem;
-    std::map<std::string, std::string> tree;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(e.path(), root).string();
-        if (e.is_symlink()) {
-            tree[name] = "link to " + fs::read_symlink(e.path()).string();
-        } else if (e.is_fifo()) {
-            tree[name] = "fifo";
-        } else if (e.is_directory()) {
-            tree[name] = "folder";
-        } else {
-            tree[name] = read_bytes(e.path().string());
-        }
-    }
-    return tree;
-}
-
 // --split is a folder yammo owns: it never writes over the run's other files, a file someone planted
 // or a file of the user's, nor through a link or into a FIFO. A run it refuses writes nothing.
 TEST_F(Cuts, ASplitThatWouldTakeAFileItDoesNotOwnIsRefusedBeforeAnyWorkAndWritesNothing) {
