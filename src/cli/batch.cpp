@@ -62,6 +62,14 @@ int run_batch(int argc, const char* const* argv) {
                     << std::flush;
                 return;
             }
+            if (!o.labels.empty()) { // names the user never wrote
+                out << "wrote " << (recordings.size() == 1 ? "the label track " : "the label tracks ")
+                    << numbered_name(o.labels, 0);
+                if (recordings.size() > 1) {
+                    out << " to " << numbered_name(o.labels, recordings.size() - 1) << ", one per recording";
+                }
+                out << '\n';
+            }
         } else {
             try {
                 pairs = run_job(request, out);

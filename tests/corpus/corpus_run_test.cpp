@@ -166,6 +166,9 @@ TEST_F(Corpus, LabelsAreOneTrackPerRecordingAndTheOutputsNameTheirSource) {
         {"-s", "8", "--seed", "2", "--labels", "in.txt", "--output-labels", "out.txt", "a.wav", "b.flac"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("in.txt")));
+    EXPECT_NE(r.out.find("wrote the label tracks in-0.txt to in-1.txt, one per recording\n"),
+              std::string::npos)
+        << r.out;
     for (const char* track : {"in-0.txt", "in-1.txt"}) {
         EXPECT_NE(read_bytes(dir.file(track)).find("Hz"), std::string::npos) << track;
     }
