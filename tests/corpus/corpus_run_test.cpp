@@ -258,6 +258,8 @@ TEST_F(Corpus, AnyFileTheRunWouldTakeFromAnotherIsRefusedBeforeAnyWork) {
     fs::create_directory(dir.file("show"));
     fs::copy_file(dir.file("a.wav"), dir.file("show/a.wav"));
     fs::create_symlink("cuts/" + cuts[1], dir.file("cut-link.wav"));
+    fs::create_directory(dir.file("index"));
+    fs::copy_file(dir.file("a.wav"), dir.file("index/0123456789abcdef.json"));
 
     struct row {
         std::vector<std::string> args;
@@ -284,6 +286,7 @@ TEST_F(Corpus, AnyFileTheRunWouldTakeFromAnotherIsRefusedBeforeAnyWork) {
         {{"--split", "cuts", "cuts"}, first_cut},                       // a folder of its cuts
         {{"--split", "cuts", "a.wav", "cut-link.wav"}, "cut-link.wav"}, // through a link
         {{"--split", "cuts", later_cut, "a.wav"}, later_cut},
+        {{"--index", "index", "index/0123456789abcdef.json", "b.flac"}, "index/0123456789abcdef.json"},
     };
     rows.insert(rows.end(), more.begin(), more.end());
 
