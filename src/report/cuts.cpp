@@ -93,14 +93,15 @@ std::string in_folder(const std::string& folder, const std::string& name) {
 }
 
 // A file of the split's own (the index, the pending names) is a plain file or nothing.
-bool plain_file_there(const std::string& path) {
+bool plain_file_there(const std::string& path, const char* what = "the index") {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        throw yammo_error(path, "is not the index of an earlier split but a link, FIFO or device; "
-                                "--split writes through none: remove it or split into another folder");
+        throw yammo_error(path, std::string("is not ") + what +
+                                    " of an earlier split but a link, FIFO or device; --split writes through "
+                                    "none: remove it or split into another folder");
     }
     return true;
 }
@@ -127,7 +128,7 @@ earlier_split earlier_cuts(const std::string& folder) {
     }
     std::set<std::string> pending;
     const std::string pending_path = in_folder(folder, pending_name);
-    if (plain_file_there(pending_path)) {
+    if (plain_file_there(pending_path, "the list of pending cuts")) {
         std::ifstream names(pending_path);
         for (std::string name; std::getline(names, name);) {
             pending.insert(name);
