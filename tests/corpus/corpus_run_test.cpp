@@ -343,20 +343,25 @@ TEST_F(Corpus, AnInterruptedSplitLeavesAFolderTheNextSplitTakes) {
             start_yammo(dir.path(), {"-q", "-s", "0", "--pad", "40", "--split", "cuts", "long.wav", "a.wav"});
         const std::string pending = dir.file("cuts/.index.csv.pending");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        bool ended = false; // before it could be stopped: the folder is whole all the same
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
             std::error_code ec;
             const auto size = fs::file_size(pending, ec);
-            if (!ec && size > 30 * (earlier + 300)) { // a few hundred new cuts on their way
+            if (!ec && size > 23 * earlier + 19 * 300) { // past the earlier names, a few hundred new ones
                 break;
             }
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
             ::usleep(1000);
         }
-        ::kill(pid, signal);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+        if (!ended) {
+            ::kill(pid, signal);
+            ::waitpid(pid, &status, 0);
+        }
         if (signal != SIGKILL) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << status;
             EXPECT_EQ(cuts_in(dir.file("cuts")), listed_cuts(dir.file("cuts")));
+            EXPECT_FALSE(fs::exists(pending));
         }
         EXPECT_FALSE(temporary_file_left(dir.file("cuts")));
         const auto next = run_yammo(dir.path(), "", {"-q", "-s", "0", "--split", "cuts", "a.wav"});
