@@ -327,17 +327,17 @@ TEST_F(Corpus, ASplitRepeatedOverACorpusSplitReplacesItAndListsExactlyItsCuts) {
 TEST_F(Corpus, AnInterruptedSplitLeavesAFolderTheNextSplitTakes) {
     namespace fs = std::filesystem;
     const std::string in = "cd '" + dir.path().string() + "' && ";
-    ASSERT_EQ(
-        std::system((in + "sox a.wav a.wav a.wav a.wav a.wav a.wav a.wav a.wav a.wav a.wav ten.wav && "
-                          "sox ten.wav ten.wav ten.wav ten.wav ten.wav ten.wav ten.wav ten.wav long.wav")
-                        .c_str()),
-        0);
+    ASSERT_EQ(std::system((in + "sox a.wav a.wav a.wav a.wav a.wav a.wav a.wav a.wav a.wav a.wav ten.wav && "
+                                "sox ten.wav ten.wav ten.wav ten.wav long.wav")
+                              .c_str()),
+              0);
+    ASSERT_EQ(run_yammo(dir.path(), "", {"-q", "-s", "0", "--split", "first", "long.wav", "a.wav"}).status,
+              0);
+    const std::size_t earlier = cuts_in(dir.file("first")).size();
     for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
         SCOPED_TRACE(signal);
         fs::remove_all(dir.file("cuts"));
-        ASSERT_EQ(run_yammo(dir.path(), "", {"-q", "-s", "0", "--split", "cuts", "long.wav", "a.wav"}).status,
-                  0);
-        const std::size_t earlier = cuts_in(dir.file("cuts")).size();
+        fs::copy(dir.file("first"), dir.file("cuts"));
         // Widened, the words start elsewhere: most new cuts take new names beside the earlier ones.
         const pid_t pid =
             start_yammo(dir.path(), {"-q", "-s", "0", "--pad", "40", "--split", "cuts", "long.wav", "a.wav"});
@@ -348,7 +348,8 @@ TEST_F(Corpus, AnInterruptedSplitLeavesAFolderTheNextSplitTakes) {
         while (!ended && std::chrono::steady_clock::now() < deadline) {
             std::error_code ec;
             const auto size = fs::file_size(pending, ec);
-            if (!ec && size > 23 * earlier + 19 * 300) { // past the earlier names, a few hundred new ones
+            if (!ec &&
+                size > 23 * earlier + 19 * 200) { // past the earlier names, a couple of hundred new ones
                 break;
             }
             ended = ::waitpid(pid, &status, WNOHANG) == pid;
