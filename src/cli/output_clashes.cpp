@@ -69,22 +69,34 @@ std::vector<written_file> records_of(const batch_options& o, const std::vector<s
     return records;
 }
 
-// An index entry is named by a hash: a recording under such a name in the index's folder would be
-// replaced by an entry.
-void check_index_folder(const std::string& index, const std::vector<std::string>& recordings) {
+// An index entry is named by a hash: a recording or a file the run writes under such a name in the
+// index's folder would be taken by an entry.
+void check_index_folder(const std::string& index, const std::vector<std::string>& recordings,
+                        const std::vector<written_file>& written) {
     static const std::regex entry_name("^[0-9a-f]{16}\\.json$");
     struct stat folder {};
     if (index.empty() || ::stat(index.c_str(), &folder) != 0) {
         return;
     }
-    for (const std::string& recording : recordings) {
+    const auto in_index = [&](const std::string& path) {
+        const std::string end = link_end(path);
         struct stat st {};
-        if (std::regex_match(std::filesystem::path(link_end(recording)).filename().string(), entry_name) &&
-            ::stat(folder_of(link_end(recording)).c_str(), &st) == 0 && st.st_dev == folder.st_dev &&
-            st.st_ino == folder.st_ino) {
+        return std::regex_match(std::filesystem::path(end).filename().string(), entry_name) &&
+               ::stat(folder_of(end).c_str(), &st) == 0 && st.st_dev == folder.st_dev &&
+               st.st_ino == folder.st_ino;
+    };
+    for (const std::string& recording : recordings) {
+        if (in_index(recording)) {
             throw yammo_error(recording, "is one of the recordings and lies in the index's folder under a "
                                          "name its entries take; move it out of " +
                                              quoted_name(index));
+        }
+    }
+    for (const written_file& w : written) {
+        if (in_index(w.path)) {
+            throw yammo_error(w.path,
+                              std::string("lies in the index's folder under a name its entries take; ") +
+                                  w.option + " must name another");
         }
     }
 }
@@ -131,10 +143,14 @@ void check_targets(const batch_options& o, const std::string& output, bool cuts_
                                                 "; the output must go elsewhere (see -o)");
         }
     }
-    if (corpus != nullptr) {
-        check_index_folder(o.index, *corpus);
-    }
     const std::vector<written_file> records = records_of(o, corpus);
+    if (corpus != nullptr) {
+        std::vector<written_file> written = records;
+        if (!cuts_only) {
+            written.push_back({"-o", output});
+        }
+        check_index_folder(o.index, *corpus, written);
+    }
     // The cuts' folder first, so that an output inside a folder still to be made can be examined there.
     bool made_folder = false;
     if (!o.split.empty()) {

@@ -287,6 +287,8 @@ TEST_F(Corpus, AnyFileTheRunWouldTakeFromAnotherIsRefusedBeforeAnyWork) {
         {{"--split", "cuts", "a.wav", "cut-link.wav"}, "cut-link.wav"}, // through a link
         {{"--split", "cuts", later_cut, "a.wav"}, later_cut},
         {{"--index", "index", "index/0123456789abcdef.json", "b.flac"}, "index/0123456789abcdef.json"},
+        {{"--index", "index", "--json", "index/fedcba9876543210.json", "b.flac"},
+         "index/fedcba9876543210.json"},
     };
     rows.insert(rows.end(), more.begin(), more.end());
 
