@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -41,6 +42,9 @@ std::string identity_of(const std::string& path) {
     // In a folder not made yet: only the same path is the same file.
     return "?" + std::filesystem::absolute(end).lexically_normal().string();
 }
+
+constexpr std::string_view the_input = "the input";
+constexpr std::string_view a_recording = "one of the recordings";
 
 struct written_file {
     const char* option; // "--json", "--labels", ...
@@ -101,6 +105,64 @@ void check_index_folder(const std::string& index, const std::vector<std::string>
     }
 }
 
+// Every record goes to a file of its own, and none over a recording or the output; `read` holds the
+// recordings, as "the input" or "one of the recordings", and --follow's.
+void check_records(const std::vector<written_file>& records, const std::string& output, bool cuts_only,
+                   bool corpus, const std::unordered_map<std::string, const char*>& read) {
+    const auto read_as = [&](const std::string& path) -> const char* {
+        const auto found = path == "-" ? read.end() : read.find(identity_of(path));
+        return found == read.end() ? nullptr : found->second;
+    };
+    std::unordered_map<std::string, const char*> written;
+    if (!cuts_only) {
+        written.emplace(identity_of(output), nullptr);
+    }
+    for (const written_file& r : records) {
+        const std::string& name = r.path;
+        const std::string must = std::string("; ") + r.option + " must name another";
+        if (name == "-" && output == "-") {
+            throw yammo_error(name, "is the output already" + must);
+        }
+        const char* role = read_as(name);
+        const std::string identity = identity_of(name);
+        const auto earlier = written.find(identity);
+        const bool is_output = earlier != written.end() && earlier->second == nullptr;
+        if (!corpus && ((role != nullptr && role == the_input) || is_output)) {
+            throw yammo_error(name, "is the input or the output file" + must);
+        }
+        if (role != nullptr) {
+            throw yammo_error(name, std::string("is ") + role + must);
+        }
+        if (is_output) {
+            throw yammo_error(name, "is the output file" + must);
+        }
+        examine_output(name);
+        if (earlier != written.end()) {
+            throw yammo_error(name,
+                              std::string("is named twice, by ") + earlier->second + " and " + r.option);
+        }
+        written.emplace(identity, r.option);
+    }
+}
+
+// Every file of the run, read or written, that the cuts' folder must leave alone.
+std::vector<named_file> others_of(const batch_options& o, const std::vector<std::string>& recordings,
+                                  const char* recording_role, const std::string& output,
+                                  const std::vector<written_file>& records) {
+    std::vector<named_file> others;
+    others.reserve(recordings.size() + records.size() + 2);
+    for (const std::string& recording : recordings) {
+        others.push_back({recording, recording_role});
+    }
+    others.push_back({o.follow, "--follow's recording"});
+    others.push_back({output, "the output"});
+    for (const written_file& r : records) {
+        const std::string option = r.option;
+        others.push_back({r.path, option + (option.ends_with('s') ? "' file" : "'s file")});
+    }
+    return others;
+}
+
 } // namespace
 
 void check_targets(const batch_options& o, const std::string& output, bool cuts_only,
@@ -117,7 +179,7 @@ void check_targets(const batch_options& o, const std::string& output, bool cuts_
     // What the run reads, by who each file is; standard input clashes with nothing.
     const std::vector<std::string> single{o.input};
     const std::vector<std::string>& recordings = corpus != nullptr ? *corpus : single;
-    const char* recording_role = corpus != nullptr ? "one of the recordings" : "the input";
+    const char* recording_role = (corpus != nullptr ? a_recording : the_input).data();
     std::unordered_map<std::string, const char*> read;
     for (const std::string& recording : recordings) {
         if (recording != "-") {
@@ -136,11 +198,8 @@ void check_targets(const batch_options& o, const std::string& output, bool cuts_
     };
     if (!cuts_only && output != "-") {
         if (const char* role = read_as(output)) {
-            throw yammo_error(output, corpus != nullptr && role == recording_role
-                                          ? "is one of the recordings; the output must go elsewhere (see -o)"
-                                          : std::string("is ") +
-                                                (role == recording_role ? "the input file" : role) +
-                                                "; the output must go elsewhere (see -o)");
+            throw yammo_error(output, std::string("is ") + (role == the_input ? "the input file" : role) +
+                                          "; the output must go elsewhere (see -o)");
         }
     }
     const std::vector<written_file> records = records_of(o, corpus);
@@ -154,18 +213,7 @@ void check_targets(const batch_options& o, const std::string& output, bool cuts_
     // The cuts' folder first, so that an output inside a folder still to be made can be examined there.
     bool made_folder = false;
     if (!o.split.empty()) {
-        std::vector<named_file> others;
-        others.reserve(recordings.size() + records.size() + 2);
-        for (const std::string& recording : recordings) {
-            others.push_back({recording, recording_role});
-        }
-        others.push_back({o.follow, "--follow's recording"});
-        others.push_back({output, "the output"});
-        for (const written_file& r : records) {
-            const std::string option = r.option;
-            others.push_back({r.path, option + (option.ends_with('s') ? "' file" : "'s file")});
-        }
-        made_folder = prepare_cut_folder(o.split, others);
+        made_folder = prepare_cut_folder(o.split, others_of(o, recordings, recording_role, output, records));
     }
     try {
         if (o.endless) {
@@ -173,37 +221,7 @@ void check_targets(const batch_options& o, const std::string& output, bool cuts_
         } else if (!cuts_only) {
             examine_output(output); // found out now, not after a long analysis
         }
-        // Every record goes to a file of its own, and none over a recording or the output.
-        std::unordered_map<std::string, const char*> written;
-        if (!cuts_only) {
-            written.emplace(identity_of(output), nullptr);
-        }
-        for (const written_file& r : records) {
-            const std::string& name = r.path;
-            const std::string must = std::string("; ") + r.option + " must name another";
-            if (name == "-" && output == "-") {
-                throw yammo_error(name, "is the output already" + must);
-            }
-            const char* role = read_as(name);
-            const std::string identity = identity_of(name);
-            const auto earlier = written.find(identity);
-            const bool is_output = earlier != written.end() && earlier->second == nullptr;
-            if (corpus == nullptr && (role == recording_role || is_output)) {
-                throw yammo_error(name, "is the input or the output file" + must);
-            }
-            if (role != nullptr) {
-                throw yammo_error(name, std::string("is ") + role + must);
-            }
-            if (is_output) {
-                throw yammo_error(name, "is the output file" + must);
-            }
-            examine_output(name);
-            if (earlier != written.end()) {
-                throw yammo_error(name,
-                                  std::string("is named twice, by ") + earlier->second + " and " + r.option);
-            }
-            written.emplace(identity, r.option);
-        }
+        check_records(records, output, cuts_only, corpus != nullptr, read);
     } catch (const yammo_error&) {
         if (made_folder) {
             std::error_code ec;
