@@ -23,12 +23,12 @@ namespace yammo {
 // A split that comes after another replaces it in this order, so that nothing of the earlier one goes
 // before the new one is there: every new cut is written (an earlier cut of the same name removed just
 // before its successor is named), then the new index.csv in one step, and only then the earlier cuts
-// that remain. Every name the split may make or leave is first noted in .index.csv.pending, removed at
-// the end; the next split takes a cut no index lists as an earlier one only when that file names it,
-// and removes it first, so a split killed at any point (SIGKILL, power kept) is never in the next
-// one's way. SIGINT or SIGTERM stop it between two cuts with the folder whole: an index.csv that lists
-// exactly the cuts there, this split's and the earlier one's that none replaced. A file that cannot be
-// written ends it the same way, as an error naming the file.
+// that remain. SIGINT or SIGTERM stop it between two cuts, and a file that cannot be written ends it,
+// with the folder whole: an index.csv that lists exactly the cuts there, this split's and the earlier
+// one's that none replaced. No order of many files survives SIGKILL whole, so every name the split may
+// leave (the earlier cuts, then each new one before it is named) is first noted in .index.csv.pending,
+// removed at the end. A killed split may leave cuts no index lists; the next split takes such a cut
+// as its own only when that file names it, removes it first, and refuses any other, as the user's.
 void write_cuts(const run_record& record);
 
 struct earlier_split;
