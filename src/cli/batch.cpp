@@ -44,19 +44,19 @@ int run_batch(int argc, const char* const* argv) {
     bool listener_left = false; // the reader of an endless stream went away: a normal, silent end
     std::size_t skipped = 0;    // recordings of a corpus left out with --keep-going
     const int status = reporting_failure([&] {
-        check_targets(o, output, cuts_only);
+        // Several recordings, a folder or an index make a corpus; one recording alone is a run of its own.
+        const bool corpus = o.inputs.size() > 1 || !o.index.empty() ||
+                            (o.input != "-" && std::filesystem::is_directory(o.input));
+        const std::vector<std::string> recordings =
+            corpus ? corpus_recordings(o.inputs, out) : std::vector<std::string>{};
+        check_targets(o, output, cuts_only, corpus ? &recordings : nullptr);
         const unsigned seed = o.seed ? *o.seed : fresh_seed();
         // An endless run's counter is for whoever watches standard error, wherever the audio goes.
         const bool live_progress =
             !o.quiet && (o.endless ? ::isatty(STDERR_FILENO) == 1 : watched_at_a_terminal());
         const run_request request = request_of(o, output, seed, live_progress);
         std::int64_t pairs = 0;
-        // Several recordings, a folder or an index make a corpus; one recording alone is a run of its own.
-        const bool corpus = o.inputs.size() > 1 || !o.index.empty() ||
-                            (o.input != "-" && std::filesystem::is_directory(o.input));
         if (corpus) {
-            const std::vector<std::string> recordings = corpus_recordings(o.inputs, out);
-            check_corpus_targets(recordings, request);
             const corpus_outcome done = run_corpus_job(request, recordings, out);
             pairs = done.pairs;
             skipped = done.skipped;
@@ -64,6 +64,14 @@ int run_batch(int argc, const char* const* argv) {
                 out << "kept the analysis of " << recordings.size() - skipped << " in " << o.index << '\n'
                     << std::flush;
                 return;
+            }
+            if (!o.labels.empty()) { // names the user never wrote
+                out << "wrote " << (recordings.size() == 1 ? "the label track " : "the label tracks ")
+                    << numbered_name(o.labels, 0);
+                if (recordings.size() > 1) {
+                    out << " to " << numbered_name(o.labels, recordings.size() - 1) << ", one per recording";
+                }
+                out << '\n';
             }
         } else {
             try {

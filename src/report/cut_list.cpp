@@ -11,9 +11,26 @@ std::vector<cut> cut_list(const run_objects& run) {
         cuts.push_back({e.start, e.end, true, run.words[k].get_word_class(), run.words[k].get_freq(),
                         word_text(run, k)});
     }
+    // A pause gives way to the words on either side where they were widened (--pad, --edges): it shares
+    // with each no more than the pair where they meet, as the words found by the silence test do. One
+    // left with nothing is no cut. Words never overlap each other.
+    std::vector<cut> pauses;
     for (const werd& p : run.pauses) {
-        cuts.push_back({p.get_start(), p.get_end(), false, ' ', 0.0F, ""});
+        int start = p.get_start();
+        int end = p.get_end();
+        auto w = std::partition_point(cuts.begin(), cuts.end(), [&](const cut& c) { return c.end < start; });
+        for (; w != cuts.end() && w->start <= end; ++w) {
+            if (w->start <= start) {
+                start = std::max(start, w->end);
+            } else {
+                end = std::min(end, w->start);
+            }
+        }
+        if (start <= end) {
+            pauses.push_back({start, end, false, ' ', 0.0F, ""});
+        }
     }
+    cuts.insert(cuts.end(), pauses.begin(), pauses.end());
     std::stable_sort(cuts.begin(), cuts.end(), [](const cut& a, const cut& b) { return a.start < b.start; });
     return cuts;
 }

@@ -7,8 +7,8 @@
 
 namespace yammo {
 
-// One word (where it is cut: widened, if asked) or pause of the recording, as the label track and the
-// cuts list them.
+// One word (where it is cut: widened, if asked) or pause of the recording (what the widened words leave of
+// it), as the label track and the cuts list them.
 struct cut {
     int start;
     int end;
@@ -18,7 +18,8 @@ struct cut {
     std::string text; // what a recognised word says; empty otherwise
 };
 
-// The words and pauses in the order of their starts (a word before a pause that starts with it).
+// The words and pauses in the order of their starts (a word before a pause that starts with it); no two
+// share a pair.
 std::vector<cut> cut_list(const run_objects& run);
 
 } // namespace yammo

@@ -1,45 +1,67 @@
 #pragma once
 
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/committed_together.h"
+#include "platform/stop_signals.h"
 #include "report/run_record.h"
 
 namespace yammo {
 
 // Writes every word and every pause of the input as a file of its own in the request's split folder
-// (made if missing), in input order, with an index.csv that lists them. The cuts an earlier split left
-// there, as its index lists them, are removed first; every file is made new, never written over. Each file
-// holds the record's own pairs, widened as the words are cut. A file that cannot be written is an error
-// naming it; the files already written stay, and the index lists them.
+// (made if missing), in input order, with an index.csv that lists them. Each file holds the record's own
+// pairs, widened as the words are cut; every file is made new, never written over.
 //
 //     0001-C-12.345.wav   the first cut: a word of class C starting at 12.345 s
 //     0002-pause-12.900.wav
 //     index.csv            file,kind,class,start_s,end_s,frequency_hz
+//
+// A split that comes after another replaces it in this order, so that nothing of the earlier one goes
+// before the new one is there: every new cut is written (an earlier cut of the same name removed just
+// before its successor is named), then the new index.csv in one step, and only then the earlier cuts
+// that remain. SIGINT or SIGTERM stop it between two cuts, and a file that cannot be written ends it,
+// with the folder whole: an index.csv that lists exactly the cuts there, this split's and the earlier
+// one's that none replaced. No order of many files survives SIGKILL whole, so every name the split may
+// leave (the earlier cuts, then each new one before it is named) is first noted in .index.csv.pending,
+// removed at the end. A killed split may leave cuts no index lists; the next split takes such a cut
+// as its own only when that file names it, removes it first, and refuses any other, as the user's.
 void write_cuts(const run_record& record);
 
+struct earlier_split;
+
 // The same for several recordings into one folder, with one index: each recording's cuts are named
-// with its prefix in front ("2-0001-C-12.345.wav"). A cut that cannot be written is an error naming
-// it, after the index is written with what was.
+// with its prefix in front ("2-0001-C-12.345.wav").
 //
-//     cut_writer cuts(request);            // the earlier split's cuts removed
+//     cut_writer cuts(request);            // the folder checked again; SIGINT and SIGTERM stop it
 //     cuts.add(record_of_recording, "2-"); // its input the recording itself
-//     cuts.finish();                       // index.csv
+//     cuts.finish();                       // index.csv, then the earlier split's cuts removed
 class cut_writer {
   public:
     explicit cut_writer(const run_request& request);
+    ~cut_writer();
+    cut_writer(const cut_writer&) = delete;
+    cut_writer& operator=(const cut_writer&) = delete;
     void add(const run_record& record, const std::string& prefix);
     // Puts every cut written on the disk under its name, then the index of those that are.
     void finish();
 
   private:
-    void write_index();
+    void note_pending(const std::string& names);
+    void end_early() noexcept;
+    void finish_partly();
+    void write_index(const std::string& text);
 
     std::string folder;
-    std::string index;              // the lines of index.csv so far
-    std::vector<std::string> lines; // of every cut written, in order
-    std::size_t listed = 0;         // of those, how many the index holds
+    std::unique_ptr<earlier_split> earlier;
+    std::set<std::string> replaced; // earlier cuts removed for a new one of their name
+    std::vector<std::pair<std::string, std::string>> lines; // name and index line of every cut written
+    int pending = -1;                                       // .index.csv.pending, open to add to
+    bool done = false;
+    stop_on_signals stop;
     committed_together written;
 };
 

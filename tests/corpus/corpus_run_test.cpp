@@ -3,12 +3,17 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "audio/WavFileForIO.h"
 #include "support/recordings.h"
@@ -161,6 +166,9 @@ TEST_F(Corpus, LabelsAreOneTrackPerRecordingAndTheOutputsNameTheirSource) {
         {"-s", "8", "--seed", "2", "--labels", "in.txt", "--output-labels", "out.txt", "a.wav", "b.flac"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("in.txt")));
+    EXPECT_NE(r.out.find("wrote the label tracks in-0.txt to in-1.txt, one per recording\n"),
+              std::string::npos)
+        << r.out;
     for (const char* track : {"in-0.txt", "in-1.txt"}) {
         EXPECT_NE(read_bytes(dir.file(track)).find("Hz"), std::string::npos) << track;
     }
@@ -204,6 +212,186 @@ TEST_F(Corpus, TheCutsOfEveryRecordingShareOneFolderNamedByTheirRecording) {
     const std::string index = read_bytes(dir.file("cuts/index.csv"));
     EXPECT_EQ(static_cast<std::size_t>(std::count(index.begin(), index.end(), '\n')), files + 1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("a_out.wav")));
+}
+
+// The names of the cuts an index.csv lists, and of the cuts in its folder.
+std::vector<std::string> listed_cuts(const std::string& folder) {
+    std::vector<std::string> listed;
+    std::istringstream index(read_bytes(folder + "/index.csv"));
+    std::string line;
+    std::getline(index, line);
+    while (std::getline(index, line)) {
+        listed.push_back(line.substr(0, line.find(',')));
+    }
+    std::sort(listed.begin(), listed.end());
+    return listed;
+}
+
+std::vector<std::string> cuts_in(const std::string& folder) {
+    std::vector<std::string> cuts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "index.csv") {
+            cuts.push_back(name);
+        }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    return cuts;
+}
+
+// Whatever a corpus run would write over a recording, or write twice, or cut over its own inputs, is
+// refused before any work, in one line naming the file, and every file keeps its bytes.
+TEST_F(Corpus, AnyFileTheRunWouldTakeFromAnotherIsRefusedBeforeAnyWork) {
+    namespace fs = std::filesystem;
+    // An earlier split of the corpus, whose cuts a later one could take as its recordings.
+    ASSERT_EQ(run_yammo(dir.path(), "", {"-q", "-s", "0", "--split", "cuts", "a.wav", "b.flac"}).status, 0);
+    const std::vector<std::string> cuts = cuts_in(dir.file("cuts"));
+    ASSERT_GT(cuts.size(), 20U);
+    const std::string first_cut = "cuts/" + cuts.front();
+    const std::string later_cut = "cuts/" + cuts.back();
+    ASSERT_TRUE(later_cut.starts_with("cuts/1-")) << later_cut;
+    // Recording 1 of every run below is t-1.flac, which is also u-1.flac (a symbolic link) and h-1.flac
+    // (a hard link): -o t-1.flac, say, or --labels u.flac, whose track 1 is u-1.flac.
+    fs::copy_file(dir.file("b.flac"), dir.file("t-1.flac"));
+    fs::create_symlink("t-1.flac", dir.file("u-1.flac"));
+    fs::create_hard_link(dir.file("t-1.flac"), dir.file("h-1.flac"));
+    fs::create_directory(dir.file("show"));
+    fs::copy_file(dir.file("a.wav"), dir.file("show/a.wav"));
+    fs::create_symlink("cuts/" + cuts[1], dir.file("cut-link.wav"));
+    fs::create_directory(dir.file("index"));
+    fs::copy_file(dir.file("a.wav"), dir.file("index/0123456789abcdef.json"));
+
+    struct row {
+        std::vector<std::string> args;
+        std::string named; // the file the message names
+    };
+    std::vector<row> rows;
+    const std::vector<std::string> corpus{"a.wav", "t-1.flac", "c.mp3"};
+    for (const char* way : {"t", "u", "h"}) { // directly, through a symbolic link, through a hard link
+        const std::string name = std::string(way) + "-1.flac";
+        for (const char* option : {"-o", "--json", "--output-labels", "--report"}) {
+            rows.push_back({{option, name}, name});
+        }
+        rows.push_back({{"--labels", std::string(way) + ".flac"}, name});
+    }
+    for (row& r : rows) {
+        r.args.insert(r.args.end(), corpus.begin(), corpus.end());
+    }
+    const std::vector<row> more = {
+        {{"--report", "show/a.wav", "show"}, "show/a.wav"}, // the folder form
+        {{"--report", "page.html", "--labels", "l.txt", "--json", "l-1.txt", "a.wav", "b.flac"}, "l-1.txt"},
+        {{"--labels", "l.txt", "--output-labels", "l-0.txt", "a.wav", "b.flac"}, "l-0.txt"},
+        {{"-o", "l-1.wav", "--labels", "l.wav", "a.wav", "b.flac"}, "l-1.wav"},
+        {{"--split", "cuts", "b.flac", first_cut}, first_cut},          // its own input
+        {{"--split", "cuts", "cuts"}, first_cut},                       // a folder of its cuts
+        {{"--split", "cuts", "a.wav", "cut-link.wav"}, "cut-link.wav"}, // through a link
+        {{"--split", "cuts", later_cut, "a.wav"}, later_cut},
+        {{"--index", "index", "index/0123456789abcdef.json", "b.flac"}, "index/0123456789abcdef.json"},
+        {{"--index", "index", "--json", "index/fedcba9876543210.json", "b.flac"},
+         "index/fedcba9876543210.json"},
+    };
+    rows.insert(rows.end(), more.begin(), more.end());
+
+    for (const row& r : rows) {
+        std::string named;
+        for (const std::string& a : r.args) {
+            named += a + " ";
+        }
+        SCOPED_TRACE(named);
+        const auto before = tree_of(dir.path());
+        std::vector<std::string> args{"-s", "2", "--seed", "1"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const auto result = run_yammo(dir.path(), "", args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.err.starts_with("yammo: " + r.named + ": ")) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.out.find("analysing"), std::string::npos) << "refused before the analysis";
+        EXPECT_TRUE(tree_of(dir.path()) == before) << "every file keeps its bytes";
+    }
+}
+
+// A split of a corpus into the folder of an earlier one, with or without its prefixes, replaces it.
+TEST_F(Corpus, ASplitRepeatedOverACorpusSplitReplacesItAndListsExactlyItsCuts) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"a.wav", "b.flac"}, {"a.wav", "b.flac"}, {"--pad", "30", "a.wav", "b.flac", "c.mp3"}, {"c.mp3"}};
+    for (const auto& inputs : runs) {
+        std::vector<std::string> args{"-q", "-s", "0", "--split", "cuts"};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        const auto r = run_yammo(dir.path(), "", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(cuts_in(dir.file("cuts")), listed_cuts(dir.file("cuts")));
+    }
+    EXPECT_TRUE(cuts_in(dir.file("cuts")).front().starts_with("0001-")) << "the single run's cuts alone";
+}
+
+// Stopped at any moment of writing its cuts, a split leaves a folder the next one takes: SIGINT and
+// SIGTERM with an index of exactly the cuts there, SIGKILL with what the next split recognises.
+TEST_F(Corpus, AnInterruptedSplitLeavesAFolderTheNextSplitTakes) {
+    namespace fs = std::filesystem;
+    const std::string in = "cd '" + dir.path().string() + "' && ";
+    ASSERT_EQ(std::system((in + "sox a.wav a.wav a.wav a.wav a.wav a.wav a.wav a.wav a.wav a.wav ten.wav && "
+                                "sox ten.wav ten.wav ten.wav ten.wav long.wav")
+                              .c_str()),
+              0);
+    ASSERT_EQ(run_yammo(dir.path(), "", {"-q", "-s", "0", "--split", "first", "long.wav", "a.wav"}).status,
+              0);
+    const std::size_t earlier = cuts_in(dir.file("first")).size();
+    for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        fs::remove_all(dir.file("cuts"));
+        fs::copy(dir.file("first"), dir.file("cuts"));
+        // Widened, the words start elsewhere: most new cuts take new names beside the earlier ones.
+        const pid_t pid =
+            start_yammo(dir.path(), {"-q", "-s", "0", "--pad", "40", "--split", "cuts", "long.wav", "a.wav"});
+        const std::string pending = dir.file("cuts/.index.csv.pending");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        bool ended = false; // before it could be stopped: the folder is whole all the same
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            std::error_code ec;
+            const auto size = fs::file_size(pending, ec);
+            if (!ec &&
+                size > 23 * earlier + 19 * 200) { // past the earlier names, a couple of hundred new ones
+                break;
+            }
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            ::usleep(1000);
+        }
+        if (!ended) {
+            ::kill(pid, signal);
+            ::waitpid(pid, &status, 0);
+        }
+        if (signal != SIGKILL) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << status;
+            EXPECT_EQ(cuts_in(dir.file("cuts")), listed_cuts(dir.file("cuts")));
+            EXPECT_FALSE(fs::exists(pending));
+        }
+        EXPECT_FALSE(temporary_file_left(dir.file("cuts")));
+        const auto next = run_yammo(dir.path(), "", {"-q", "-s", "0", "--split", "cuts", "a.wav"});
+        ASSERT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(cuts_in(dir.file("cuts")), listed_cuts(dir.file("cuts")));
+    }
+}
+
+TEST(CorpusOptions, WhatWorksOnOneRecordingAloneIsRefused) {
+    scratch_dir dir;
+    struct {
+        std::vector<std::string> args;
+        std::string message;
+    } const cases[] = {
+        {{"--endless", "a.wav", "b.wav"}, "--endless works on one recording"},
+        {{"--index-only", "a.wav"}, "--index-only analyses into an index: add --index DIR"},
+        {{"a.wav", "-"}, "standard input is one recording alone"},
+    };
+    for (const auto& c : cases) {
+        const auto r = run_yammo(dir.path(), "", c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    std::filesystem::create_directory(dir.file("empty"));
+    const auto r = run_yammo(dir.path(), "", {"empty"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("empty: is a folder with no recording in it"), std::string::npos) << r.err;
 }
 
 // Recordings that cannot be read among good ones: with --keep-going each is named once and skipped, the
@@ -279,27 +467,6 @@ TEST_F(Corpus, KeepGoingSkipsWhatCannotBeReadAndSaysSo) {
         run_yammo(dir.path(), "", {"--keep-going", "--index", "idx", "--index-only", "a.wav", "text.mp3"});
     EXPECT_EQ(indexed.status, 3) << indexed.err;
     EXPECT_NE(indexed.out.find("kept the analysis of 1 in idx\n"), std::string::npos) << indexed.out;
-}
-
-TEST(CorpusOptions, WhatWorksOnOneRecordingAloneIsRefused) {
-    scratch_dir dir;
-    struct {
-        std::vector<std::string> args;
-        std::string message;
-    } const cases[] = {
-        {{"--endless", "a.wav", "b.wav"}, "--endless works on one recording"},
-        {{"--index-only", "a.wav"}, "--index-only analyses into an index: add --index DIR"},
-        {{"a.wav", "-"}, "standard input is one recording alone"},
-    };
-    for (const auto& c : cases) {
-        const auto r = run_yammo(dir.path(), "", c.args);
-        EXPECT_EQ(r.status, 2) << c.message;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    }
-    std::filesystem::create_directory(dir.file("empty"));
-    const auto r = run_yammo(dir.path(), "", {"empty"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("empty: is a folder with no recording in it"), std::string::npos) << r.err;
 }
 
 } // namespace

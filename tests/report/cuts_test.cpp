@@ -69,6 +69,7 @@ TEST_F(Cuts, EachWordAndPauseIsAFileOfTheRecordsPairsAndTheIndexMatchesTheJson) 
         const json doc = json::parse(read_bytes(dir.file("a.json")));
         struct expected_cut {
             double start_s;
+            double end_s;
             int start;
             int end;
             std::string kind;
@@ -76,13 +77,29 @@ TEST_F(Cuts, EachWordAndPauseIsAFileOfTheRecordsPairsAndTheIndexMatchesTheJson) 
         };
         std::vector<expected_cut> expected;
         for (const json& w : doc["words"]) {
-            expected.push_back({w["start_s"], w["start"], w["end"], w["class"], &w});
+            expected.push_back({w["start_s"], 0, w["start"], w["end"], w["class"], &w});
         }
         for (const json& p : doc["pauses"]) {
-            expected.push_back({p["start_s"], p["start"], p["end"], "pause", &p});
+            expected.push_back({p["start_s"], 0, p["start"], p["end"], "pause", &p});
         }
         std::stable_sort(expected.begin(), expected.end(),
                          [](const auto& a, const auto& b) { return a.start < b.start; });
+        // A pause gives way to the widened words beside it, up to the pair where they meet.
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            expected_cut& c = expected[k];
+            if (c.kind == "pause" && k > 0 && expected[k - 1].kind != "pause") {
+                c.start = std::max(c.start, expected[k - 1].end);
+            }
+            if (c.kind == "pause" && k + 1 < expected.size() && expected[k + 1].kind != "pause") {
+                c.end = std::min(c.end, expected[k + 1].start);
+            }
+            if (c.kind == "pause") {
+                c.start_s = c.start / 44100.0;
+                c.end_s = c.end / 44100.0;
+            } else {
+                c.end_s = (*c.entry)["end_s"];
+            }
+        }
         ASSERT_GT(doc["words"].size(), 10U);
         ASSERT_GT(doc["pauses"].size(), 10U);
 
@@ -108,8 +125,12 @@ TEST_F(Cuts, EachWordAndPauseIsAFileOfTheRecordsPairsAndTheIndexMatchesTheJson) 
             EXPECT_EQ(names[k], row[0]);
             EXPECT_EQ(row[1], c.kind == "pause" ? "pause" : "word");
             EXPECT_EQ(row[2], c.kind == "pause" ? "" : c.kind);
-            EXPECT_EQ(row[3], (*c.entry)["start_s"].dump());
-            EXPECT_EQ(row[4], (*c.entry)["end_s"].dump());
+            EXPECT_EQ(row[3], json(c.start_s).dump());
+            EXPECT_EQ(row[4], json(c.end_s).dump());
+            if (k > 0) {
+                EXPECT_GE(c.start, expected[k - 1].end)
+                    << "no two cuts share more than the pair where they meet";
+            }
             EXPECT_EQ(row[5], c.kind == "pause" ? "" : (*c.entry)["frequency"].dump());
 
             const sample cut = read_recording(dir.file("cuts/new/" + row[0]));
@@ -190,25 +211,6 @@ TEST_F(Cuts, AFolderThatCannotBeIsRefusedBeforeTheAnalysis) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"tones.wav"});
     }
-}
-
-// Every file in the tree, and what it is: its bytes, a link's target, or that it is a FIFO.
-std::map<std::string, std::string> tree_of(const std::filesystem::path& root) {
-    namespace fs = std::filesystem;
-    std::map<std::string, std::string> tree;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(e.path(), root).string();
-        if (e.is_symlink()) {
-            tree[name] = "link to " + fs::read_symlink(e.path()).string();
-        } else if (e.is_fifo()) {
-            tree[name] = "fifo";
-        } else if (e.is_directory()) {
-            tree[name] = "folder";
-        } else {
-            tree[name] = read_bytes(e.path().string());
-        }
-    }
-    return tree;
 }
 
 // --split is a folder yammo owns: it never writes over the run's other files, a file someone planted

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include <sys/types.h>
@@ -34,5 +35,8 @@ std::string read_bytes(const std::string& path);
 // The pairs of the recording at `path`, as the program reads them.
 sample read_recording(const std::string& path);
 void write_bytes(const std::string& path, const std::string& bytes);
+// Every file under `root` by its relative name, and what it is: its bytes, a link's target, or that it
+// is a FIFO or a folder.
+std::map<std::string, std::string> tree_of(const std::filesystem::path& root);
 
 } // namespace yammo
