@@ -36,6 +36,9 @@ constexpr const char* index_format = "yammo analysis index";
 // each with its pause, edge and text, takes about 50 MB; anything larger is no entry of ours.
 constexpr std::int64_t largest_entry_bytes = std::int64_t{64} << 20;
 
+// An entry's values lie at most this deep: the analysis, its found figures, their levels.
+constexpr int deepest_entry = 4;
+
 // Far above any level 16-bit pairs reach, summed and filtered: a higher one was never measured.
 constexpr std::int64_t highest_level = 1 << 20;
 
@@ -430,7 +433,23 @@ std::optional<analysed_input> analysis_index::look_up(const std::string& name, c
     if (!bytes) {
         return std::nullopt;
     }
-    const json entry = json::parse(*bytes, nullptr, false);
+    // A file of brackets is given up at the first one deeper than an entry's own lists, so that it
+    // costs no more than an entry would.
+    json entry;
+    try {
+        entry = json::parse(
+            *bytes,
+            [](int depth, json::parse_event_t, const json&) {
+                if (depth > deepest_entry) {
+                    throw damaged("nested deeper than any entry");
+                }
+                return true;
+            },
+            false);
+    } catch (const damaged& e) {
+        why = "its index entry " + quoted_name(path) + " is damaged (" + e.what() + ")";
+        return std::nullopt;
+    }
     const auto member = [&](const char* key) { return entry.is_object() ? entry.find(key) : entry.end(); };
     if (entry.is_discarded() || !entry.is_object() || member("format") == entry.end() ||
         *member("format") != index_format) {

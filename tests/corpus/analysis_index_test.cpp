@@ -224,6 +224,9 @@ TEST_F(Index, AnEntryThatIsNoFileOrIsDamagedIsAnalysedAgainWithAWarningNamingIt)
              write_bytes(entry, read_bytes(entry).substr(0, 200));
          },
          "is damaged (not an index entry)"},
+        {"brackets nested without end",
+         [](const std::string& entry, const scratch_dir&) { write_bytes(entry, std::string(1 << 20, '[')); },
+         "is damaged (nested deeper than any entry)"},
         {"a format of the wrong type",
          [](const std::string& entry, const scratch_dir&) {
              json doc = json::parse(read_bytes(entry));
