@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,10 @@ std::optional<declared_length> declared_by_header(const std::string& name) {
         if (fd < 0) {
             return std::nullopt;
         }
-        const ssize_t got = ::read(fd, first, sizeof first);
+        struct stat st {};
+        // Never a pipe's bytes, which would then be missing from its reading.
+        const ssize_t got =
+            ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, first, sizeof first) : 0;
         ::close(fd);
         if (got != sizeof first ||
             (std::memcmp(first, "RIFF", 4) != 0 && std::memcmp(first, "fLaC", 4) != 0)) {
@@ -407,10 +411,10 @@ analysis_index::analysis_index(std::string folder) : folder(std::move(folder)) {
     }
     // Tried as an entry is written, leaving nothing; where no unnamed file can be made, asked.
     const int probe = ::open(this->folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool no_unnamed_files = probe < 0 && (errno == EOPNOTSUPP || errno == EISDIR);
     if (probe >= 0) {
         ::close(probe);
-    } else if ((errno == EOPNOTSUPP || errno == EISDIR) ? ::access(this->folder.c_str(), W_OK | X_OK) != 0
-                                                        : true) {
+    } else if (!no_unnamed_files || ::access(this->folder.c_str(), W_OK | X_OK) != 0) {
         unwritable = std::string("cannot be written: ") + std::strerror(errno);
     }
 }

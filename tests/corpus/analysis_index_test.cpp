@@ -373,6 +373,17 @@ TEST_F(Index, AnIndexThatCannotBeWrittenIsToldOfBeforeTheWorkWhichStillMakesTheO
         EXPECT_NE(only.err.find("yammo: " + c.why), std::string::npos) << only.err;
         EXPECT_EQ(only.out.find("analysing"), std::string::npos) << only.out;
     }
+    // An entry that cannot be written is only a warning where an output is made (see the table of
+    // entries), but with --index-only it is the whole of the work.
+    const std::string entry = entry_of("a.wav");
+    fs::remove(entry);
+    fs::create_directory(entry);
+    const auto only = run_yammo(dir.path(), "", {"--index", "idx", "--index-only", "a.wav"});
+    EXPECT_EQ(only.status, 1);
+    EXPECT_NE(only.err.find(fs::path(entry).filename().string() + ": cannot write: Is a directory"),
+              std::string::npos)
+        << only.err;
+    EXPECT_EQ(only.out.find("kept the analysis"), std::string::npos) << only.out;
 }
 
 } // namespace
