@@ -327,6 +327,14 @@ analysed_input input_of(const json& a, const std::string& name, const run_reques
     found.pauses_asked = request.use_pauses;
     found.recognised = request.recognise;
     in.warnings = text(field(a, "warnings"), "warnings");
+    // They go to standard error as they are: whole lines, and nothing a terminal would take as a command.
+    const bool printable = std::none_of(in.warnings.begin(), in.warnings.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < ' ' && c != '\n' && c != '\t') || u == 0x7F;
+    });
+    if (!printable || (!in.warnings.empty() && in.warnings.back() != '\n')) {
+        throw damaged("its warnings are not lines of text");
+    }
     return in;
 }
 

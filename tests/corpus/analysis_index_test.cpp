@@ -308,6 +308,9 @@ TEST_F(Index, AnEntryThatIsNoFileOrIsDamagedIsAnalysedAgainWithAWarningNamingIt)
              a["voiced"] = std::vector<bool>(words.size(), true);
          }),
          "is damaged (voiced are given without --pitch f0)"},
+        {"warnings that would command the terminal",
+         edited([](json& a, const json&, const json&, int) { a["warnings"] = "\x1b]0;owned\x07\n"; }),
+         "is damaged (its warnings are not lines of text)"},
         {"room tone far past the end",
          edited([](json& a, const json&, const json&, int) { a["room_tone"][0] = 2000000000; }),
          "is damaged (its room tone lies outside the recording)"},
