@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -213,6 +214,14 @@ std::string text(const json& value, const std::string& what) {
     return value.get<std::string>();
 }
 
+// Whether `s` holds no control character but those `allowed`.
+bool printable(const std::string& s, std::string_view allowed) {
+    return std::none_of(s.begin(), s.end(), [allowed](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < ' ' && allowed.find(c) == std::string_view::npos) || u == 0x7F;
+    });
+}
+
 // Stretches of the recording, [start, end] with both pairs in it, in time order and apart.
 std::vector<werd> stretches(const json& value, const std::string& what, int pairs, bool with_frequency) {
     std::vector<werd> found;
@@ -293,6 +302,10 @@ analysed_input input_of(const json& a, const std::string& name, const run_reques
     for (const json& t :
          per_word(field(a, "texts"), "texts", request.recognise, in.words.size(), "without --recognise")) {
         in.word_texts.push_back(text(t, "a text"));
+        if (!printable(in.word_texts.back(), "")) {
+            throw damaged(
+                "a text holds a control character"); // it would break a transcript's or a label's line
+        }
     }
 
     const json& tone = list(field(a, "room_tone"), "room_tone", 2);
@@ -328,11 +341,7 @@ analysed_input input_of(const json& a, const std::string& name, const run_reques
     found.recognised = request.recognise;
     in.warnings = text(field(a, "warnings"), "warnings");
     // They go to standard error as they are: whole lines, and nothing a terminal would take as a command.
-    const bool printable = std::none_of(in.warnings.begin(), in.warnings.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return (u < ' ' && c != '\n' && c != '\t') || u == 0x7F;
-    });
-    if (!printable || (!in.warnings.empty() && in.warnings.back() != '\n')) {
+    if (!printable(in.warnings, "\n\t") || (!in.warnings.empty() && in.warnings.back() != '\n')) {
         throw damaged("its warnings are not lines of text");
     }
     return in;
