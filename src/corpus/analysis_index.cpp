@@ -54,9 +54,10 @@ constexpr double declared_length_slack = 0.01;
 constexpr int declared_length_slack_pairs = SAMPLE_RATE / 10;
 
 // What a recording's header declares, where reading it is cheap (a WAV or FLAC file; an MP3 is scanned
-// whole to be opened): its rate and its length in pairs at 44100.
+// whole to be opened): its rate, its channels and its length in pairs at 44100.
 struct declared_length {
     int sample_rate = 0;
+    int channels = 0;
     double pairs = 0;
 };
 
@@ -86,7 +87,8 @@ std::optional<declared_length> declared_by_header(const std::string& name) {
     if (info.frames <= 0 || info.frames == SF_COUNT_MAX || info.samplerate <= 0) {
         return std::nullopt;
     }
-    return declared_length{info.samplerate, static_cast<double>(info.frames) * SAMPLE_RATE / info.samplerate};
+    return declared_length{info.samplerate, info.channels,
+                           static_cast<double>(info.frames) * SAMPLE_RATE / info.samplerate};
 }
 
 std::string absolute_name(const std::string& name) {
@@ -270,8 +272,8 @@ analysed_input input_of(const json& a, const std::string& name, const run_reques
     in.pairs =
         whole_int(field(a, "pairs"), "pairs", 0, static_cast<std::int64_t>(std::min<double>(most, by_size)));
     if (const std::optional<declared_length> declared = declared_by_header(name)) {
-        if (in.file_sample_rate != declared->sample_rate) {
-            throw damaged("sample_rate is not the recording's");
+        if (in.file_sample_rate != declared->sample_rate || in.file_channels != declared->channels) {
+            throw damaged("sample_rate or channels is not the recording's");
         }
         if (std::abs(in.pairs - declared->pairs) >
             declared->pairs * declared_length_slack + declared_length_slack_pairs) {

@@ -256,7 +256,7 @@ TEST_F(Index, AnEntryThatIsNoFileOrIsDamagedIsAnalysedAgainWithAWarningNamingIt)
          "is damaged (word 0's start is not a whole number"},
         {"a rate that is not the recording's",
          edited([](json& a, const json&, const json&, int) { a["sample_rate"] = 48000; }),
-         "is damaged (sample_rate is not the recording's)"},
+         "is damaged (sample_rate or channels is not the recording's)"},
         {"a length that is not the recording's",
          edited([](json& a, const json&, const json&, int pairs) { a["pairs"] = 2 * pairs; }),
          "is damaged (pairs is not the recording's length)"},
