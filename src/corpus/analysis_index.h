@@ -12,9 +12,10 @@ struct run_request;
 
 // A folder that keeps each recording's analysis, so that a corpus is analysed once and a later run
 // analyses only what is new or changed. One file per recording, named by its absolute path's hash;
-// its format is in the manual. An entry is trusted only when it reads back whole, has this version,
-// and its recording's path, size and modification time and the options that shape an analysis are
-// those of now.
+// its format is in the manual. An entry is trusted only when it is a plain file that reads back whole,
+// has this version, its recording's path, size and modification time and the options that shape an
+// analysis are those of now, and every field is of its kind, in its range and consistent with the rest:
+// the folder may be shared, and anyone may have put anything there.
 //
 //     analysis_index index(folder);
 //     std::string why;
@@ -25,7 +26,7 @@ struct run_request;
 struct recording_state {
     std::string path; // absolute
     std::uintmax_t size = 0;
-    std::int64_t mtime_ns = 0;
+    std::int64_t mtime_ns = 0; // since the Unix epoch
     bool operator==(const recording_state&) const = default;
 };
 
@@ -34,18 +35,23 @@ recording_state recording_state_of(const std::string& name);
 
 class analysis_index {
   public:
-    static constexpr int version = 1;
+    static constexpr int version = 2;
 
-    // Makes the folder when it is missing; one that cannot be made is a yammo_error naming it.
+    // Makes the folder when it is missing, and tries whether an entry can be written there.
     explicit analysis_index(std::string folder);
+
+    // Why no entry can be kept (the folder cannot be made, or cannot be written), found when the index
+    // was opened; empty when entries can be kept.
+    const std::string& why_unwritable() const { return unwritable; }
 
     // The recording's analysis, when an entry for it holds one that can be trusted; otherwise nothing,
     // with `why` saying what was wrong with the entry (empty when there was none).
     std::optional<analysed_input> look_up(const std::string& name, const run_request& request,
                                           std::string& why) const;
 
-    // Keeps the analysis, replacing the recording's entry safely, when the recording is still as it was
-    // `before` the analysis; true when it was kept.
+    // Keeps the analysis, in place of whatever stood at the recording's entry, when the recording is still
+    // as it was `before` the analysis; true when it was kept. An entry that cannot be written is a
+    // yammo_error naming it.
     bool keep(const analysed_input& input, const run_request& request, const recording_state& before) const;
 
     // The entry's file for the recording `name`.
@@ -53,6 +59,7 @@ class analysis_index {
 
   private:
     std::string folder;
+    std::string unwritable;
 };
 
 } // namespace yammo

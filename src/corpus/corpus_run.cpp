@@ -47,8 +47,8 @@ std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, c
                                         const std::optional<analysis_index>& index, std::size_t& reused) {
     std::vector<std::optional<analysed_input>> results(names.size());
     std::vector<std::exception_ptr> failures(names.size());
-    std::vector<std::string> stale(names.size()); // why an entry was not trusted
-    std::vector<char> unkept(names.size(), 0);    // changed while it was analysed
+    std::vector<std::string> stale(names.size());  // why an entry was not trusted
+    std::vector<std::string> unkept(names.size()); // why an analysis was not kept in the index
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> finished{0};
     std::atomic<std::size_t> from_index{0};
@@ -75,7 +75,18 @@ std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, c
                         throw;
                     }
                     budget.give_back(need);
-                    unkept[k] = index && !index->keep(*results[k], request, *before) ? 1 : 0;
+                    if (index && index->why_unwritable().empty()) {
+                        try {
+                            if (!index->keep(*results[k], request, *before)) {
+                                unkept[k] = "it changed while it was analysed, so its analysis";
+                            }
+                        } catch (const yammo_error& e) {
+                            if (request.index_only) {
+                                throw; // keeping it was the whole of the work
+                            }
+                            unkept[k] = std::string(e.what()) + "; its analysis";
+                        }
+                    }
                 }
             } catch (...) {
                 failures[k] = std::current_exception();
@@ -105,9 +116,8 @@ std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, c
         if (!stale[k].empty()) {
             std::cerr << "yammo: warning: " << names[k] << ": " << stale[k] << "; analysed again\n";
         }
-        if (unkept[k] != 0) {
-            std::cerr << "yammo: warning: " << names[k]
-                      << ": it changed while it was analysed, so its analysis is not kept in the index\n";
+        if (!unkept[k].empty()) {
+            std::cerr << "yammo: warning: " << names[k] << ": " << unkept[k] << " is not kept in the index\n";
         }
         // A failure with the analysis made is the index's, in keeping it, not the recording's.
         if (failures[k] && request.keep_going && !results[k]) {
@@ -183,6 +193,14 @@ corpus_outcome run_corpus_job(const run_request& request, const std::vector<std:
     std::optional<analysis_index> index;
     if (!request.index_dir.empty()) {
         index.emplace(request.index_dir);
+        if (!index->why_unwritable().empty()) {
+            const yammo_error unwritable(request.index_dir, index->why_unwritable());
+            if (request.index_only) {
+                throw unwritable;
+            }
+            // Heard before the work, which goes on: entries already there are still taken.
+            std::cerr << "yammo: warning: " << unwritable.what() << "; no analysis is kept in it\n";
+        }
     }
     out << "analysing " << names.size() << (names.size() == 1 ? " recording..." : " recordings...")
         << std::flush;

@@ -352,6 +352,72 @@ void safe_file::give_name() {
     fail("cannot write");
 }
 
+namespace {
+
+// A descriptor closed when it goes out of scope.
+struct open_descriptor {
+    explicit open_descriptor(int fd) : fd(fd) {}
+    int fd;
+    open_descriptor(const open_descriptor&) = delete;
+    open_descriptor& operator=(const open_descriptor&) = delete;
+    ~open_descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+} // namespace
+
+void place_file_anew(const std::string& path, const std::string& content) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const auto fail = [&] { throw yammo_error(path, "cannot write: " + errno_text()); };
+    const open_descriptor folder{::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd < 0) {
+        fail();
+    }
+    const open_descriptor file{::openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)};
+    const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
+    if (file.fd < 0 ? errno == EOPNOTSUPP || errno == EISDIR : ::access(self.c_str(), F_OK) != 0) {
+        // No unnamed file here, or no /proc to name it by: the safe writer's, which would write through
+        // a link, a FIFO or a device, once nothing but a plain file stands at the name.
+        struct stat st {};
+        if (::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) &&
+            ::unlinkat(folder.fd, name.c_str(), 0) != 0) {
+            fail();
+        }
+        write_file_safely(path, content);
+        return;
+    }
+    if (file.fd < 0) {
+        fail();
+    }
+    for (std::size_t done = 0; done < content.size();) {
+        const ssize_t w = ::write(file.fd, content.data() + done, content.size() - done);
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w <= 0) {
+            fail();
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    if (::fsync(file.fd) != 0) {
+        fail();
+    }
+    // Whatever stands at the name is unlinked, never opened, and the file linked in its place; another
+    // writer may link its own in between, and then it is unlinked in turn. A moment with nothing at the
+    // name costs a reader no more than a missing file does.
+    for (int attempt = 0; ::linkat(AT_FDCWD, self.c_str(), folder.fd, name.c_str(), AT_SYMLINK_FOLLOW) != 0;
+         ++attempt) {
+        if (errno != EEXIST || attempt == 100 ||
+            (::unlinkat(folder.fd, name.c_str(), 0) != 0 && errno != ENOENT)) {
+            fail();
+        }
+    }
+    ::fsync(folder.fd); // the new name itself must reach the disk too
+}
+
 void write_file_safely(const std::string& path, const std::string& content, existing how) {
     safe_file file(path, how);
     file.write(content.data(), content.size());

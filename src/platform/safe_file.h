@@ -97,6 +97,14 @@ class safe_file {
     std::unique_ptr<remove_on_interrupt> cleanup;
 };
 
+// The whole of `content` as the file at `path`, in a folder where others may plant names (an index
+// shared by several users): made with no name and linked into place, so that however the process ends,
+// even by SIGKILL, the name holds the old file, the new one or nothing, and never a temporary file.
+// Whatever stands at the name is removed, never followed or written through; a folder there is a
+// yammo_error naming `path`, as is any failure to write. Where the file system cannot make an unnamed
+// file, a safe_file writes it, once a link, FIFO or device at the name is removed.
+void place_file_anew(const std::string& path, const std::string& content);
+
 // The whole of `content` as the file at `path`, by way of a safe_file.
 void write_file_safely(const std::string& path, const std::string& content,
                        existing how = existing::replaced);
