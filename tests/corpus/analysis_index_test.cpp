@@ -65,7 +65,7 @@ TEST_F(Index, ASecondRunTakesEveryAnalysisFromTheIndexAndMakesTheSameOutput) {
         {"--pad", "20", "--edges"},
         {"--room-tone"},
         {"--pitch", "f0"},
-        {"--max-word", "300"},
+        {"--max-word", "400"},
     };
     for (const auto& options : option_sets) {
         SCOPED_TRACE(testing::PrintToString(options));
