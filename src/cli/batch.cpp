@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "analysis/measures.h"
+#include "analysis/recogniser.h"
 #include "cli/front_end.h"
 #include "cli/options.h"
 #include "cli/output_clashes.h"
@@ -44,6 +45,9 @@ int run_batch(int argc, const char* const* argv) {
     bool listener_left = false; // the reader of an endless stream went away: a normal, silent end
     const int status = reporting_failure([&] {
         check_targets(o, output, cuts_only);
+        if (o.recognise) {
+            check_speech_model(o.model); // a damaged model is found before any recording is read
+        }
         const unsigned seed = o.seed.value_or(static_cast<unsigned>(std::time(nullptr)));
         // An endless run's counter is for whoever watches standard error, wherever the audio goes.
         const bool live_progress =
