@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -13,10 +16,6 @@
 #include <mutex>
 #include <thread>
 #include <type_traits>
-
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -388,14 +387,13 @@ speech_model find_speech_model(const std::string& dir) {
         throw yammo_error(root.string(), "the speech model lacks " + lacking + "; " + missing_model_advice);
     }
     const fs::path acoustic(model.acoustic);
-    const bool weights = fs::exists(acoustic / "mixture_weights", ec) || fs::exists(acoustic / "sendump", ec);
     for (const char* name :
          {"mdef", "means", "variances", "transition_matrices", "feat.params", "noisedict"}) {
         if (!fs::exists(acoustic / name, ec)) {
             throw yammo_error((acoustic / name).string(), "missing from the acoustic model folder");
         }
     }
-    if (!weights) {
+    if (!fs::exists(acoustic / "mixture_weights", ec) && !fs::exists(acoustic / "sendump", ec)) {
         throw yammo_error((acoustic / "mixture_weights").string(),
                           "missing from the acoustic model folder (or a sendump in its place)");
     }
@@ -424,8 +422,14 @@ speech_model check_speech_model(const std::string& dir) {
         throw yammo_error(model.acoustic,
                           std::string("the speech model cannot be tried: ") + std::strerror(errno));
     }
+    // A SIGCHLD ignored (as a parent may leave it) would take the child's status away.
+    struct sigaction child_ended {};
+    struct sigaction before {};
+    child_ended.sa_handler = SIG_DFL;
+    ::sigaction(SIGCHLD, &child_ended, &before);
     const pid_t child = ::fork();
     if (child < 0) {
+        ::sigaction(SIGCHLD, &before, nullptr);
         const int failure = errno;
         ::close(log[0]);
         ::close(log[1]);
@@ -449,14 +453,17 @@ speech_model check_speech_model(const std::string& dir) {
             }
             break;
         }
-        text.append(buffer, static_cast<std::size_t>(std::min<std::size_t>(
-                                static_cast<std::size_t>(n), kept - std::min(kept, text.size()))));
+        if (text.size() < kept) {
+            text.append(buffer, std::min(static_cast<std::size_t>(n), kept - text.size()));
+        }
     }
     ::close(log[0]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    ::sigaction(SIGCHLD, &before, nullptr);
+    if (ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         return model;
     }
     if (WIFSIGNALED(status)) {

@@ -34,7 +34,8 @@ speech_model find_speech_model(const std::string& dir);
 
 // The model find_speech_model finds, loaded once in a child process, which is all that ends when the
 // library ends the process on a damaged file. A yammo_error naming the damaged file, or the acoustic
-// folder where the library's log does not tell, when it does not load.
+// folder where the library's log does not tell, when it does not load. It forks: call it before the run
+// starts threads of its own.
 speech_model check_speech_model(const std::string& dir);
 
 // A recognised word in pairs at 44100 a second, [start, end), with its text as the dictionary spells it
