@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -49,7 +50,7 @@ void exec_yammo(const std::string& dir, const std::vector<std::string>& args) {
 std::size_t memory_bound(std::size_t bytes) {
 #if defined(__SANITIZE_ADDRESS__)
     (void)bytes;
-    return 0;
+    return std::numeric_limits<std::size_t>::max();
 #else
     return bytes;
 #endif
@@ -105,14 +106,15 @@ program_result run_yammo(const std::string& dir, const std::string& input,
     }
     pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {to_child, POLLOUT, 0}};
     int open_outputs = 2;
+    const bool watched = stop_above > 0 && stop_above < std::numeric_limits<std::size_t>::max();
     while (open_outputs > 0) {
         fds[2].fd = to_child;
         // The bound is looked at often enough to stop a runaway long before it fills the machine; the
         // verdict is the peak that wait4 reports, not this sampling.
-        if (stop_above > 0 && resident_bytes(pid) > stop_above) {
+        if (watched && resident_bytes(pid) > stop_above) {
             kill(pid, SIGKILL);
         }
-        if (poll(fds, 3, stop_above > 0 ? 10 : -1) < 0) {
+        if (poll(fds, 3, watched ? 10 : -1) < 0) {
             must(errno == EINTR, "poll");
             continue;
         }

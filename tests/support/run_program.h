@@ -26,8 +26,8 @@ pid_t start_yammo(const std::string& dir, const std::vector<std::string>& args);
 // In a child process: becomes yammo, run in `dir`.
 [[noreturn]] void exec_yammo(const std::string& dir, const std::vector<std::string>& args);
 
-// A bound on a child's peak memory, `bytes`; none under the address sanitizer, whose shadow memory
-// and quarantine say nothing of what the program itself holds.
+// A bound on a child's peak memory, `bytes`; none (the largest size) under the address sanitizer,
+// whose shadow memory and quarantine say nothing of what the program itself holds.
 std::size_t memory_bound(std::size_t bytes);
 
 // `in_child`, when given, runs in the child just before yammo starts (to change its user, say).
