@@ -185,8 +185,8 @@ TEST(WavErrors, ASaveEndedByAnySignalLeavesNeitherAHalfFileNorATemporaryNorLoses
             EXPECT_EQ(read_bytes(dir.file("tones_out.wav")), "an earlier output");
             std::vector<std::string> left;
             for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-                if (!entry.path().filename().string().starts_with(
-                        "core")) { // SIGQUIT's dump, where one is made
+                // Not SIGQUIT's dump, where one is made.
+                if (!entry.path().filename().string().starts_with("core")) {
                     left.push_back(entry.path().filename().string());
                 }
             }
