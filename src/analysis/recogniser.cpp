@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -13,8 +18,11 @@
 #include <type_traits>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "audio/resample.h"
 #include "audio/sample_rate.h"
@@ -91,18 +99,21 @@ struct decoder_deleter {
 };
 using decoder = std::unique_ptr<ps_decoder_t, decoder_deleter>;
 
+cmd_ln_t* decoder_settings(const speech_model& model) {
+    return sphinx().cmd_ln_init(nullptr, sphinx().ps_args(), TRUE, "-hmm", model.acoustic.c_str(), "-lm",
+                                model.language.c_str(), "-dict", model.dictionary.c_str(),
+                                // Each piece's own mean, not one carried on from the piece before: so
+                                // the words do not depend on which decoder had which piece.
+                                "-cmn", "batch", nullptr);
+}
+
 decoder make_decoder(const speech_model& model) {
     // The library's log is one for the process: silenced once, before any decoder is made.
     static std::once_flag quiet;
     std::call_once(quiet, [] { sphinx().err_set_logfp(nullptr); });
     static std::mutex settings; // the settings' parser is not known to be safe on two threads at once
     std::unique_lock<std::mutex> hold(settings);
-    cmd_ln_t* config =
-        sphinx().cmd_ln_init(nullptr, sphinx().ps_args(), TRUE, "-hmm", model.acoustic.c_str(), "-lm",
-                             model.language.c_str(), "-dict", model.dictionary.c_str(),
-                             // Each piece's own mean, not one carried on from the piece before: so
-                             // the words do not depend on which decoder had which piece.
-                             "-cmn", "batch", nullptr);
+    cmd_ln_t* config = decoder_settings(model);
     hold.unlock();
     if (config == nullptr) {
         throw yammo_error(model.acoustic, "the speech model's settings are refused");
@@ -114,6 +125,133 @@ decoder make_decoder(const speech_model& model) {
                           "the speech model cannot be loaded; " + std::string(missing_model_advice));
     }
     return d;
+}
+
+// What a trial load's child ends with, besides 0 for a model that loads.
+enum trial_end : int { model_refused = 2, no_library = 3, library_exited = 4 };
+
+// The files of an acoustic model folder that PocketSphinx opens, as its log names them.
+const char* const acoustic_files[] = {"mdef",        "means",     "variances",       "transition_matrices",
+                                      "feat.params", "noisedict", "mixture_weights", "sendump"};
+
+// Loads the model and ends, in a child: 0 when it loads. Nothing of the parent's may run here, not its
+// signal handlers (which would remove its files), its exit handlers or its buffered output: the library
+// ends the process with exit() on some damaged files, and an exit handler of the child's own, the last
+// made and so the first run, turns that into _exit before any of the parent's.
+[[noreturn]] void load_in_child(const speech_model& model, int log) {
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction now {};
+        if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN && now.sa_handler != SIG_DFL) {
+            std::signal(sig, SIG_DFL);
+        }
+    }
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO); // never into the parent's output, which may be the audio itself
+    ::dup2(log, STDERR_FILENO);
+    try {
+        const sphinx_library& library = sphinx();
+        library.err_set_logfp(stderr);
+        std::atexit([] { ::_exit(library_exited); });
+        cmd_ln_t* config = decoder_settings(model);
+        ::_exit(config != nullptr && library.ps_init(config) != nullptr ? 0 : model_refused);
+    } catch (const yammo_error& e) {
+        const std::string line = "yammo: " + e.file() + "\t" + e.what() + "\n";
+        (void)!::write(STDERR_FILENO, line.data(), line.size());
+    } catch (...) {
+    }
+    ::_exit(no_library);
+}
+
+// The library's log, one entry a message: "ERROR: "file.c", line 12: what", "INFO: file.c(12): what"
+// and so on, with the lines that start with no such tag joined to the one before.
+std::vector<std::string> log_entries(const std::string& log) {
+    const auto tagged = [](const std::string& line) {
+        for (const char* tag : {"INFO:", "WARN:", "ERROR:", "FATAL", "SYSTEM_ERROR:", "DEBUG:", "yammo: "}) {
+            if (line.starts_with(tag)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<std::string> entries;
+    std::size_t from = 0;
+    while (from < log.size()) {
+        const std::size_t end = std::min(log.find('\n', from), log.size());
+        const std::string line = log.substr(from, end - from);
+        if (tagged(line) || entries.empty()) {
+            entries.push_back(line);
+        } else {
+            entries.back() += " " + line;
+        }
+        from = end + 1;
+    }
+    return entries;
+}
+
+// The reason as one short line, whatever bytes a damaged file put into it.
+std::string one_line(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        const char shown = u == ' ' || u == '\t' ? ' ' : u < ' ' || u >= 0x7F ? '?' : c;
+        if (shown != ' ' || (!line.empty() && line.back() != ' ')) {
+            line += shown;
+        }
+    }
+    while (!line.empty() && line.back() == ' ') {
+        line.pop_back();
+    }
+    constexpr std::size_t longest = 160;
+    return line.size() > longest ? line.substr(0, longest) + "..." : line;
+}
+
+// The failure a trial load logged, as the yammo_error that names the part of the model it came from.
+// The failure is the log's first error, not counting a line of the dictionary ignored. Its file is the
+// one it names; or, for the fatal one that ended the load, the last file the log says it read; or else
+// the part the library's source is about.
+yammo_error failure_in_log(const std::string& log, const speech_model& model) {
+    std::vector<std::string> files{model.language, model.dictionary};
+    for (const char* name : acoustic_files) {
+        files.push_back((std::filesystem::path(model.acoustic) / name).string());
+    }
+    // A longer name first, so that a folder's file is not taken for a shorter one it starts with.
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    const auto named_in = [&files](const std::string& entry) {
+        const auto f = std::find_if(files.begin(), files.end(), [&entry](const std::string& name) {
+            return entry.find(name) != std::string::npos;
+        });
+        return f == files.end() ? std::string() : *f;
+    };
+    const std::vector<std::string> entries = log_entries(log);
+    for (const std::string& entry : entries) {
+        if (entry.starts_with("yammo: ")) { // the child's own, when the library could not be opened
+            return {"", entry.substr(entry.find('\t') + 1)};
+        }
+    }
+    const auto failure = std::find_if(entries.begin(), entries.end(), [](const std::string& e) {
+        return (e.starts_with("ERROR:") || e.starts_with("FATAL") || e.starts_with("SYSTEM_ERROR:")) &&
+               !e.ends_with("ignored");
+    });
+    const bool fatal = failure != entries.end() && failure->starts_with("FATAL");
+    if (failure == entries.end()) {
+        return {model.acoustic, "the speech model cannot be loaded; " + std::string(missing_model_advice)};
+    }
+    std::string file = named_in(*failure);
+    for (auto e = entries.begin(); fatal && named_in(*failure).empty() && e != failure; ++e) {
+        if (e->starts_with("INFO:") && !named_in(*e).empty()) {
+            file = named_in(*e); // the last read before the end
+        }
+    }
+    const std::size_t at = failure->find(", line ");
+    const std::size_t colon = at == std::string::npos ? std::string::npos : failure->find(": ", at);
+    const std::string reason = colon == std::string::npos ? *failure : failure->substr(colon + 2);
+    if (file.empty()) {
+        file = failure->find("\"ngram") != std::string::npos  ? model.language
+               : failure->find("\"dict") != std::string::npos ? model.dictionary
+                                                              : model.acoustic;
+    }
+    return {file, "the speech model cannot be loaded: " + one_line(reason)};
 }
 
 bool is_filler(const std::string& word) {
@@ -248,7 +386,92 @@ speech_model find_speech_model(const std::string& dir) {
                                                              : "a dictionary";
         throw yammo_error(root.string(), "the speech model lacks " + lacking + "; " + missing_model_advice);
     }
+    const fs::path acoustic(model.acoustic);
+    for (const char* name :
+         {"mdef", "means", "variances", "transition_matrices", "feat.params", "noisedict"}) {
+        if (!fs::exists(acoustic / name, ec)) {
+            throw yammo_error((acoustic / name).string(), "missing from the acoustic model folder");
+        }
+    }
+    if (!fs::exists(acoustic / "mixture_weights", ec) && !fs::exists(acoustic / "sendump", ec)) {
+        throw yammo_error((acoustic / "mixture_weights").string(),
+                          "missing from the acoustic model folder (or a sendump in its place)");
+    }
+    std::vector<std::string> files{model.language, model.dictionary};
+    for (const char* name : acoustic_files) {
+        if (fs::exists(acoustic / name, ec)) {
+            files.push_back((acoustic / name).string());
+        }
+    }
+    // The library would wait on a pipe for ever and read a device without end.
+    for (const std::string& f : files) {
+        if (!fs::is_regular_file(f, ec)) {
+            throw yammo_error(f, "not a regular file, as a speech model's files are");
+        }
+        if (::access(f.c_str(), R_OK) != 0) {
+            throw yammo_error(f, std::string("cannot be read: ") + std::strerror(errno));
+        }
+    }
     return model;
+}
+
+speech_model check_speech_model(const std::string& dir) {
+    const speech_model model = find_speech_model(dir);
+    int log[2];
+    if (::pipe2(log, O_CLOEXEC) != 0) {
+        throw yammo_error(model.acoustic,
+                          std::string("the speech model cannot be tried: ") + std::strerror(errno));
+    }
+    // A SIGCHLD ignored (as a parent may leave it) would take the child's status away.
+    struct sigaction child_ended {};
+    struct sigaction before {};
+    child_ended.sa_handler = SIG_DFL;
+    ::sigaction(SIGCHLD, &child_ended, &before);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::sigaction(SIGCHLD, &before, nullptr);
+        const int failure = errno;
+        ::close(log[0]);
+        ::close(log[1]);
+        throw yammo_error(model.acoustic,
+                          std::string("the speech model cannot be tried: ") + std::strerror(failure));
+    }
+    if (child == 0) {
+        ::close(log[0]);
+        load_in_child(model, log[1]);
+    }
+    ::close(log[1]);
+    // The whole log is read, so that the child never waits on a full pipe; only its start is kept,
+    // where the first failure is.
+    constexpr std::size_t kept = std::size_t{1} << 20;
+    std::string text;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(log[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (text.size() < kept) {
+            text.append(buffer, std::min(static_cast<std::size_t>(n), kept - text.size()));
+        }
+    }
+    ::close(log[0]);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+    }
+    ::sigaction(SIGCHLD, &before, nullptr);
+    if (ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        return model;
+    }
+    if (WIFSIGNALED(status)) {
+        throw yammo_error(model.acoustic,
+                          "the speech model cannot be loaded: the recogniser crashed on it (" +
+                              std::string(strsignal(WTERMSIG(status))) + ")");
+    }
+    throw failure_in_log(text, model);
 }
 
 std::vector<int> piece_starts(const std::vector<float>& quiet, int shortest) {

@@ -26,8 +26,17 @@ struct speech_model {
 constexpr const char* default_model_dir = "/usr/share/pocketsphinx/model/en-us";
 
 // The model in `dir` (empty: the default), laid out as PocketSphinx lays out its own: one folder holding
-// an mdef, one .lm.bin (or .lm) and one .dict. A yammo_error that says what to install when it is not there.
+// an mdef, one .lm.bin (or .lm) and one .dict. A yammo_error that says what to install when it is not there,
+// or names the file that is missing or no regular file: the acoustic folder's mdef, means, variances,
+// transition_matrices, feat.params, noisedict and mixture_weights (or sendump), the language model, the
+// dictionary.
 speech_model find_speech_model(const std::string& dir);
+
+// The model find_speech_model finds, loaded once in a child process, which is all that ends when the
+// library ends the process on a damaged file. A yammo_error naming the damaged file, or the acoustic
+// folder where the library's log does not tell, when it does not load. It forks: call it before the run
+// starts threads of its own.
+speech_model check_speech_model(const std::string& dir);
 
 // A recognised word in pairs at 44100 a second, [start, end), with its text as the dictionary spells it
 // (without a pronunciation's number).

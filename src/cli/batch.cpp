@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "analysis/measures.h"
+#include "analysis/recogniser.h"
 #include "cli/front_end.h"
 #include "cli/options.h"
 #include "cli/output_clashes.h"
@@ -50,6 +51,9 @@ int run_batch(int argc, const char* const* argv) {
         const std::vector<std::string> recordings =
             corpus ? corpus_recordings(o.inputs, out) : std::vector<std::string>{};
         check_targets(o, output, cuts_only, corpus ? &recordings : nullptr);
+        if (o.recognise) {
+            check_speech_model(o.model); // a damaged model is found before any recording is read
+        }
         const unsigned seed = o.seed ? *o.seed : fresh_seed();
         // An endless run's counter is for whoever watches standard error, wherever the audio goes.
         const bool live_progress =

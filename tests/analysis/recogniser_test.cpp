@@ -7,6 +7,8 @@
 #include <iostream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "analysis/recognised_words.h"
 #include "analysis/recogniser.h"
 #include "error.h"
@@ -198,6 +200,65 @@ TEST(SpeechModel, AMissingModelSaysWhatToInstall) {
         } catch (const yammo_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.dir), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Every damage to a model that would load otherwise: refused with a line naming the damaged file,
+// by a load tried apart, however the library reacts to it (by ending the process, for most).
+TEST(SpeechModel, ADamagedModelIsRefusedNamingTheDamagedFile) {
+    if (!model_installed()) {
+        GTEST_SKIP() << "pocketsphinx-en-us is needed";
+    }
+    namespace fs = std::filesystem;
+    const fs::path installed = default_model_dir;
+    const std::string garbage = "garbage garbage\n";
+    std::string language_start(100000, '\0');
+    std::ifstream((installed / "en-us.lm.bin").string(), std::ios::binary)
+        .read(language_start.data(), 100000);
+    const struct {
+        std::string file;  // in the model's folder
+        std::string bytes; // what it becomes: empty removes it
+        std::string named; // the file the message names, when not that one
+        std::string says;  // after its name
+    } cases[] = {
+        {"", "", "", ""}, // as installed: it loads
+        {"en-us/mdef", garbage, "", "the speech model cannot be loaded: Version error"},
+        {"en-us/means", garbage, "", "the speech model cannot be loaded: Missing *end_comment* marker"},
+        {"en-us/sendump", garbage, "", "the speech model cannot be loaded: Title length"},
+        {"en-us.lm.bin", garbage, "", "the speech model cannot be loaded: Wrong magic header"},
+        {"en-us.lm.bin", language_start, "", "the speech model cannot be loaded: Error reading word strings"},
+        {"en-us/variances", "", "", "missing from the acoustic model folder"},
+        {"en-us/sendump", "", "en-us/mixture_weights",
+         "missing from the acoustic model folder (or a sendump in its place)"},
+        {"cmudict-en-us.dict", "fifo", "", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + " " + c.says);
+        scratch_dir dir;
+        // The installed model's files, linked rather than copied: only the damaged one is new.
+        const fs::path model = dir.file("model");
+        fs::create_directories(model / "en-us");
+        for (const auto& entry : fs::recursive_directory_iterator(installed)) {
+            if (entry.is_regular_file()) {
+                fs::create_symlink(entry.path(), model / fs::relative(entry.path(), installed));
+            }
+        }
+        const fs::path damaged = model / c.file;
+        if (!c.file.empty()) {
+            fs::remove(damaged);
+        }
+        if (c.bytes == "fifo") {
+            ASSERT_EQ(mkfifo(damaged.c_str(), 0600), 0);
+        } else if (!c.bytes.empty()) {
+            write_bytes(damaged.string(), c.bytes);
+        }
+        try {
+            check_speech_model(model.string());
+            EXPECT_TRUE(c.file.empty()) << "it loaded";
+        } catch (const yammo_error& e) {
+            const fs::path named = c.named.empty() ? damaged : model / c.named;
+            EXPECT_EQ(std::string(e.what()).rfind(named.string() + ": " + c.says, 0), 0U) << e.what();
         }
     }
 }

@@ -210,18 +210,21 @@ TEST_F(OtherFormats, AFlacOfUndeclaredLengthIsReadToItsEnd) {
     ASSERT_EQ(bytes[4] & 0x80, 0);
     bytes.insert(42, std::string("\x01\x40\x00\x00", 4) + std::string(std::size_t{4} << 20, '\0'));
     write_bytes(dir.file("unknown.flac"), bytes);
-    // Room made for a length nobody declared would not fit in this.
-    const auto small = with_memory_limit(std::size_t{200} << 20);
+    // The reading holds about 36 MB. Room made ahead for the length the padded file could plausibly
+    // hold, 283 million pairs, would be 1.1 GB once written into: the bound leaves a wide margin both ways.
+    const std::size_t most = memory_bound(std::size_t{200} << 20);
     const std::vector<std::string> args{"-s", "3", "-p", "--seed", "7", "-t", "1500", "-o"};
     auto with = [&](std::vector<std::string> more) {
         more.insert(more.begin(), args.begin(), args.end());
         return more;
     };
-    const auto file = run_yammo(dir.path(), "", with({"from_flac.wav", "unknown.flac"}), small);
+    const auto file = run_yammo(dir.path(), "", with({"from_flac.wav", "unknown.flac"}), {}, most);
     EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_LT(file.peak_bytes, most);
     EXPECT_TRUE(read_bytes(dir.file("from_flac.wav")) == read_bytes(dir.file("from_wav.wav")));
-    const auto piped = run_yammo(dir.path(), bytes, with({"piped.wav", "-"}), small);
+    const auto piped = run_yammo(dir.path(), bytes, with({"piped.wav", "-"}), {}, most);
     EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_LT(piped.peak_bytes, most);
     EXPECT_EQ(piped.err.find("warning"), std::string::npos) << piped.err;
     EXPECT_TRUE(read_bytes(dir.file("piped.wav")) == read_bytes(dir.file("from_wav.wav")));
 }

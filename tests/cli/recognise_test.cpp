@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -126,6 +127,28 @@ TEST_F(Recognise, NoModelOrNoWordIsAnErrorThatWritesNothing) {
         EXPECT_FALSE(std::filesystem::exists(dir.file("new.wav")));
         EXPECT_FALSE(std::filesystem::exists(dir.file("new.json")));
     }
+}
+
+// The library ends the process on a garbage model, silently: the run says which file, and says it before
+// it reads a recording (here one that is not there, which would be the message otherwise).
+TEST(RecogniserModel, AGarbageModelIsRefusedInOneLineBeforeTheInputIsRead) {
+    scratch_dir dir;
+    std::filesystem::create_directories(dir.file("garbage/acoustic"));
+    for (const char* name :
+         {"mdef", "means", "variances", "transition_matrices", "sendump", "feat.params", "noisedict"}) {
+        write_bytes(dir.file("garbage/acoustic/") + name, "garbage\n");
+    }
+    write_bytes(dir.file("garbage/words.lm.bin"), "garbage\n");
+    write_bytes(dir.file("garbage/words.dict"), "garbage\n");
+    const auto r =
+        run_yammo(dir.path(), "", {"--recognise", "--model", "garbage", "-o", "out.wav", "nowhere.wav"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.starts_with("yammo: garbage/acoustic/mdef: the speech model cannot be loaded: "))
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\n"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.wav")));
 }
 
 } // namespace

@@ -189,15 +189,18 @@ TEST_F(StandardStreams, AnInputThatIsNoRecordingSaysWhatItIsAndStopsAtOnce) {
         // An endless device is refused from its first bytes, well before it could fill the memory.
         {"/dev/zero",
          {"/dev/zero"},
-         with_memory_limit(std::size_t{256} << 20),
+         {},
          "yammo: /dev/zero: not a recording yammo can read (WAV, FLAC, MP3, Ogg, Opus, AIFF, CAF, W64 and "
          "RF64 are); convert it to WAV or FLAC first, for example with ffmpeg -i or sox\n"},
     };
+    // Refused at once: a reading that went on would hold far more than this, and is stopped here.
+    const std::size_t most = memory_bound(std::size_t{256} << 20);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args{"-s", "2", "-o", "out.wav"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const auto r = run_yammo(dir.path(), "", args, c.in_child);
+        const auto r = run_yammo(dir.path(), "", args, c.in_child, most);
+        EXPECT_LT(r.peak_bytes, most);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.error);
         EXPECT_FALSE(std::filesystem::exists(dir.file("out.wav")));

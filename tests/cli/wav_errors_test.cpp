@@ -139,34 +139,60 @@ TEST(WavErrors, AnOutputThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("taken.wav")));
 }
 
+// Stops `pid` once it is saving in `dir`. True when it is stopped with the save still under way; false,
+// and running again, when the save ended before it could be stopped.
+bool stopped_while_saving(pid_t pid, const std::filesystem::path& dir) {
+    if (!save_under_way(pid, dir)) {
+        return false;
+    }
+    int status = 0;
+    if (kill(pid, SIGSTOP) != 0 || waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) {
+        return false;
+    }
+    if (saving_in(pid, dir)) {
+        return true;
+    }
+    kill(pid, SIGCONT);
+    return false;
+}
+
 TEST(WavErrors, ASaveEndedByAnySignalLeavesNeitherAHalfFileNorATemporaryNorLosesTheEarlierOutput) {
     // SIGKILL cannot be handled: only a file that has no name until it is complete leaves nothing.
     for (const int sig : {SIGKILL, SIGTERM, SIGQUIT, SIGUSR1, SIGALRM}) {
         SCOPED_TRACE(strsignal(sig));
-        scratch_dir dir;
-        write_wav(dir.file("tones.wav"), tone_recording());
-        write_bytes(dir.file("tones_out.wav"), "an earlier output");
-        const pid_t pid = start_yammo(dir.path(), {"-s", "900", "tones.wav"});
-        const bool interrupted = save_under_way(pid, dir.path());
-        if (interrupted) {
-            kill(pid, sig);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(interrupted) << "the save was never seen";
-        if (WIFEXITED(status)) {
-            GTEST_SKIP() << "the save finished before the signal arrived";
-        }
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
-        EXPECT_EQ(read_bytes(dir.file("tones_out.wav")), "an earlier output");
-        std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            if (!entry.path().filename().string().starts_with("core")) { // SIGQUIT's dump, where one is made
-                left.push_back(entry.path().filename().string());
+        // The save is stopped where it is and the signal sent then, so no machine is too fast or too
+        // loaded for it; a save that ends before it can be stopped is tried again.
+        constexpr int tries = 5;
+        bool interrupted = false;
+        for (int attempt = 0; attempt < tries && !interrupted; ++attempt) {
+            scratch_dir dir;
+            write_wav(dir.file("tones.wav"), tone_recording());
+            write_bytes(dir.file("tones_out.wav"), "an earlier output");
+            const pid_t pid = start_yammo(dir.path(), {"-s", "900", "tones.wav"});
+            interrupted = stopped_while_saving(pid, dir.path());
+            if (interrupted) {
+                kill(pid, sig);
+                kill(pid, SIGCONT); // the signal is taken as the save goes on
             }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            if (!interrupted) {
+                continue;
+            }
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+                << (WIFEXITED(status) ? "exited with " + std::to_string(WEXITSTATUS(status)) : "");
+            EXPECT_EQ(read_bytes(dir.file("tones_out.wav")), "an earlier output");
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+                // Not SIGQUIT's dump, where one is made.
+                if (!entry.path().filename().string().starts_with("core")) {
+                    left.push_back(entry.path().filename().string());
+                }
+            }
+            std::sort(left.begin(), left.end());
+            EXPECT_EQ(left, (std::vector<std::string>{"tones.wav", "tones_out.wav"}));
         }
-        std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, (std::vector<std::string>{"tones.wav", "tones_out.wav"}));
+        EXPECT_TRUE(interrupted) << "the save was never caught under way in " << tries << " tries";
     }
 }
 

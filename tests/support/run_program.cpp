@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
+#include <limits>
 #include <stdexcept>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,6 +23,15 @@ void must(bool ok, const char* what) {
     }
 }
 
+// What the process holds in memory now, or 0 once it is gone.
+std::size_t resident_bytes(pid_t pid) {
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    std::size_t size = 0;
+    std::size_t resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
 } // namespace
 
 void exec_yammo(const std::string& dir, const std::vector<std::string>& args) {
@@ -35,16 +47,12 @@ void exec_yammo(const std::string& dir, const std::vector<std::string>& args) {
     _exit(127);
 }
 
-std::function<void()> with_memory_limit(std::size_t bytes) {
+std::size_t memory_bound(std::size_t bytes) {
 #if defined(__SANITIZE_ADDRESS__)
-    // The address sanitizer maps terabytes of shadow memory up front: under it the run goes uncapped.
     (void)bytes;
-    return {};
+    return std::numeric_limits<std::size_t>::max();
 #else
-    return [bytes] {
-        const rlimit limit{bytes, bytes};
-        setrlimit(RLIMIT_AS, &limit);
-    };
+    return bytes;
 #endif
 }
 
@@ -63,7 +71,8 @@ pid_t start_yammo(const std::string& dir, const std::vector<std::string>& args) 
 }
 
 program_result run_yammo(const std::string& dir, const std::string& input,
-                         const std::vector<std::string>& args, const std::function<void()>& in_child) {
+                         const std::vector<std::string>& args, const std::function<void()>& in_child,
+                         std::size_t stop_above) {
     int in_pipe[2];
     int out_pipe[2];
     int err_pipe[2];
@@ -97,9 +106,15 @@ program_result run_yammo(const std::string& dir, const std::string& input,
     }
     pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {to_child, POLLOUT, 0}};
     int open_outputs = 2;
+    const bool watched = stop_above > 0 && stop_above < std::numeric_limits<std::size_t>::max();
     while (open_outputs > 0) {
         fds[2].fd = to_child;
-        if (poll(fds, 3, -1) < 0) {
+        // The bound is looked at often enough to stop a runaway long before it fills the machine; the
+        // verdict is the peak that wait4 reports, not this sampling.
+        if (watched && resident_bytes(pid) > stop_above) {
+            kill(pid, SIGKILL);
+        }
+        if (poll(fds, 3, watched ? 10 : -1) < 0) {
             must(errno == EINTR, "poll");
             continue;
         }
@@ -131,8 +146,10 @@ program_result run_yammo(const std::string& dir, const std::string& input,
         close(to_child);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peak_bytes = static_cast<std::size_t>(usage.ru_maxrss) * 1024; // in kilobytes
     return result;
 }
 

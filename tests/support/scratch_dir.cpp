@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 #include "audio/WavFileForIO.h"
 #include "audio/source.h"
@@ -67,22 +68,30 @@ bool temporary_file_left(const std::filesystem::path& dir) {
     return false;
 }
 
-bool save_under_way(pid_t pid, const std::filesystem::path& dir) {
+bool saving_in(pid_t pid, const std::filesystem::path& dir) {
+    if (temporary_file_left(dir)) {
+        return true;
+    }
     // The file being saved has no name yet; the process holds it open, in `dir`, as "#inode (deleted)".
     const std::string folder = std::filesystem::canonical(dir).string() + "/";
     const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (temporary_file_left(dir)) {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (!ec && target.starts_with(folder + "#")) {
             return true;
         }
-        std::error_code ec;
-        for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
-            const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
-            if (!ec && target.starts_with(folder + "#")) {
-                return true;
-            }
+    }
+    return false;
+}
+
+bool save_under_way(pid_t pid, const std::filesystem::path& dir) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (saving_in(pid, dir)) {
+            return true;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // leaves the cores to the save
     }
     return false;
 }

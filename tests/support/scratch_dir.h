@@ -28,6 +28,8 @@ void write_wav(const std::string& path, const sample& pairs);
 
 // Waits, up to a minute, until process `pid` is saving a file in `dir`; false when it never did.
 bool save_under_way(pid_t pid, const std::filesystem::path& dir);
+// Whether process `pid` is saving a file in `dir` at this moment.
+bool saving_in(pid_t pid, const std::filesystem::path& dir);
 
 // Whether a save's temporary file is left in `dir`.
 bool temporary_file_left(const std::filesystem::path& dir);
