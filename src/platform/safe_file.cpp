@@ -310,6 +310,7 @@ void safe_file::place() {
         if (!placed) {
             throw yammo_error(target.path, reason);
         }
+        cleanup.reset(); // the temporary name is gone: its slot is free for another file's
     }
 }
 
