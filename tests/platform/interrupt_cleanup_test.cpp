@@ -20,6 +20,8 @@
 
 #include "platform/interrupt_cleanup.h"
 #include "platform/signal_handlers.h"
+#include "support/recordings.h"
+#include "support/run_program.h"
 #include "support/scratch_dir.h"
 
 using namespace yammo;
@@ -257,6 +259,65 @@ TEST(InterruptCleanup, AHandlerThatOutlivedTheGuardsAndPutTheirsBackStillLetsThe
     ASSERT_NE(status, -1) << "still running 30 s after the signal";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Whether `dir` or a folder in it holds a file whose name starts with `prefix`.
+bool holds_file_named(const std::filesystem::path& dir, const std::string& prefix) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (entry.path().filename().string().starts_with(prefix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t entries_in(const std::filesystem::path& dir) {
+    std::error_code ec;
+    auto entries = std::filesystem::directory_iterator(dir, ec);
+    return ec ? 0 : static_cast<std::size_t>(std::distance(entries, {}));
+}
+
+// The whole program: index entries written from several jobs at once when the signal comes.
+TEST(InterruptCleanup, SigintOrSigtermEndsACorpusRunWithAnIndexAndSeveralJobsAndLeavesNoTemporaryFile) {
+    scratch_dir dir;
+    std::filesystem::create_directory(dir.file("corpus"));
+    // The first two seconds of the tones, a few words: short recordings, many entries written at once.
+    sample start;
+    start.append_from(tone_recording(), 0, 2 * 44100);
+    write_wav(dir.file("corpus/0.wav"), start);
+    int recordings = 1;
+    const auto grow_to = [&](int n) {
+        for (; recordings < n; ++recordings) {
+            std::filesystem::create_hard_link(dir.file("corpus/0.wav"),
+                                              dir.file("corpus/" + std::to_string(recordings) + ".wav"));
+        }
+    };
+    for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        // A run that ended before the signal shows nothing: again, with more to analyse.
+        bool interrupted = false;
+        for (int attempt = 0; attempt < 4 && !interrupted; ++attempt) {
+            grow_to(400 << attempt);
+            std::filesystem::remove_all(dir.file("index"));
+            std::filesystem::create_directory(dir.file("index"));
+            const pid_t pid = start_yammo(dir.path(), {"-q", "-t", "auto", "--index", "index", "--index-only",
+                                                       "--jobs", "8", "corpus"});
+            // Once some entries are there, however long the start took.
+            const auto given_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (entries_in(dir.file("index")) < 50 && std::chrono::steady_clock::now() < given_up) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ::kill(pid, sig);
+            const int status = status_within(pid, 30);
+            ASSERT_NE(status, -1) << "still running 30 s after the signal";
+            interrupted = !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            if (interrupted) {
+                EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == sig) || WIFEXITED(status)) << status;
+            }
+            EXPECT_FALSE(holds_file_named(dir.path(), ".yammo-"));
+        }
+        EXPECT_TRUE(interrupted) << "every run ended before the signal came";
+    }
 }
 
 } // namespace
