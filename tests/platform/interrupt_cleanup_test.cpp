@@ -36,6 +36,7 @@ int status_of_child(const std::string& path, void (*before)(), void (*end)(int),
     if (pid == 0) {
         const rlimit no_core{0, 0};
         ::setrlimit(RLIMIT_CORE, &no_core);
+        std::signal(sig, SIG_DFL); // as a shell leaves it, whatever this test process has done to it
         before();
         const remove_on_interrupt cleanup(path);
         end(sig);
@@ -118,6 +119,7 @@ int status_of_busy_child(const scratch_dir& dir, int sig, delivery how) {
         ::close(started[0]);
         const rlimit no_core{0, 0};
         ::setrlimit(RLIMIT_CORE, &no_core);
+        std::signal(sig, SIG_DFL);
         if (how != delivery::to_the_process) {
             sigset_t just_this;
             sigemptyset(&just_this);
@@ -248,6 +250,7 @@ TEST(InterruptCleanup, AHandlerThatOutlivedTheGuardsAndPutTheirsBackStillLetsThe
     scratch_dir dir;
     const std::string path = dir.file(".yammo-test");
     const int status = status_of([&] {
+        std::signal(SIGINT, SIG_DFL);
         auto first = std::make_unique<remove_on_interrupt>(path);
         auto theirs = std::make_unique<signal_handlers>(std::vector<int>{SIGINT}, doing_nothing);
         first.reset();
@@ -300,8 +303,14 @@ TEST(InterruptCleanup, SigintOrSigtermEndsACorpusRunWithAnIndexAndSeveralJobsAnd
             grow_to(400 << attempt);
             std::filesystem::remove_all(dir.file("index"));
             std::filesystem::create_directory(dir.file("index"));
+            // With the signal as a shell leaves it, even where this test was started with it ignored.
+            struct sigaction as_it_was {};
+            struct sigaction by_default {};
+            by_default.sa_handler = SIG_DFL;
+            ::sigaction(sig, &by_default, &as_it_was);
             const pid_t pid = start_yammo(dir.path(), {"-q", "-t", "auto", "--index", "index", "--index-only",
                                                        "--jobs", "8", "corpus"});
+            ::sigaction(sig, &as_it_was, nullptr);
             // Once some entries are there, however long the start took.
             const auto given_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (entries_in(dir.file("index")) < 50 && std::chrono::steady_clock::now() < given_up) {
