@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
+#include <optional>
 
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "error.h"
 #include "platform/progress.h"
 #include "platform/safe_file.h"
+#include "platform/stop_signals.h"
 #include "platform/streamed_file.h"
 #include "report/corpus_records.h"
 #include "report/cuts.h"
@@ -44,6 +46,11 @@ int run_batch(int argc, const char* const* argv) {
     std::ostream& out = o.quiet ? silent_stream : to_standard_output ? std::cerr : std::cout;
     bool listener_left = false; // the reader of an endless stream went away: a normal, silent end
     std::size_t skipped = 0;    // recordings of a corpus left out with --keep-going
+    // A reader of the transcript alone that leaves early (| head -n1) takes none of the files with it.
+    std::optional<closed_pipe_fails_writes> transcript_reader;
+    if (!to_standard_output) {
+        transcript_reader.emplace();
+    }
     const int status = reporting_failure([&] {
         // Several recordings, a folder or an index make a corpus; one recording alone is a run of its own.
         const bool corpus = o.inputs.size() > 1 || !o.index.empty() ||

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <iostream>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include "error.h"
 #include "platform/line_tracker.h"
 
@@ -34,6 +37,13 @@ void report_failure(const std::exception& e) {
 bool standard_output_written() {
     std::cout.flush();
     if (std::cout) {
+        return true;
+    }
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    if (::poll(&out, 1, 0) == 1 && (out.revents & POLLERR) != 0) {
+        // A pipe whose reader took what it wanted and left: the files are all written.
+        std::cerr << "yammo: warning: standard output: its reader has gone; the rest of the transcript was "
+                     "dropped\n";
         return true;
     }
     // The stream keeps no reason of its own; the last failed write's is the likely one.

@@ -18,7 +18,7 @@ void watch_standard_output();
 void report_failure(const std::exception& e);
 
 // Flushes standard output; false, with a message on standard error, when any of it could not be
-// written (a transcript sent to a full disk).
+// written (a transcript sent to a full disk). A pipe whose reader has gone is only warned about.
 bool standard_output_written();
 
 // Runs `job`; a failure in it becomes one line on standard error (see report_failure). Returns the exit

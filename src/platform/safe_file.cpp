@@ -310,6 +310,7 @@ void safe_file::place() {
         if (!placed) {
             throw yammo_error(target.path, reason);
         }
+        cleanup.reset(); // the temporary name is gone: its slot is free for another file's
     }
 }
 
@@ -338,8 +339,10 @@ void safe_file::give_name() {
         std::snprintf(name, sizeof name, ".yammo-%06x",
                       static_cast<unsigned>((tick ^ (::getpid() << 8) ^ attempt) & 0xFFFFFF));
         const std::string candidate = (std::filesystem::path(folder) / name).string();
-        cleanup = std::make_unique<remove_on_interrupt>(candidate);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        cleanup = std::make_unique<remove_on_interrupt>(candidate, [&] {
+            return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        });
+        if (cleanup->made()) {
             temp = candidate;
             return;
         }

@@ -14,9 +14,13 @@ extern "C" void ask_to_stop(int) {
 
 } // namespace
 
+closed_pipe_fails_writes::closed_pipe_fails_writes()
+    : ignored(std::make_unique<signal_handlers>(std::vector<int>{SIGPIPE}, SIG_IGN)) {}
+
+closed_pipe_fails_writes::~closed_pipe_fails_writes() = default;
+
 stop_on_signals::stop_on_signals()
-    : asked(std::make_unique<signal_handlers>(std::vector<int>{SIGINT, SIGTERM}, ask_to_stop)),
-      pipe(std::make_unique<signal_handlers>(std::vector<int>{SIGPIPE}, SIG_IGN)) {
+    : asked(std::make_unique<signal_handlers>(std::vector<int>{SIGINT, SIGTERM}, ask_to_stop)) {
     stop_asked = 0;
 }
 

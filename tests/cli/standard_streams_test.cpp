@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -231,6 +232,48 @@ TEST_F(StandardStreams, TheOutputGoesToStandardOutputAndTheTranscriptToStandardE
     const auto twice = run_yammo(dir.path(), "", {"-o", "-", "--report", "-", "tones.wav"});
     EXPECT_EQ(twice.status, 1);
     EXPECT_EQ(twice.err, "yammo: -: is the output already; --report must name another\n");
+}
+
+// Standard output a pipe that nobody reads (yammo ... | head -n1, once head has gone), and SIGPIPE as a
+// shell leaves it, whatever the test's own.
+void with_no_reader() {
+    int p[2];
+    if (::pipe(p) == 0) {
+        ::close(p[0]);
+        ::dup2(p[1], 1);
+        ::close(p[1]);
+    }
+    std::signal(SIGPIPE, SIG_DFL);
+}
+
+TEST_F(StandardStreams, ATranscriptWhoseReaderHasGoneIsDroppedWithAWarningAndTheFilesStillWritten) {
+    const std::string warning =
+        "yammo: warning: standard output: its reader has gone; the rest of the transcript was dropped\n";
+    const auto single = run_yammo(
+        dir.path(), "", {"-s", "3", "-p", "--seed", "6", "-o", "cut.wav", "tones.wav"}, with_no_reader);
+    EXPECT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(single.err, warning);
+    EXPECT_TRUE(read_bytes(dir.file("cut.wav")) == expected);
+
+    const auto corpus = run_yammo(dir.path(), "",
+                                  {"-s", "3", "-p", "--seed", "6", "--index", "index", "--json",
+                                   "corpus.json", "-o", "corpus.wav", "tones.wav"},
+                                  with_no_reader);
+    EXPECT_EQ(corpus.status, 0) << corpus.err;
+    EXPECT_EQ(corpus.err, warning);
+    EXPECT_GT(read_bytes(dir.file("corpus.wav")).size(), 44U);
+    EXPECT_TRUE(read_bytes(dir.file("corpus.json")).starts_with("{"));
+    EXPECT_FALSE(std::filesystem::is_empty(dir.file("index")));
+}
+
+TEST_F(StandardStreams, AnOutputWhoseReaderHasGoneEndsTheRunAsAPipesWriterEndsLeavingNoOtherFile) {
+    const auto r = run_yammo(dir.path(), "",
+                             {"-s", "3", "-p", "--seed", "6", "--json", "run.json", "-o", "-", "tones.wav"},
+                             with_no_reader);
+    EXPECT_EQ(r.status, -1); // by SIGPIPE
+    EXPECT_EQ(r.err.find("yammo:"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("run.json")));
+    EXPECT_FALSE(temporary_file_left(dir.path()));
 }
 
 } // namespace
