@@ -14,7 +14,8 @@ class encoded_output : public output_file {
   public:
     encoded_output(output_format format, const std::string& path, output_shape shape, std::int64_t pairs,
                    std::function<void(double)> progress, existing how)
-        : file(std::make_unique<safe_file>(path, how)), promised(pairs), progress(std::move(progress)) {
+        : format(format), file(std::make_unique<safe_file>(path, how)), promised(pairs),
+          progress(std::move(progress)) {
         if (file->seekable()) {
             encoder.emplace(format, path, shape, *file);
         } else {
@@ -35,8 +36,14 @@ class encoded_output : public output_file {
         }
         return std::move(file);
     }
+    std::optional<double> decoded_true_peak_db() override {
+        const bool lossy =
+            format == output_format::ogg || format == output_format::opus || format == output_format::mp3;
+        return lossy ? encoder->decoded_true_peak_db() : std::nullopt;
+    }
 
   private:
+    output_format format;
     std::unique_ptr<safe_file> file;
     std::optional<compressed_encoder> encoder; // after the file, which it writes into
     std::int64_t promised;
