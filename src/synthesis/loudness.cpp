@@ -217,7 +217,8 @@ found_gain loudness_gain(const std::function<void(pair_sink&)>& render, const lo
 
 namespace {
 
-// A miss smaller than this is not heard, and is within what two meters of one file differ by.
+// Less than a listener hears between two programmes, and room for the few tenths that a lossy file's
+// lowered ceiling may cost.
 constexpr double loudness_tolerance_lu = 0.5;
 // How many times a lossy file is encoded at most, and how far under the ceiling each new try aims, so
 // that the next encoding's own differences keep under it.

@@ -67,8 +67,8 @@ found_gain loudness_gain(const std::function<void(pair_sink&)>& render, const lo
 
 // Writes what `render` makes, at `setting`, into the file `open` makes, and commits it. A lossy file
 // is decoded before its commit and, while its true peak is over the ceiling, written again with the
-// limiter's ceiling lowered by as much (a few times at most). What still misses, the loudness or the
-// ceiling, comes back as warnings.
+// limiter's ceiling lowered by the excess and a margin (a few times at most). What still misses, the
+// loudness or the ceiling, comes back as warnings.
 std::vector<std::string> write_at_loudness(const std::function<void(pair_sink&)>& render,
                                            const loudness_setting& setting,
                                            const std::function<std::unique_ptr<output_file>()>& open);
