@@ -211,19 +211,15 @@ void save_output(const run_objects& run, const run_request& request, std::ostrea
     std::vector<std::string> warnings;
     {
         live_counter counter(std::cerr, request.live_progress);
-        const auto open = [&] {
-            counter.restart(); // a lossy file with its loudness set may be written again
-            return open_output(request.format, request.output_name, request.shape, run.output.length,
-                               counter.as_function());
-        };
+        const std::unique_ptr<output_file> file = open_output(
+            request.format, request.output_name, request.shape, run.output.length, counter.as_function());
         if (request.loudness) {
             // Every pair goes through one gain and the limiter on its way out.
-            warnings = write_at_loudness(render, *request.loudness, open);
+            warnings = write_at_loudness(render, *request.loudness, *file);
         } else {
-            const std::unique_ptr<output_file> file = open();
             render(*file);
-            file->commit();
         }
+        file->commit();
     }
     out << "done.\n" << std::flush;
     for (const std::string& warning : warnings) {

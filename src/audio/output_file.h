@@ -31,6 +31,9 @@ class output_file : public pair_sink {
     // Once every pair is taken and before finish(): the true peak, in dBTP, of a lossy encoding as a
     // player decodes it, which may be above the pairs' own. Nothing where the pairs are kept as they came.
     virtual std::optional<double> decoded_true_peak_db() { return std::nullopt; }
+    // After a decoded_true_peak_db() that measured, for a file to be written anew: every byte dropped
+    // and no pair taken, the target still untouched (a pipe still open, with nothing sent).
+    virtual void start_again();
 };
 
 // `pairs` is how many the output will take (a WAV header gives it first); `progress` hears how far

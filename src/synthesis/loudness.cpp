@@ -241,8 +241,7 @@ std::string as_asked(double v) {
 } // namespace
 
 std::vector<std::string> write_at_loudness(const std::function<void(pair_sink&)>& render,
-                                           const loudness_setting& setting,
-                                           const std::function<std::unique_ptr<output_file>()>& open) {
+                                           const loudness_setting& setting, output_file& file) {
     std::vector<std::string> warnings;
     const found_gain found = loudness_gain(render, setting);
     // Where the target is in reach, a lower ceiling alone brings the peaks down and takes little off
@@ -252,18 +251,14 @@ std::vector<std::string> write_at_loudness(const std::function<void(pair_sink&)>
                           found.lufs >= setting.lufs - loudness_tolerance_lu;
     double lowered = 0; // the ceiling's, dB
     double reached = found.lufs;
-    std::unique_ptr<output_file> file;
     for (int encoding = 1;; ++encoding) {
-        // The earlier try is kept open until this one is made, so a pipe or a FIFO never sees an end.
-        std::unique_ptr<output_file> next = open();
         const bool measured = encoding > 1 && setting.normalise;
-        loudness_meter meter(next.get());
+        loudness_meter meter(&file);
         limiting_stage stage(found.gain_db - (in_reach ? 0 : lowered), setting.true_peak_db - lowered,
-                             measured ? static_cast<pair_sink&>(meter) : *next);
+                             measured ? static_cast<pair_sink&>(meter) : file);
         render(stage);
         stage.finish();
-        const std::optional<double> peak = next->decoded_true_peak_db();
-        file = std::move(next);
+        const std::optional<double> peak = file.decoded_true_peak_db();
         if (measured) {
             reached = meter.integrated();
         }
@@ -278,8 +273,8 @@ std::vector<std::string> write_at_loudness(const std::function<void(pair_sink&)>
             break;
         }
         lowered += *peak - setting.true_peak_db + peak_margin_db;
+        file.start_again();
     }
-    file->commit();
     if (setting.normalise && std::isfinite(reached) && reached < setting.lufs - loudness_tolerance_lu) {
         warnings.push_back("reached " + decibels(reached, 1) + " LUFS of the " + as_asked(setting.lufs) +
                            " asked: the true-peak ceiling of " + as_asked(setting.true_peak_db) +

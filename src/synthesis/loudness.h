@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,12 +64,11 @@ struct found_gain {
 };
 found_gain loudness_gain(const std::function<void(pair_sink&)>& render, const loudness_setting& setting);
 
-// Writes what `render` makes, at `setting`, into the file `open` makes, and commits it. A lossy file
-// is decoded before its commit and, while its true peak is over the ceiling, written again with the
-// limiter's ceiling lowered by the excess and a margin (a few times at most). What still misses, the
-// loudness or the ceiling, comes back as warnings.
+// Writes what `render` makes, at `setting`, into `file`, ready for its commit. A lossy file is decoded
+// and, while its true peak is over the ceiling, written again with the limiter's ceiling lowered by the
+// excess and a margin (a few times at most). What still misses, the loudness or the ceiling, comes back
+// as warnings.
 std::vector<std::string> write_at_loudness(const std::function<void(pair_sink&)>& render,
-                                           const loudness_setting& setting,
-                                           const std::function<std::unique_ptr<output_file>()>& open);
+                                           const loudness_setting& setting, output_file& file);
 
 } // namespace yammo

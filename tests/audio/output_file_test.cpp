@@ -100,6 +100,25 @@ TEST(OutputFile, ALossyFileIsMeasuredAsItDecodesAndKeepsItsBytes) {
             EXPECT_EQ(read_bytes(path), encoded_in_memory(pairs, c.format, c.shape));
         }
     }
+    // Written again, shorter: only the second try stands at the target, none of the first's bytes.
+    {
+        scratch_dir dir;
+        const std::string path = dir.file("again.mp3");
+        auto out = open_output(output_format::mp3, path, {}, pairs.getLength());
+        hand_on(pairs.pair_values(), static_cast<std::size_t>(pairs.getLength()), *out);
+        ASSERT_TRUE(out->decoded_true_peak_db().has_value());
+        out->start_again();
+        sample shorter;
+        for (int i = 0; i < 20000; ++i) {
+            shorter.add_pair(pairs.getLeft(i) / 2, pairs.getRight(i) / 2);
+        }
+        hand_on(shorter.pair_values(), 20000, *out);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        out->commit();
+        EXPECT_EQ(read_bytes(path), encoded_in_memory(shorter, output_format::mp3, {}));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+            << "no temporary file left";
+    }
     // Held in memory, as for a pipe: measured there, and handed over whole.
     compressed_encoder encoder(output_format::mp3, "memory");
     hand_on(pairs.pair_values(), static_cast<std::size_t>(pairs.getLength()), encoder);
