@@ -33,10 +33,11 @@ class encoded_output : public output_file {
         }
         return std::move(file);
     }
+    bool lossy() const override {
+        return format == output_format::ogg || format == output_format::opus || format == output_format::mp3;
+    }
     std::optional<double> decoded_true_peak_db() override {
-        const bool lossy =
-            format == output_format::ogg || format == output_format::opus || format == output_format::mp3;
-        return lossy ? encoder->decoded_true_peak_db() : std::nullopt;
+        return lossy() ? encoder->decoded_true_peak_db() : std::nullopt;
     }
     void start_again() override {
         encoder.reset();

@@ -224,6 +224,10 @@ constexpr double loudness_tolerance_lu = 0.5;
 // that the next encoding's own differences keep under it.
 constexpr int encodings = 4;
 constexpr double peak_margin_db = 0.1;
+// What a lossy encoder adds to the peaks of speech at most, most of the time (Opus and Vorbis up to
+// about half a dB over ten minutes): the limiter aims that much lower from the start, so that most
+// files are encoded once.
+constexpr double lossy_headroom_db = 0.5;
 
 std::string decibels(double v, int decimals) {
     std::ostringstream text;
@@ -243,18 +247,20 @@ std::string as_asked(double v) {
 std::vector<std::string> write_at_loudness(const std::function<void(pair_sink&)>& render,
                                            const loudness_setting& setting, output_file& file) {
     std::vector<std::string> warnings;
-    const found_gain found = loudness_gain(render, setting);
+    loudness_setting aimed = setting;
+    aimed.true_peak_db -= file.lossy() ? lossy_headroom_db : 0;
+    const found_gain found = loudness_gain(render, aimed);
     // Where the target is in reach, a lower ceiling alone brings the peaks down and takes little off
     // the loudness. Out of reach the output is all limiter, and a lower ceiling alone only makes the
     // encoder overshoot more: the whole output comes down, gain and ceiling together.
     const bool in_reach = !setting.normalise || !std::isfinite(found.lufs) ||
                           found.lufs >= setting.lufs - loudness_tolerance_lu;
-    double lowered = 0; // the ceiling's, dB
+    double lowered = 0; // the ceiling's, dB, below the one aimed at
     double reached = found.lufs;
     for (int encoding = 1;; ++encoding) {
         const bool measured = encoding > 1 && setting.normalise;
         loudness_meter meter(&file);
-        limiting_stage stage(found.gain_db - (in_reach ? 0 : lowered), setting.true_peak_db - lowered,
+        limiting_stage stage(found.gain_db - (in_reach ? 0 : lowered), aimed.true_peak_db - lowered,
                              measured ? static_cast<pair_sink&>(meter) : file);
         render(stage);
         stage.finish();

@@ -131,8 +131,8 @@ TEST(Loudness, TheOutputHasTheLoudnessAskedForAndItsPeaksUnderTheCeiling) {
     }
 }
 
-// Speech brought up hard against the ceiling: its lossy encodings, as they were first made, decode with
-// peaks over it (Vorbis at -16, every one at -5). ffmpeg's meter oversamples with its own filter and
+// Speech brought up hard against the ceiling: its lossy encodings, as they were once made, decode with
+// peaks over it (Opus at -16 under -2, every one at -5). ffmpeg's meter oversamples with its own filter and
 // prints a tenth of a dB, so it may read up to 0.1 dB above the program's own.
 TEST(Loudness, ALossyOutputHoldsTheCeilingOnceDecodedAndATargetOutOfReachIsWarnedAbout) {
     if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) {
@@ -142,7 +142,8 @@ TEST(Loudness, ALossyOutputHoldsTheCeilingOnceDecodedAndATargetOutOfReachIsWarne
     if (!speak_to_file(dir.file("talk.wav"),
                        "Good evening and welcome to the late show. Tonight we talk about the "
                        "weather, the trains, and the price of bread. Call us now, the lines are "
-                       "open.")) {
+                       "open. Our first caller is on the line. Hello, you are on the air. What is on "
+                       "your mind tonight?")) {
         GTEST_SKIP() << "espeak-ng is needed for the speech";
     }
     const struct {
