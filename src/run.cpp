@@ -223,7 +223,9 @@ void save_output(const run_objects& run, const run_request& request, std::ostrea
     }
     out << "done.\n" << std::flush;
     for (const std::string& warning : warnings) {
-        std::cerr << "yammo: warning: " << request.output_name << ": " << warning << '\n';
+        std::cerr << "yammo: warning: "
+                  << (request.output_name == "-" ? "standard output" : request.output_name) << ": " << warning
+                  << '\n';
     }
 }
 
