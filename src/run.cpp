@@ -208,25 +208,25 @@ void save_output(const run_objects& run, const run_request& request, std::ostrea
             fill->finish();
         }
     };
-    // With a loudness asked for, every pair goes through one gain and the limiter on its way out.
-    const double gain = request.loudness ? loudness_gain(render, *request.loudness) : 0;
-    const auto write = [&](pair_sink& sink) {
-        if (!request.loudness) {
-            render(sink);
-            return;
-        }
-        limiting_stage stage(gain, request.loudness->true_peak_db, sink);
-        render(stage);
-        stage.finish();
-    };
+    std::vector<std::string> warnings;
     {
         live_counter counter(std::cerr, request.live_progress);
         const std::unique_ptr<output_file> file = open_output(
             request.format, request.output_name, request.shape, run.output.length, counter.as_function());
-        write(*file);
+        if (request.loudness) {
+            // Every pair goes through one gain and the limiter on its way out.
+            warnings = write_at_loudness(render, *request.loudness, *file);
+        } else {
+            render(*file);
+        }
         file->commit();
     }
     out << "done.\n" << std::flush;
+    for (const std::string& warning : warnings) {
+        std::cerr << "yammo: warning: "
+                  << (request.output_name == "-" ? "standard output" : request.output_name) << ": " << warning
+                  << '\n';
+    }
 }
 
 std::int64_t run_job(const run_request& request, std::ostream& out) {

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <utility>
+
+#include <ebur128.h>
 
 #include "audio/resample.h"
 #include "audio/sample_rate.h"
@@ -146,6 +149,8 @@ sf_count_t io_tell(void* data) {
     return static_cast<encoder_io*>(data)->at;
 }
 
+SF_VIRTUAL_IO io_calls{io_length, io_seek, io_read, io_write, io_tell};
+
 } // namespace
 
 compressed_encoder::compressed_encoder(output_format format, const std::string& name, output_shape shape)
@@ -190,8 +195,7 @@ compressed_encoder::compressed_encoder(output_format format, const std::string& 
     if (shape.rate != SAMPLE_RATE) {
         to_file_rate = std::make_unique<rate_converter>(SAMPLE_RATE, shape.rate, 2, name);
     }
-    static SF_VIRTUAL_IO calls{io_length, io_seek, io_read, io_write, io_tell};
-    file = sf_open_virtual(&calls, SFM_WRITE, &info, io.get());
+    file = sf_open_virtual(&io_calls, SFM_WRITE, &info, io.get());
     if (file == nullptr) {
         throw yammo_error(name, "cannot encode " + format_name(format) + " at " + std::to_string(shape.rate) +
                                     " Hz: " + sf_strerror(nullptr));
@@ -260,7 +264,10 @@ void compressed_encoder::encode(const sample::value* left, const sample::value* 
     }
 }
 
-std::string compressed_encoder::finish() {
+void compressed_encoder::complete() {
+    if (file == nullptr) {
+        return;
+    }
     if (to_file_rate) {
         converted.clear();
         to_file_rate->finish(converted);
@@ -275,7 +282,45 @@ std::string compressed_encoder::finish() {
     sf_close(file);
     file = nullptr;
     io->throw_any_failure();
+}
+
+std::string compressed_encoder::finish() {
+    complete();
     return io->bytes->taken();
+}
+
+std::optional<double> compressed_encoder::decoded_true_peak_db() {
+    complete();
+    io->at = 0;
+    SF_INFO info{};
+    const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> decoded(
+        sf_open_virtual(&io_calls, SFM_READ, &info, io.get()), sf_close);
+    io->throw_any_failure();
+    if (!decoded) {
+        return std::nullopt; // gone on as it was made
+    }
+    const std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> meter(
+        ebur128_init(static_cast<unsigned>(info.channels), static_cast<unsigned long>(info.samplerate),
+                     EBUR128_MODE_TRUE_PEAK),
+        [](ebur128_state* m) { ebur128_destroy(&m); });
+    if (!meter) {
+        throw yammo_error(name, "cannot measure the true peak of " + std::to_string(info.channels) +
+                                    " channels at " + std::to_string(info.samplerate) + " Hz");
+    }
+    constexpr sf_count_t block = 1 << 13;
+    std::vector<float> frames(static_cast<std::size_t>(block * info.channels));
+    sf_count_t n = 0;
+    while ((n = sf_readf_float(decoded.get(), frames.data(), block)) > 0) {
+        ebur128_add_frames_float(meter.get(), frames.data(), static_cast<std::size_t>(n));
+    }
+    io->throw_any_failure();
+    double peak = 0;
+    for (unsigned channel = 0; channel < static_cast<unsigned>(info.channels); ++channel) {
+        double p = 0;
+        ebur128_true_peak(meter.get(), channel, &p);
+        peak = std::max(peak, p);
+    }
+    return peak > 0 ? 20 * std::log10(peak) : -std::numeric_limits<double>::infinity();
 }
 
 } // namespace yammo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,16 @@ class compressed_encoder : public pair_sink {
     void take(const sample::value* left, const sample::value* right, std::size_t n) override;
     // The bytes held in memory, if that is where they went.
     std::string finish();
+    // Once every pair is taken, the file completed and decoded as a player decodes it: its true peak in
+    // dBTP (libebur128's, four times oversampled), which a lossy encoding may raise above the pairs'.
+    // Nothing for bytes gone on as they were made; finish() then hands over what is held.
+    std::optional<double> decoded_true_peak_db();
 
   private:
     compressed_encoder(output_format format, const std::string& name, output_shape shape,
                        std::unique_ptr<encoded_bytes> bytes);
+    // Every pair flushed through the rate converter and the file closed, once.
+    void complete();
     // The values of pair i are left[i * stride] and right[i * stride].
     void encode(const sample::value* left, const sample::value* right, std::size_t stride, std::size_t n);
 

@@ -1,6 +1,7 @@
 #include "audio/output_file.h"
 
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "audio/compressed_encoder.h"
@@ -14,12 +15,9 @@ class encoded_output : public output_file {
   public:
     encoded_output(output_format format, const std::string& path, output_shape shape, std::int64_t pairs,
                    std::function<void(double)> progress, existing how)
-        : file(std::make_unique<safe_file>(path, how)), promised(pairs), progress(std::move(progress)) {
-        if (file->seekable()) {
-            encoder.emplace(format, path, shape, *file);
-        } else {
-            encoder.emplace(format, path, shape);
-        }
+        : format(format), path(path), shape(shape), how(how), file(std::make_unique<safe_file>(path, how)),
+          promised(pairs), progress(std::move(progress)) {
+        make_encoder();
     }
     void take(const sample::value* left, const sample::value* right, std::size_t n) override {
         encoder->take(left, right, n);
@@ -35,8 +33,35 @@ class encoded_output : public output_file {
         }
         return std::move(file);
     }
+    bool lossy() const override {
+        return format == output_format::ogg || format == output_format::opus || format == output_format::mp3;
+    }
+    std::optional<double> decoded_true_peak_db() override {
+        return lossy() ? encoder->decoded_true_peak_db() : std::nullopt;
+    }
+    void start_again() override {
+        encoder.reset();
+        if (file->seekable()) {
+            file.reset(); // its temporary file gone before the next is made
+            file = std::make_unique<safe_file>(path, how);
+        }
+        make_encoder();
+        taken = 0;
+    }
 
   private:
+    void make_encoder() {
+        if (file->seekable()) {
+            encoder.emplace(format, path, shape, *file);
+        } else {
+            encoder.emplace(format, path, shape);
+        }
+    }
+
+    output_format format;
+    std::string path;
+    output_shape shape;
+    existing how;
     std::unique_ptr<safe_file> file;
     std::optional<compressed_encoder> encoder; // after the file, which it writes into
     std::int64_t promised;
@@ -45,6 +70,10 @@ class encoded_output : public output_file {
 };
 
 } // namespace
+
+void output_file::start_again() {
+    throw std::logic_error("only a file whose decoded peak was measured is written again");
+}
 
 std::unique_ptr<output_file> open_output(output_format format, const std::string& path, output_shape shape,
                                          std::int64_t pairs, std::function<void(double)> progress,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "audio/output_format.h"
@@ -27,6 +28,14 @@ class output_file : public pair_sink {
     void commit() { finish()->commit(); }
     // The file with every byte written, for a caller that commits it with others (committed_together).
     virtual std::unique_ptr<safe_file> finish() = 0;
+    // Whether the file is a lossy encoding (Opus, MP3, Ogg Vorbis), whose peaks may be above the pairs'.
+    virtual bool lossy() const { return false; }
+    // Once every pair is taken and before finish(): the true peak, in dBTP, of a lossy encoding as a
+    // player decodes it. Nothing where the pairs are kept as they came.
+    virtual std::optional<double> decoded_true_peak_db() { return std::nullopt; }
+    // After a decoded_true_peak_db() that measured, for a file to be written anew: every byte dropped
+    // and no pair taken, the target still untouched (a pipe still open, with nothing sent).
+    virtual void start_again();
 };
 
 // `pairs` is how many the output will take (a WAV header gives it first); `progress` hears how far

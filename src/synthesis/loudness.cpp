@@ -4,9 +4,12 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <iomanip>
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
+#include <sstream>
 
 #include <ebur128.h>
 
@@ -152,11 +155,15 @@ void limiting_stage::emit(std::int64_t k) {
 
 namespace {
 
-// Measures what passes through it.
+// Measures what passes through it, on its way to `next` if there is one.
 class loudness_meter : public pair_sink {
   public:
-    loudness_meter() : state(ebur128_init(2, SAMPLE_RATE, EBUR128_MODE_I), ebur128_destroy_one) {}
+    explicit loudness_meter(pair_sink* next = nullptr)
+        : next(next), state(ebur128_init(2, SAMPLE_RATE, EBUR128_MODE_I), ebur128_destroy_one) {}
     void take(const sample::value* l, const sample::value* r, std::size_t n) override {
+        if (next != nullptr) {
+            next->take(l, r, n);
+        }
         frames.resize(2 * n);
         for (std::size_t i = 0; i < n; ++i) {
             frames[2 * i] = static_cast<short>(l[i]);
@@ -171,6 +178,7 @@ class loudness_meter : public pair_sink {
 
   private:
     static void ebur128_destroy_one(ebur128_state* s) { ebur128_destroy(&s); }
+    pair_sink* next;
     std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> state;
     std::vector<short> frames;
 };
@@ -183,28 +191,102 @@ double integrated_loudness(const std::function<void(pair_sink&)>& render) {
     return meter.integrated();
 }
 
-double loudness_gain(const std::function<void(pair_sink&)>& render, const loudness_setting& setting) {
+found_gain loudness_gain(const std::function<void(pair_sink&)>& render, const loudness_setting& setting) {
     if (!setting.normalise) {
-        return 0;
+        return {0, std::numeric_limits<double>::quiet_NaN()};
     }
     const double measured = integrated_loudness(render);
     if (!std::isfinite(measured)) {
-        return 0; // silence stays silence
+        return {0, measured}; // silence stays silence
     }
     // The limiter takes a little off where it acts: measured through it, the gain is put right again.
+    constexpr int passes = 3;
     double gain = setting.lufs - measured;
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0;; ++pass) {
         const double through = integrated_loudness([&](pair_sink& sink) {
             limiting_stage stage(gain, setting.true_peak_db, sink);
             render(stage);
             stage.finish();
         });
-        if (!std::isfinite(through) || std::abs(setting.lufs - through) < 0.05) {
-            break;
+        if (!std::isfinite(through) || std::abs(setting.lufs - through) < 0.05 || pass == passes) {
+            return {gain, through};
         }
         gain += setting.lufs - through;
     }
-    return gain;
+}
+
+namespace {
+
+// Less than a listener hears between two programmes, and room for the few tenths that a lossy file's
+// lowered ceiling may cost.
+constexpr double loudness_tolerance_lu = 0.5;
+// How many times a lossy file is encoded at most, and how far under the ceiling each new try aims, so
+// that the next encoding's own differences keep under it.
+constexpr int encodings = 4;
+constexpr double peak_margin_db = 0.1;
+// What a lossy encoder adds to the peaks of speech at most, most of the time (Opus and Vorbis up to
+// about half a dB over ten minutes): the limiter aims that much lower from the start, so that most
+// files are encoded once.
+constexpr double lossy_headroom_db = 0.5;
+
+std::string decibels(double v, int decimals) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(decimals) << v;
+    return text.str();
+}
+
+// As the user wrote it: -5, -16.5.
+std::string as_asked(double v) {
+    std::ostringstream text;
+    text << v;
+    return text.str();
+}
+
+} // namespace
+
+std::vector<std::string> write_at_loudness(const std::function<void(pair_sink&)>& render,
+                                           const loudness_setting& setting, output_file& file) {
+    std::vector<std::string> warnings;
+    loudness_setting aimed = setting;
+    aimed.true_peak_db -= file.lossy() ? lossy_headroom_db : 0;
+    const found_gain found = loudness_gain(render, aimed);
+    // Where the target is in reach, a lower ceiling alone brings the peaks down and takes little off
+    // the loudness. Out of reach the output is all limiter, and a lower ceiling alone only makes the
+    // encoder overshoot more: the whole output comes down, gain and ceiling together.
+    const bool in_reach = !setting.normalise || !std::isfinite(found.lufs) ||
+                          found.lufs >= setting.lufs - loudness_tolerance_lu;
+    double lowered = 0; // the ceiling's, dB, below the one aimed at
+    double reached = found.lufs;
+    for (int encoding = 1;; ++encoding) {
+        const bool measured = encoding > 1 && setting.normalise;
+        loudness_meter meter(&file);
+        limiting_stage stage(found.gain_db - (in_reach ? 0 : lowered), aimed.true_peak_db - lowered,
+                             measured ? static_cast<pair_sink&>(meter) : file);
+        render(stage);
+        stage.finish();
+        const std::optional<double> peak = file.decoded_true_peak_db();
+        if (measured) {
+            reached = meter.integrated();
+        }
+        if (!peak || *peak <= setting.true_peak_db) {
+            break;
+        }
+        if (encoding == encodings) {
+            warnings.push_back("its true peak, decoded, is " + decibels(*peak, 2) +
+                               " dBTP, over the ceiling of " + as_asked(setting.true_peak_db) +
+                               " dBTP, after " + std::to_string(encodings) +
+                               " encodings with the limiter lowered each time");
+            break;
+        }
+        lowered += *peak - setting.true_peak_db + peak_margin_db;
+        file.start_again();
+    }
+    if (setting.normalise && std::isfinite(reached) && reached < setting.lufs - loudness_tolerance_lu) {
+        warnings.push_back("reached " + decibels(reached, 1) + " LUFS of the " + as_asked(setting.lufs) +
+                           " asked: the true-peak ceiling of " + as_asked(setting.true_peak_db) +
+                           " dBTP keeps it down (a higher --true-peak lets it come nearer)");
+    }
+    return warnings;
 }
 
 } // namespace yammo

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "audio/output_file.h"
 #include "audio/pair_sink.h"
 
 namespace yammo {
@@ -11,12 +13,12 @@ namespace yammo {
 // libebur128 measures it) to a target, and a look-ahead limiter that keeps its true peak under a
 // ceiling without a click. The plan is known before a byte is written, so the gain is found by
 // measuring what the plan renders, limiter included, and then the output is written through the same
-// stage.
+// stage. write_at_loudness does the whole of it, and checks a lossy file's peaks once encoded.
 //
-//     const double gain = loudness_gain(render, -16, -1);   // render(sink) makes the whole output
-//     limiting_stage stage(gain, -1, file);
+//     const found_gain found = loudness_gain(render, setting);   // render(sink) makes the whole output
+//     limiting_stage stage(found.gain_db, setting.true_peak_db, file);
 //     render(stage);
-//     stage.finish();                                       // what the look-ahead still holds
+//     stage.finish();                                            // what the look-ahead still holds
 struct loudness_setting {
     bool normalise = false; // to `lufs`; without it only the peaks are limited
     double lufs = -16;
@@ -54,7 +56,19 @@ class limiting_stage : public pair_sink {
 double integrated_loudness(const std::function<void(pair_sink&)>& render);
 
 // The gain, in dB, that brings what `render` makes, through a limiting_stage with that gain, to
-// `setting.lufs` (0 without normalise).
-double loudness_gain(const std::function<void(pair_sink&)>& render, const loudness_setting& setting);
+// `setting.lufs` (0 without normalise), and the loudness it brings it to: short of the target when the
+// ceiling holds the peaks down (-inf for silence, NaN without normalise).
+struct found_gain {
+    double gain_db = 0;
+    double lufs = 0;
+};
+found_gain loudness_gain(const std::function<void(pair_sink&)>& render, const loudness_setting& setting);
+
+// Writes what `render` makes, at `setting`, into `file`, ready for its commit. A lossy file is decoded
+// and, while its true peak is over the ceiling, written again with the limiter's ceiling lowered by the
+// excess and a margin (a few times at most). What still misses, the loudness or the ceiling, comes back
+// as warnings.
+std::vector<std::string> write_at_loudness(const std::function<void(pair_sink&)>& render,
+                                           const loudness_setting& setting, output_file& file);
 
 } // namespace yammo

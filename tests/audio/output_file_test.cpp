@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "audio/compressed_encoder.h"
@@ -64,6 +65,67 @@ TEST(OutputFile, ANewFileForACutIsNamedOnlyWhenCommittedAndNeverOverAnother) {
     file->commit();
     EXPECT_EQ(read_recording(path).getLength(), 1000);
     EXPECT_THROW(write_new_file(pairs.pair_values(), 1000, output_format::flac, {}, path), yammo_error);
+}
+
+// The glide peaks at 8000 in one channel, -12.2 dBFS, and at 2000 in their mean, -24.3: a lossy file
+// decodes near that (within what its codec adds), and measuring it leaves its bytes as they would be
+// unmeasured. A lossless file has nothing to measure: its pairs are the ones taken.
+TEST(OutputFile, ALossyFileIsMeasuredAsItDecodesAndKeepsItsBytes) {
+    const sample pairs = glide();
+    const double peak_db = 20 * std::log10(8000 / 32768.0);
+    const double mono_peak_db = 20 * std::log10(2000 / 32768.0);
+    const struct {
+        output_format format;
+        output_shape shape;
+        bool measured;
+    } cases[] = {{output_format::mp3, {}, true},         {output_format::opus, {48000, 1}, true},
+                 {output_format::ogg, {22050, 2}, true}, {output_format::flac, {}, false},
+                 {output_format::aiff, {}, false},       {output_format::wav, {48000, 1}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(format_name(c.format) + " at " + std::to_string(c.shape.rate));
+        scratch_dir dir;
+        const std::string path = dir.file("out." + format_name(c.format));
+        auto out = open_output(c.format, path, c.shape, pairs.getLength());
+        hand_on(pairs.pair_values(), static_cast<std::size_t>(pairs.getLength()), *out);
+        const std::optional<double> peak = out->decoded_true_peak_db();
+        ASSERT_EQ(peak.has_value(), c.measured);
+        if (peak) {
+            EXPECT_NEAR(*peak, c.shape.channels == 1 ? mono_peak_db : peak_db,
+                        1.0); // with what the codec adds
+        }
+        EXPECT_FALSE(std::filesystem::exists(path));
+        out->commit();
+        EXPECT_GT(read_recording(path).getLength(), 0);
+        if (c.format == output_format::mp3 || !c.measured) { // Ogg's stream numbers are drawn anew each time
+            EXPECT_EQ(read_bytes(path), encoded_in_memory(pairs, c.format, c.shape));
+        }
+    }
+    // Written again, shorter: only the second try stands at the target, none of the first's bytes.
+    {
+        scratch_dir dir;
+        const std::string path = dir.file("again.mp3");
+        auto out = open_output(output_format::mp3, path, {}, pairs.getLength());
+        hand_on(pairs.pair_values(), static_cast<std::size_t>(pairs.getLength()), *out);
+        ASSERT_TRUE(out->decoded_true_peak_db().has_value());
+        out->start_again();
+        sample shorter;
+        for (int i = 0; i < 20000; ++i) {
+            shorter.add_pair(pairs.getLeft(i) / 2, pairs.getRight(i) / 2);
+        }
+        hand_on(shorter.pair_values(), 20000, *out);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        out->commit();
+        EXPECT_EQ(read_bytes(path), encoded_in_memory(shorter, output_format::mp3, {}));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+            << "no temporary file left";
+    }
+    // Held in memory, as for a pipe: measured there, and handed over whole.
+    compressed_encoder encoder(output_format::mp3, "memory");
+    hand_on(pairs.pair_values(), static_cast<std::size_t>(pairs.getLength()), encoder);
+    const std::optional<double> peak = encoder.decoded_true_peak_db();
+    ASSERT_TRUE(peak.has_value());
+    EXPECT_NEAR(*peak, peak_db, 0.5);
+    EXPECT_EQ(encoder.finish(), encoded_in_memory(pairs, output_format::mp3, {}));
 }
 
 } // namespace

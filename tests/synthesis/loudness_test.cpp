@@ -9,6 +9,7 @@
 
 #include <ebur128.h>
 
+#include "support/espeak_file.h"
 #include "support/recordings.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
@@ -126,6 +127,65 @@ TEST(Loudness, TheOutputHasTheLoudnessAskedForAndItsPeaksUnderTheCeiling) {
             const ebur128_reading reading = ffmpeg_reading(dir.file("out.wav"));
             EXPECT_NEAR(reading.integrated, std::stod(target), 0.5);
             EXPECT_LE(reading.true_peak, -1.0);
+        }
+    }
+}
+
+// Speech brought up hard against the ceiling: its lossy encodings, as they were once made, decode with
+// peaks over it (Opus at -16 under -2, every one at -5). ffmpeg's meter oversamples with its own filter and
+// prints a tenth of a dB, so it may read up to 0.1 dB above the program's own.
+TEST(Loudness, ALossyOutputHoldsTheCeilingOnceDecodedAndATargetOutOfReachIsWarnedAbout) {
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "ffmpeg is needed as the meter";
+    }
+    scratch_dir dir;
+    if (!speak_to_file(dir.file("talk.wav"),
+                       "Good evening and welcome to the late show. Tonight we talk about the "
+                       "weather, the trains, and the price of bread. Call us now, the lines are "
+                       "open. Our first caller is on the line. Hello, you are on the air. What is on "
+                       "your mind tonight?")) {
+        GTEST_SKIP() << "espeak-ng is needed for the speech";
+    }
+    const struct {
+        const char* format;
+        double lufs;
+        double ceiling;
+        bool piped;
+    } cases[] = {{"opus", -16, -1, false}, {"mp3", -16, -1, false}, {"ogg", -16, -1, false},
+                 {"opus", -16, -2, false}, {"mp3", -16, -2, false}, {"ogg", -16, -2, true},
+                 {"opus", -5, -1, false},  {"mp3", -5, -1, false},  {"ogg", -5, -1, false},
+                 {"wav", -5, -1, false}};
+    const auto text = [](double v) { return std::to_string(static_cast<int>(v)); };
+    for (const auto& c : cases) {
+        const std::string name = std::string("out.") + c.format;
+        SCOPED_TRACE(name + " at " + text(c.lufs) + " LUFS under " + text(c.ceiling) +
+                     (c.piped ? ", piped" : ""));
+        const auto r = run_yammo(dir.path(), "",
+                                 {"-q", "-s", "8", "--seed", "2", "-t", "auto", "--loudness", text(c.lufs),
+                                  "--true-peak", text(c.ceiling), "--format", c.format, "-o",
+                                  c.piped ? "-" : name, "talk.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (c.piped) {
+            write_bytes(dir.file(name), r.out);
+        }
+        const ebur128_reading reading = ffmpeg_reading(dir.file(name));
+        EXPECT_LE(reading.true_peak, c.ceiling + 0.1);
+        EXPECT_EQ(r.err.find("dBTP, over the ceiling"), std::string::npos) << r.err;
+        std::smatch reached;
+        const bool warned = std::regex_search(
+            r.err, reached,
+            std::regex("yammo: warning: [^\n]*: reached (-[0-9.]+) LUFS of the " + text(c.lufs) +
+                       " asked: the true-peak ceiling of " + text(c.ceiling) + " dBTP"));
+        if (c.lufs == -16) {
+            EXPECT_FALSE(warned) << r.err;
+            EXPECT_NEAR(reading.integrated, c.lufs, 0.5);
+        } else {
+            EXPECT_TRUE(warned) << r.err;
+            if (warned) {
+                EXPECT_NEAR(std::stod(reached[1]), reading.integrated, 0.2)
+                    << "the loudness said is the one made";
+            }
+            EXPECT_LT(reading.integrated, c.lufs - 0.5);
         }
     }
 }
