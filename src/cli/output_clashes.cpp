@@ -39,8 +39,11 @@ std::string identity_of(const std::string& path) {
     if (::stat(folder_of(end.string()).c_str(), &st) == 0) {
         return device_and_inode(st) + '/' + name;
     }
-    // In a folder not made yet: only the same path is the same file.
-    return "?" + std::filesystem::absolute(end).lexically_normal().string();
+    // In a folder not made yet: only the same path is the same file. (Built up rather than as "?" + a
+    // temporary, which GCC 12's -O3 misreads as an overlapping copy.)
+    std::string key = "?";
+    key += std::filesystem::absolute(end).lexically_normal().string();
+    return key;
 }
 
 constexpr std::string_view the_input = "the input";
