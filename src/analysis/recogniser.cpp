@@ -27,6 +27,7 @@
 #include "audio/resample.h"
 #include "audio/sample_rate.h"
 #include "error.h"
+#include "platform/parallel_for.h"
 
 namespace yammo {
 
@@ -496,7 +497,7 @@ std::vector<heard_word> recognise(const sample& input, const speech_model& model
     const std::size_t pieces = starts.size() - 1;
 
     if (jobs <= 0) {
-        jobs = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+        jobs = cores_at_hand();
     }
     const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(jobs), pieces);
     std::vector<std::vector<heard_word>> found(pieces);

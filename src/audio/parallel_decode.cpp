@@ -17,6 +17,7 @@
 #include "audio/clamp16.h"
 #include "audio/sample_rate.h"
 #include "error.h"
+#include "platform/parallel_for.h"
 
 namespace yammo {
 
@@ -282,16 +283,6 @@ std::vector<range> plan_ranges(const ranged_recording& rec, int threads) {
         ranges.push_back(std::move(r));
     }
     return ranges;
-}
-
-// The cores this process may run on: under taskset, fewer than the machine has.
-int cores_at_hand() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        return std::max(1, CPU_COUNT(&set));
-    }
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 } // namespace

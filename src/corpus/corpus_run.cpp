@@ -19,6 +19,7 @@
 #include "corpus/corpus_generation.h"
 #include "corpus/memory_budget.h"
 #include "error.h"
+#include "platform/parallel_for.h"
 #include "platform/progress.h"
 #include "report/corpus_records.h"
 #include "report/cuts.h"
@@ -95,9 +96,8 @@ std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, c
             progressed.notify_one();
         }
     };
-    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
     const std::size_t threads = std::min<std::size_t>(
-        names.size(), request.jobs > 0 ? static_cast<std::size_t>(request.jobs) : cores);
+        names.size(), static_cast<std::size_t>(request.jobs > 0 ? request.jobs : cores_at_hand()));
     {
         live_counter counter(std::cerr, request.live_progress);
         std::vector<std::jthread> workers;

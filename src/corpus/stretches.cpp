@@ -16,6 +16,7 @@
 #include "audio/sndfile_frames.h"
 #include "audio/source.h"
 #include "error.h"
+#include "platform/parallel_for.h"
 
 namespace yammo {
 
@@ -144,8 +145,8 @@ sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<
     };
     {
         std::vector<std::jthread> readers;
-        const std::size_t threads = std::min<std::size_t>(
-            tasks.size(), jobs > 0 ? static_cast<std::size_t>(jobs) : std::thread::hardware_concurrency());
+        const std::size_t threads =
+            std::min<std::size_t>(tasks.size(), static_cast<std::size_t>(jobs > 0 ? jobs : cores_at_hand()));
         for (std::size_t t = 0; t < std::max<std::size_t>(threads, 1); ++t) {
             readers.emplace_back(seek_some);
         }

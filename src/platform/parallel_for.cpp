@@ -19,16 +19,6 @@ namespace {
 
 thread_local bool inside_a_call = false; // on a worker, or a caller while its call runs
 
-// The cores this process may run on (taskset, a container's share), not all the machine has.
-int cores() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
-        return CPU_COUNT(&allowed);
-    }
-    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-}
-
 class thread_pool {
   public:
     thread_pool() = default;
@@ -153,7 +143,7 @@ class thread_pool {
     }
 
     std::mutex calls; // one call at a time uses the workers
-    int wanted = cores();
+    int wanted = cores_at_hand();
     std::vector<std::thread> workers;
     pid_t owner = 0;
 
@@ -177,7 +167,7 @@ thread_pool& the_pool() {
 } // namespace
 
 void use_threads(int jobs) {
-    the_pool().resize(jobs > 0 ? jobs : cores());
+    the_pool().resize(jobs > 0 ? jobs : cores_at_hand());
 }
 
 int thread_count() {
@@ -186,6 +176,15 @@ int thread_count() {
 
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body) {
     the_pool().run(count, body);
+}
+
+int cores_at_hand() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return CPU_COUNT(&allowed);
+    }
+    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
 } // namespace yammo

@@ -18,6 +18,10 @@ void use_threads(int jobs);
 // The threads parallel_for shares its work among, the caller's own included.
 int thread_count();
 
+// The cores this process may run on (taskset, a container's share), not all the machine has: what
+// every share of the work takes when --jobs leaves it open.
+int cores_at_hand();
+
 // Calls body(k) for every k below count, on the run's threads. The first exception a body throws is
 // thrown here, once every thread has stopped; the indices not yet begun are then skipped.
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body);
