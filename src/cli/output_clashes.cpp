@@ -86,11 +86,7 @@ void check_index_folder(const std::string& index, const std::vector<std::string>
         return;
     }
     const auto in_index = [&](const std::string& path) {
-        const std::string end = link_end(path);
-        struct stat st {};
-        return std::regex_match(std::filesystem::path(end).filename().string(), entry_name) &&
-               ::stat(folder_of(end).c_str(), &st) == 0 && st.st_dev == folder.st_dev &&
-               st.st_ino == folder.st_ino;
+        return std::regex_match(name_in_folder(path, folder), entry_name);
     };
     for (const std::string& recording : recordings) {
         if (in_index(recording)) {

@@ -44,6 +44,16 @@ std::string link_end(const std::string& path) {
     return p.string();
 }
 
+std::string name_in_folder(const std::string& path, const struct stat& folder) {
+    const std::string end = link_end(path);
+    struct stat st {};
+    if (::stat(folder_of(end).c_str(), &st) != 0 || st.st_dev != folder.st_dev ||
+        st.st_ino != folder.st_ino) {
+        return "";
+    }
+    return std::filesystem::path(end).filename().string();
+}
+
 bool same_file(const std::string& a, const std::string& b) {
     std::error_code ec;
     if (std::filesystem::equivalent(a, b, ec)) {

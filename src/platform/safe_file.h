@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "platform/interrupt_cleanup.h"
@@ -27,6 +28,10 @@ std::string folder_of(const std::string& path);
 
 // Where a chain of symbolic links ends, even when its last link points to nothing yet.
 std::string link_end(const std::string& path);
+
+// The name the file at `path` has, or would be made under, when it lies (through its links) in the folder
+// whose stat is `folder`, by device and inode; empty when it lies elsewhere.
+std::string name_in_folder(const std::string& path, const struct stat& folder);
 
 // Whether two paths name one file: by device and inode, through links, or, for a file still to be
 // made, by where it would be.

@@ -191,13 +191,8 @@ bool prepare_cut_folder(const std::string& folder, const std::vector<named_file>
             if (other.path.empty() || other.path == "-") {
                 continue;
             }
-            // Where the file is, or would be made: through its links, by the folder's device and inode.
-            const std::string end = link_end(other.path);
-            const std::string name = fs::path(end).filename().string();
-            struct stat st {};
-            if ((is_cut_name(name) || name == index_name || name == pending_name) &&
-                ::stat(folder_of(end).c_str(), &st) == 0 && st.st_dev == folder_st.st_dev &&
-                st.st_ino == folder_st.st_ino) {
+            const std::string name = name_in_folder(other.path, folder_st);
+            if (is_cut_name(name) || name == index_name || name == pending_name) {
                 throw yammo_error(other.path, "is " + other.role + " and lies in --split's folder " +
                                                   quoted_name(folder) +
                                                   " under a name its cuts take; split into another folder");
