@@ -7,11 +7,9 @@
 #include <numeric>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
-#include <sched.h>
 #include <soxr.h>
 
 #include "audio/clamp16.h"
@@ -294,27 +292,18 @@ std::int64_t converted_length(std::int64_t frames, int rate) {
 
 bool decode_in_ranges(const ranged_recording& recording, int jobs, const pair_writer& write,
                       const std::function<void(double)>& progress) {
-    const int threads = jobs > 0 ? jobs : cores_at_hand();
+    const int threads = jobs > 0 ? jobs : thread_count();
     shared_work work{recording, write, plan_ranges(recording, threads), {}, {}, {}, {}, {}, {}};
-    const std::thread::id caller = std::this_thread::get_id();
+    const auto caller = std::this_thread::get_id();
     const auto report = [&] {
         if (progress && std::this_thread::get_id() == caller && recording.frames > 0) {
             progress(std::min(1.0, static_cast<double>(work.done) / static_cast<double>(recording.frames)));
         }
     };
-    std::vector<std::thread> helpers;
-    const auto wanted = std::min<std::size_t>(static_cast<std::size_t>(threads), work.ranges.size());
-    for (std::size_t k = 1; k < wanted; ++k) {
-        try {
-            helpers.emplace_back([&] { worker(work, report); });
-        } catch (const std::system_error&) {
-            break; // the threads there are do the work
-        }
-    }
-    worker(work, report);
-    for (std::thread& t : helpers) {
-        t.join();
-    }
+    // Each share takes ranges until none is left, on one reader: opening one can cost more than a range.
+    const std::size_t shares = std::min(
+        {static_cast<std::size_t>(threads), static_cast<std::size_t>(thread_count()), work.ranges.size()});
+    parallel_for(std::max<std::size_t>(shares, 1), [&](std::size_t) { worker(work, report); });
     if (work.failure) {
         std::rethrow_exception(work.failure);
     }

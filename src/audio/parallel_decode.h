@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "audio/frame_reader.h"
+
 namespace yammo {
 
 // Decodes a recording that can seek to any frame in ranges, each on a thread with a decoder of its
@@ -16,21 +18,8 @@ namespace yammo {
 //     const std::int64_t pairs = converted_length(frames, rate);   // room for this many
 //     if (!decode_in_ranges(r, jobs, write, progress)) { /* one decoder */ }
 
-// One thread's reader of a recording's frames, at the file's own rate.
-class frame_reader {
-  public:
-    virtual ~frame_reader() = default;
-    // Moves to frame `first`; false where the file cannot, as one cut off short of it.
-    virtual bool seek(std::int64_t first) = 0;
-    // Up to `n` frames as 16-bit pairs, left and right interleaved (a mono file's value on both);
-    // how many came, 0 at the end. Failures are yammo_errors.
-    virtual std::size_t read(std::int16_t* pairs, std::size_t n) = 0;
-    // Whether anything went wrong that the reads did not throw for: the file is then read on one decoder.
-    virtual bool failed() const { return false; }
-};
-
 struct ranged_recording {
-    std::function<std::unique_ptr<frame_reader>()> open; // called once by each thread
+    std::function<std::unique_ptr<frame_reader>()> open; // called once by each thread: a reader of its own
     std::int64_t frames = 0;                             // as the header declares them
     int rate = 0;
     bool mono = false;             // both values of every pair the same: converted once
@@ -45,9 +34,9 @@ using pair_writer =
 // How many pairs at 44100 a second `frames` at `rate` become, as one converter makes them.
 std::int64_t converted_length(std::int64_t frames, int rate);
 
-// Writes all converted_length(frames, rate) pairs on `jobs` threads (0: one per core it may run on). False,
-// with some pairs written, when the file does not hold exactly `frames` or two ranges disagree where they
-// overlap. `progress`, when given, hears from the calling thread how far it has got, from 0 to 1.
+// Writes all converted_length(frames, rate) pairs on up to `jobs` of the run's threads (0: all of them).
+// False, with some pairs written, when the file does not hold exactly `frames` or two ranges disagree where
+// they overlap. `progress`, when given, hears from the calling thread how far it has got, from 0 to 1.
 bool decode_in_ranges(const ranged_recording& recording, int jobs, const pair_writer& write,
                       const std::function<void(double)>& progress = {});
 

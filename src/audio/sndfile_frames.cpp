@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <sndfile.h>
@@ -16,7 +17,9 @@ namespace {
 
 class sndfile_frames : public frame_reader {
   public:
-    sndfile_frames(int fd, std::uint64_t size, const std::string& name, SF_INFO& info) : fd(fd), size(size) {
+    sndfile_frames(int fd, std::uint64_t size, const std::string& name, SF_INFO& info,
+                   std::shared_ptr<const void> keep)
+        : fd(fd), size(size), keep(std::move(keep)) {
         static SF_VIRTUAL_IO io{length_of, seek_in, read_from, write_none, tell_of};
         info = {};
         file = sf_open_virtual(&io, SFM_READ, &info, this);
@@ -24,12 +27,19 @@ class sndfile_frames : public frame_reader {
             throw yammo_error(name, std::string("cannot read: ") + sf_strerror(nullptr));
         }
         channels = info.channels;
+        const bool declared = info.frames > 0 && info.frames != SF_COUNT_MAX;
+        can = {info.seekable != 0 && seeks_exactly(info.format, info.samplerate, info.channels), declared,
+               false};
+        shape = {info.samplerate, info.channels, declared ? info.frames : -1, preroll_frames(info.format)};
         // As the whole file's reader decodes: floats beyond full scale are clipped, not wrapped.
         sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     }
     ~sndfile_frames() override { sf_close(file); }
     sndfile_frames(const sndfile_frames&) = delete;
     sndfile_frames& operator=(const sndfile_frames&) = delete;
+
+    reader_abilities abilities() const override { return can; }
+    frame_layout layout() const override { return shape; }
 
     bool seek(std::int64_t first) override { return sf_seek(file, first, SEEK_SET) == first; }
 
@@ -103,6 +113,9 @@ class sndfile_frames : public frame_reader {
 
     int fd;
     std::uint64_t size;
+    std::shared_ptr<const void> keep;
+    reader_abilities can;
+    frame_layout shape;
     static constexpr std::size_t read_ahead = 1 << 16;
     sf_count_t position = 0;
     std::vector<char> held; // the file's bytes from held_from on
@@ -116,9 +129,9 @@ class sndfile_frames : public frame_reader {
 } // namespace
 
 std::unique_ptr<frame_reader> open_sndfile_frames(int fd, std::uint64_t size, const std::string& name,
-                                                  SF_INFO* info) {
+                                                  SF_INFO* info, std::shared_ptr<const void> keep) {
     SF_INFO seen{};
-    return std::make_unique<sndfile_frames>(fd, size, name, info != nullptr ? *info : seen);
+    return std::make_unique<sndfile_frames>(fd, size, name, info != nullptr ? *info : seen, std::move(keep));
 }
 
 bool seeks_exactly(int format, int rate, int channels) {

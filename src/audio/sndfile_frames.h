@@ -6,15 +6,17 @@
 
 #include <sndfile.h>
 
-#include "audio/parallel_decode.h"
+#include "audio/frame_reader.h"
 
 namespace yammo {
 
-// A reader of a file's frames through libsndfile, with its own handle and position over a descriptor
-// that other readers share: one per thread that decodes a range.
-// With `info`, what libsndfile makes of the file goes there too.
+// libsndfile's reader of a file's frames (every container but RIFF WAVE), with its own handle and
+// position over a descriptor that other readers may share: one per thread that decodes a range. `keep`
+// holds the descriptor open while the reader lives, where the reader alone uses it. With `info`, what
+// libsndfile makes of the file goes there too. It seeks exactly where seeks_exactly says so.
 std::unique_ptr<frame_reader> open_sndfile_frames(int fd, std::uint64_t size, const std::string& name,
-                                                  SF_INFO* info = nullptr);
+                                                  SF_INFO* info = nullptr,
+                                                  std::shared_ptr<const void> keep = {});
 
 // Whether libsndfile's decoder of `format` (its SF_FORMAT_*) lands on exactly the frame it is sent
 // to, so that ranges decoded apart join into what one decoder makes: PCM in any container, FLAC, and

@@ -1,6 +1,6 @@
 #include "audio/source.h"
 
-#include <bit>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -9,8 +9,11 @@
 #include "audio/WavFileForIO.h"
 #include "audio/longest_recording.h"
 #include "audio/mapped_pairs.h"
+#include "audio/mapped_wav.h"
 #include "audio/other_formats.h"
-#include "audio/sample_rate.h"
+#include "audio/sndfile_frames.h"
+#include "audio/stream_frames.h"
+#include "audio/wav_frames.h"
 
 namespace yammo {
 
@@ -37,7 +40,7 @@ int regular_file(int fd) {
 
 // Maps the data of a 16-bit stereo WAV at 44100 pairs a second into `destination`; false, with nothing
 // read, for any other file or where it cannot be mapped.
-bool map_plain_wav(input_source& source, const std::string& name, sample& destination,
+bool map_whole_wav(input_source& source, const std::string& name, sample& destination,
                    const read_settings& how, source_info& info) {
     const std::uint64_t size = *source.size();
     if (container_of(first_bytes_of(source.stream(), sniffed_bytes)) != container::riff_wave) {
@@ -46,15 +49,7 @@ bool map_plain_wav(input_source& source, const std::string& name, sample& destin
     WavFileForIO wav;
     wav.setPath(name);
     wav.read_header(source.stream(), size);
-    // The file's bytes are the pairs as they are held only for 16-bit stereo at the output rate, on a
-    // little-endian host, at an even offset.
-    const wav_format f = wav.format();
-    if (std::endian::native != std::endian::little || f.format_tag != format_pcm || f.channels != 2 ||
-        f.bits_per_sample != 16 || f.sample_rate != SAMPLE_RATE || wav.get_data_offset() % 2 != 0) {
-        return false;
-    }
-    std::optional<sample> mapped =
-        map_pairs(source.descriptor(), wav.get_data_offset(), wav.get_data_size() / 4, name);
+    std::optional<sample> mapped = map_plain_wav(wav, source.descriptor(), name);
     if (!mapped) {
         return false;
     }
@@ -113,7 +108,7 @@ source_info read_recording_pairs(input_source& source, const std::string& name, 
         }
     };
     if (source.seekable()) {
-        if (source.is_file() && map_plain_wav(source, name, destination, how, info)) {
+        if (source.is_file() && map_whole_wav(source, name, destination, how, info)) {
             return info;
         }
         decode_through_file(source.stream(), *source.size(), regular_file(source.descriptor()));
@@ -136,6 +131,35 @@ source_info read_recording_pairs(input_source& source, const std::string& name, 
 source_info read_recording_pairs(std::istream& in, std::uint64_t size, const std::string& name,
                                  sample& destination, const read_settings& how) {
     return decode(in, size, name, destination, how, -1, nullptr);
+}
+
+std::unique_ptr<frame_reader> open_reader(const std::string& name) {
+    input_source opened = open_input(name);
+    std::shared_ptr<input_source> source;
+    if (opened.is_file()) {
+        source = std::make_shared<input_source>(std::move(opened));
+    } else {
+        // A stream in a container that must seek is read from a copy, as the whole read reads it.
+        const std::string head = opened.first_bytes(input_source::kept_head);
+        if (container_of(head) != container::other) {
+            return open_stream_frames(std::move(opened), name);
+        }
+        const other_format seen = recognise_other_format(head, name);
+        source = std::make_shared<input_source>(
+            copy_to_temporary(opened, name, largest_file_of(seen), too_long_reason(longest_recording_pairs)));
+    }
+    const std::uint64_t size = *source->size();
+    const int fd = source->descriptor();
+    if (container_of(first_bytes_of(source->stream(), sniffed_bytes)) != container::riff_wave) {
+        return open_sndfile_frames(fd, size, name, nullptr, source);
+    }
+    WavFileForIO wav;
+    wav.setPath(name);
+    wav.read_header(source->stream(), size);
+    if (std::optional<sample> mapped = map_plain_wav(wav, fd, name)) {
+        return mapped_wav_frames(std::move(*mapped));
+    }
+    return open_wav_frames(fd, wav.format(), wav.get_data_offset(), wav.get_data_size(), name, source);
 }
 
 } // namespace yammo

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "audio/frame_reader.h"
 #include "audio/input_source.h"
 #include "audio/sample.h"
 
@@ -21,6 +23,7 @@ namespace yammo {
 //
 //     source_info in = read_recording_pairs(path, pairs, {jobs, progress});   // "-" is standard input
 //     in.warnings;                                                            // what was repaired
+//     std::unique_ptr<frame_reader> r = open_reader(path);                    // frames, by seeking
 struct source_info {
     int sample_rate = 0; // the recording's own
     int channels = 0;
@@ -28,8 +31,8 @@ struct source_info {
 };
 
 struct read_settings {
-    // How many threads may decode a file that seeks exactly, or convert its rate (0: one per core);
-    // 1 reads it on one, as a stream is read.
+    // How many of the run's threads may decode a file that seeks exactly, or convert its rate (0: all of
+    // them); 1 reads it on one, as a stream is read.
     int jobs = 1;
     std::function<void(double)> progress = {}; // how far the reading has got, from 0 to 1
 };
@@ -50,5 +53,11 @@ source_info read_recording_pairs(input_source& source, const std::string& name, 
 // is a stream read forward once, as it arrives.
 source_info read_recording_pairs(std::istream& in, std::uint64_t size, const std::string& name,
                                  sample& destination, const read_settings& how = {});
+
+// A reader of the recording's frames, chosen as the whole read chooses: a 16-bit stereo WAV at 44100
+// mapped, any other RIFF WAVE by the RIFF reader, every other container by libsndfile, and standard input,
+// a pipe or a device as a stream (or from a copy, for a container that must seek). Refused, where the
+// recording cannot be read, as the whole read refuses it.
+std::unique_ptr<frame_reader> open_reader(const std::string& name);
 
 } // namespace yammo

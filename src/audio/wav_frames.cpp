@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -18,9 +19,14 @@ namespace {
 class wav_frames : public frame_reader {
   public:
     wav_frames(int fd, const wav_format& format, std::uint64_t data_offset, std::uint64_t data_bytes,
-               const std::string& name)
+               const std::string& name, std::shared_ptr<const void> keep)
         : fd(fd), format(format), frame(frame_bytes(format)), data_offset(data_offset),
-          frames(data_bytes / frame), name(name) {}
+          frames(data_bytes / frame), name(name), keep(std::move(keep)) {}
+
+    reader_abilities abilities() const override { return {true, true, false}; }
+    frame_layout layout() const override {
+        return {static_cast<int>(format.sample_rate), format.channels, static_cast<std::int64_t>(frames), 0};
+    }
 
     bool seek(std::int64_t first) override {
         at = static_cast<std::uint64_t>(first);
@@ -61,6 +67,7 @@ class wav_frames : public frame_reader {
     std::uint64_t data_offset;
     std::uint64_t frames;
     std::string name;
+    std::shared_ptr<const void> keep;
     std::uint64_t at = 0;
     std::vector<std::uint8_t> bytes;
     sample decoded;
@@ -69,8 +76,9 @@ class wav_frames : public frame_reader {
 } // namespace
 
 std::unique_ptr<frame_reader> open_wav_frames(int fd, const wav_format& format, std::uint64_t data_offset,
-                                              std::uint64_t data_bytes, const std::string& name) {
-    return std::make_unique<wav_frames>(fd, format, data_offset, data_bytes, name);
+                                              std::uint64_t data_bytes, const std::string& name,
+                                              std::shared_ptr<const void> keep) {
+    return std::make_unique<wav_frames>(fd, format, data_offset, data_bytes, name, std::move(keep));
 }
 
 } // namespace yammo

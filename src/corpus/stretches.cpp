@@ -5,15 +5,9 @@
 #include <exception>
 #include <map>
 #include <memory>
-#include <thread>
 
-#include <fcntl.h>
-#include <sndfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "audio/frame_reader.h"
 #include "audio/sample_rate.h"
-#include "audio/sndfile_frames.h"
 #include "audio/source.h"
 #include "error.h"
 #include "platform/parallel_for.h"
@@ -22,47 +16,23 @@ namespace yammo {
 
 namespace {
 
-// A recording's own descriptor and the reader of its frames over it.
-struct seekable_file {
-    ~seekable_file() {
-        reader.reset();
-        ::close(fd);
-    }
-    int fd = -1;
-    SF_INFO info{};
+// A reader whose stretches hold the very pairs the whole read at 44100 gives there: one that seeks
+// exactly, at 44100, in one or two channels, as long as the recording was when it was analysed. Nothing
+// for any other, or for one that cannot be opened: the whole read then says what is wrong with it.
+std::unique_ptr<frame_reader> seeking_reader(const stretch_source& source) {
     std::unique_ptr<frame_reader> reader;
-};
-
-std::unique_ptr<seekable_file> open_seekable(const stretch_source& source) {
-    auto file = std::make_unique<seekable_file>();
-    file->fd = ::open(source.name.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (file->fd < 0 || ::fstat(file->fd, &st) != 0) {
-        return nullptr;
-    }
     try {
-        file->reader =
-            open_sndfile_frames(file->fd, static_cast<std::uint64_t>(st.st_size), source.name, &file->info);
+        reader = open_reader(source.name);
     } catch (const yammo_error&) {
-        return nullptr; // read whole instead, which says what is wrong with it
-    }
-    const SF_INFO& info = file->info;
-    const int container = info.format & SF_FORMAT_TYPEMASK;
-    const int encoding = info.format & SF_FORMAT_SUBMASK;
-    // The program's own WAV reader decodes WAV files; libsndfile gives the same values for 16-bit PCM
-    // alone. FLAC and MP3 are decoded by libsndfile either way, and seek to the exact frame (Ogg
-    // Vorbis, measured, does not near its end).
-    // An MP3 lands exactly only in stereo at 32 kHz and up, and only after a few frames decoded before
-    // the stretch (its bit reservoir), as the ranges of the whole read find.
-    const bool same_decoder =
-        container == SF_FORMAT_FLAC ||
-        (container == SF_FORMAT_MPEG && seeks_exactly(info.format, info.samplerate, info.channels)) ||
-        (container == SF_FORMAT_WAV && encoding == SF_FORMAT_PCM_16);
-    if (!same_decoder || info.samplerate != SAMPLE_RATE || info.channels < 1 || info.channels > 2 ||
-        info.frames != source.pairs || info.seekable == 0) {
         return nullptr;
     }
-    return file;
+    const reader_abilities can = reader->abilities();
+    const frame_layout shape = reader->layout();
+    if (!can.seeks_exactly || !can.knows_length || shape.rate != SAMPLE_RATE || shape.channels < 1 ||
+        shape.channels > 2 || shape.frames != source.pairs) {
+        return nullptr;
+    }
+    return reader;
 }
 
 // A stretch's values, left and right alternating, until they go into the gathered sample in order.
@@ -70,21 +40,19 @@ using pairs_read = std::vector<sample::value>;
 
 // Reads `n` pairs from `from` on, going on from pair 0 past the end; false where the decoder cannot
 // seek there or read on (a FLAC whose header's block sizes are 0 reads whole but will not seek).
-bool read_by_seeking(seekable_file& file, const stretch_source& source, int from, int n, pairs_read& into) {
+bool read_stretch(frame_reader& reader, const stretch_source& source, int from, int n, pairs_read& into) {
     into.resize(2 * static_cast<std::size_t>(n));
     std::vector<sample::value> lead_in;
     for (int done = 0; done < n;) {
         const int at = (from + done) % source.pairs;
         const int take = std::min(n - done, source.pairs - at);
         // The frames before the stretch that its decoder must hear first, read and dropped.
-        const auto lead =
-            static_cast<std::size_t>(std::min<std::int64_t>(at, preroll_frames(file.info.format)));
+        const auto lead = static_cast<std::size_t>(std::min<std::int64_t>(at, reader.layout().preroll));
         lead_in.resize(2 * lead);
-        if (!file.reader->seek(at - static_cast<std::int64_t>(lead)) ||
-            file.reader->read(lead_in.data(), lead) != lead ||
-            file.reader->read(into.data() + 2 * static_cast<std::size_t>(done),
-                              static_cast<std::size_t>(take)) != static_cast<std::size_t>(take) ||
-            file.reader->failed()) {
+        if (!reader.seek(at - static_cast<std::int64_t>(lead)) || reader.read(lead_in.data(), lead) != lead ||
+            reader.read(into.data() + 2 * static_cast<std::size_t>(done), static_cast<std::size_t>(take)) !=
+                static_cast<std::size_t>(take) ||
+            reader.failed()) {
             return false;
         }
         done += take;
@@ -94,8 +62,8 @@ bool read_by_seeking(seekable_file& file, const stretch_source& source, int from
 
 } // namespace
 
-bool seeks_exactly(const stretch_source& source) {
-    return open_seekable(source) != nullptr;
+bool read_by_seeking(const stretch_source& source) {
+    return seeking_reader(source) != nullptr;
 }
 
 sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<source_stretch>& wanted,
@@ -132,10 +100,10 @@ sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<
         for (std::size_t t; (t = next++) < tasks.size();) {
             const stretch_source& source = sources[static_cast<std::size_t>(tasks[t]->first)];
             try {
-                if (const auto file = open_seekable(source)) {
+                if (const auto reader = seeking_reader(source)) {
                     const std::vector<std::size_t>& ks = tasks[t]->second;
                     seeked[t] = std::all_of(ks.begin(), ks.end(), [&](std::size_t k) {
-                        return read_by_seeking(*file, source, wanted[k].from, wanted[k].count, read[k]);
+                        return read_stretch(*reader, source, wanted[k].from, wanted[k].count, read[k]);
                     });
                 }
             } catch (...) {
@@ -143,14 +111,10 @@ sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<
             }
         }
     };
-    {
-        std::vector<std::jthread> readers;
-        const std::size_t threads =
-            std::min<std::size_t>(tasks.size(), static_cast<std::size_t>(jobs > 0 ? jobs : cores_at_hand()));
-        for (std::size_t t = 0; t < std::max<std::size_t>(threads, 1); ++t) {
-            readers.emplace_back(seek_some);
-        }
-    }
+    const std::size_t shares =
+        std::min({tasks.size(), static_cast<std::size_t>(jobs > 0 ? jobs : thread_count()),
+                  static_cast<std::size_t>(thread_count())});
+    parallel_for(shares, [&](std::size_t) { seek_some(); });
     for (std::size_t t = 0; t < tasks.size(); ++t) {
         if (failures[t]) {
             std::rethrow_exception(failures[t]);

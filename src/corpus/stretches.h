@@ -26,16 +26,14 @@ struct stretch_source {
 };
 
 // The stretches, each exactly the pairs the whole recording read at 44100 holds there. A stretch of a
-// 16-bit WAV, a FLAC or an MP3 file at 44100 is read by seeking to it; any other recording (another
+// recording whose reader seeks exactly, at 44100, is read by seeking to it; any other recording (another
 // rate, whose conversion starts only at the start, Ogg, Opus, ...), or one whose decoder will not seek,
 // is read whole, one at a time, and only its stretches kept. The files that seek are read on up to `jobs`
-// threads (0: one per core).
+// of the run's threads (0: all of them).
 sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<source_stretch>& wanted,
                         int jobs = 0);
 
-// Whether a stretch of the recording can be read by seeking to it, with the very pairs the whole read
-// gives: a 16-bit PCM WAV, a FLAC or an MP3 file, at 44100 with one or two channels, as long as a whole
-// read.
-bool seeks_exactly(const stretch_source& source);
+// Whether the stretches of the recording are read by seeking to them, as gather_stretches reads them.
+bool read_by_seeking(const stretch_source& source);
 
 } // namespace yammo

@@ -36,6 +36,8 @@ struct memory_recording {
 class memory_frames : public frame_reader {
   public:
     explicit memory_frames(const memory_recording& r) : r(r) {}
+    reader_abilities abilities() const override { return {r.landing_error == 0, true, false}; }
+    frame_layout layout() const override { return {44100, 2, r.pairs.getLength(), 0}; }
     bool seek(std::int64_t first) override {
         at = first + (first > 0 ? r.landing_error : 0);
         return at <= r.pairs.getLength();

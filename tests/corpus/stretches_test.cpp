@@ -30,7 +30,7 @@ TEST_F(Stretches, AreThePairsOfTheWholeRecordingInEveryFormat) {
          "head -c 4 /dev/zero | dd of=no_block_sizes.flac bs=1 seek=8 conv=notrunc status=none",
          true},
         {"mono.wav", "sox -q tones.wav -c 1 mono.wav", true},
-        {"tones24.wav", "sox -q tones.wav -b 24 tones24.wav", false},
+        {"tones24.wav", "sox -q tones.wav -b 24 tones24.wav", true},
         {"tones48.flac", "sox -q tones.wav -r 48000 tones48.flac", false},
         {"tones.mp3", "ffmpeg -v error -i tones.wav tones.mp3", true},
         {"tones.ogg", "sox -q tones.wav tones.ogg", false},
@@ -44,7 +44,7 @@ TEST_F(Stretches, AreThePairsOfTheWholeRecordingInEveryFormat) {
         const sample whole = read_recording(dir.file(c.file));
         const int n = whole.getLength();
         const std::vector<stretch_source> sources{{dir.file(c.file), n}};
-        EXPECT_EQ(seeks_exactly(sources[0]), c.seeks);
+        EXPECT_EQ(read_by_seeking(sources[0]), c.seeks);
         // One at the start, one inside, one that runs past the end and on from pair 0, and one pair.
         std::vector<source_stretch> wanted{{0, 0, 100}, {0, n / 3, 5000}, {0, n - 40, 90}, {0, n / 2, 1}};
         for (int k = 1; k < 40; ++k) { // and stretches all through it, as the words of an output lie
