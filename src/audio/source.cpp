@@ -134,7 +134,10 @@ source_info read_recording_pairs(std::istream& in, std::uint64_t size, const std
 }
 
 std::unique_ptr<frame_reader> open_reader(const std::string& name) {
-    input_source opened = open_input(name);
+    return open_reader(open_input(name), name);
+}
+
+std::unique_ptr<frame_reader> open_reader(input_source opened, const std::string& name) {
     std::shared_ptr<input_source> source;
     if (opened.is_file()) {
         source = std::make_shared<input_source>(std::move(opened));
@@ -151,6 +154,8 @@ std::unique_ptr<frame_reader> open_reader(const std::string& name) {
     const std::uint64_t size = *source->size();
     const int fd = source->descriptor();
     if (container_of(first_bytes_of(source->stream(), sniffed_bytes)) != container::riff_wave) {
+        // What is no recording, or at a rate that cannot be converted, is refused in the whole read's words.
+        recognise_other_format(source->first_bytes(input_source::kept_head), name);
         return open_sndfile_frames(fd, size, name, nullptr, source);
     }
     WavFileForIO wav;

@@ -59,5 +59,7 @@ source_info read_recording_pairs(std::istream& in, std::uint64_t size, const std
 // a pipe or a device as a stream (or from a copy, for a container that must seek). Refused, where the
 // recording cannot be read, as the whole read refuses it.
 std::unique_ptr<frame_reader> open_reader(const std::string& name);
+// The same for a file or a stream already open; `name` names it in messages.
+std::unique_ptr<frame_reader> open_reader(input_source source, const std::string& name);
 
 } // namespace yammo
