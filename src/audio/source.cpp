@@ -38,14 +38,39 @@ int regular_file(int fd) {
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fd : -1;
 }
 
+// How a recording is read: the one choice the whole read and open_reader both make, by where its bytes
+// come from and what its first bytes are.
+enum class reader_kind {
+    wav_file,   // a RIFF WAVE in a regular file: mapped where its bytes are the pairs, else the RIFF reader
+    other_file, // any other container in a regular file: libsndfile
+    stream,     // a RIFF WAVE or a FLAC decoded as it arrives, or any stream that ended within its head
+    copied_stream, // any other container on a stream, which must seek: read from a copy
+};
+
+reader_kind reader_for(input_source& source) {
+    if (source.is_file()) {
+        return container_of(first_bytes_of(source.stream(), sniffed_bytes)) == container::riff_wave
+                   ? reader_kind::wav_file
+                   : reader_kind::other_file;
+    }
+    if (source.seekable() || container_of(source.first_bytes(input_source::kept_head)) != container::other) {
+        return reader_kind::stream;
+    }
+    return reader_kind::copied_stream;
+}
+
+// A stream's bytes in an unnamed file, never held whole in memory; refused as the whole read refuses
+// what is no recording.
+input_source copy_of(input_source& stream, const std::string& name) {
+    const other_format seen = recognise_other_format(stream.first_bytes(input_source::kept_head), name);
+    return copy_to_temporary(stream, name, largest_file_of(seen), too_long_reason(longest_recording_pairs));
+}
+
 // Maps the data of a 16-bit stereo WAV at 44100 pairs a second into `destination`; false, with nothing
 // read, for any other file or where it cannot be mapped.
 bool map_whole_wav(input_source& source, const std::string& name, sample& destination,
                    const read_settings& how, source_info& info) {
     const std::uint64_t size = *source.size();
-    if (container_of(first_bytes_of(source.stream(), sniffed_bytes)) != container::riff_wave) {
-        return false;
-    }
     WavFileForIO wav;
     wav.setPath(name);
     wav.read_header(source.stream(), size);
@@ -107,24 +132,24 @@ source_info read_recording_pairs(input_source& source, const std::string& name, 
             info.warnings.push_back(decoded.warning());
         }
     };
-    if (source.seekable()) {
-        if (source.is_file() && map_whole_wav(source, name, destination, how, info)) {
+    switch (reader_for(source)) {
+    case reader_kind::wav_file:
+        if (map_whole_wav(source, name, destination, how, info)) {
             return info;
         }
-        decode_through_file(source.stream(), *source.size(), regular_file(source.descriptor()));
+        [[fallthrough]];
+    case reader_kind::other_file:
+        decode_through_file(source.stream(), *source.size(), source.descriptor());
+        return info;
+    case reader_kind::stream:
+        decode_through_file(source.stream(), source.size().value_or(unknown_size), -1);
+        return info;
+    case reader_kind::copied_stream: {
+        input_source copy = copy_of(source, name);
+        decode_through_file(copy.stream(), *copy.size(), regular_file(copy.descriptor()));
         return info;
     }
-    // A stream (standard input, a pipe, a device) is decoded as it arrives where its container
-    // allows that, and is otherwise copied to a file that can seek: never held whole in memory.
-    const std::string head = source.first_bytes(input_source::kept_head);
-    if (container_of(head) != container::other) {
-        decode_through_file(source.stream(), unknown_size, -1);
-        return info;
     }
-    const other_format seen = recognise_other_format(head, name);
-    input_source copy =
-        copy_to_temporary(source, name, largest_file_of(seen), too_long_reason(longest_recording_pairs));
-    decode_through_file(copy.stream(), *copy.size(), regular_file(copy.descriptor()));
     return info;
 }
 
@@ -138,22 +163,15 @@ std::unique_ptr<frame_reader> open_reader(const std::string& name) {
 }
 
 std::unique_ptr<frame_reader> open_reader(input_source opened, const std::string& name) {
-    std::shared_ptr<input_source> source;
-    if (opened.is_file()) {
-        source = std::make_shared<input_source>(std::move(opened));
-    } else {
-        // A stream in a container that must seek is read from a copy, as the whole read reads it.
-        const std::string head = opened.first_bytes(input_source::kept_head);
-        if (container_of(head) != container::other) {
-            return open_stream_frames(std::move(opened), name);
-        }
-        const other_format seen = recognise_other_format(head, name);
-        source = std::make_shared<input_source>(
-            copy_to_temporary(opened, name, largest_file_of(seen), too_long_reason(longest_recording_pairs)));
+    const reader_kind kind = reader_for(opened);
+    if (kind == reader_kind::stream) {
+        return open_stream_frames(std::move(opened), name);
     }
+    const auto source = std::make_shared<input_source>(
+        kind == reader_kind::copied_stream ? copy_of(opened, name) : std::move(opened));
     const std::uint64_t size = *source->size();
     const int fd = source->descriptor();
-    if (container_of(first_bytes_of(source->stream(), sniffed_bytes)) != container::riff_wave) {
+    if (kind != reader_kind::wav_file) {
         // What is no recording, or at a rate that cannot be converted, is refused in the whole read's words.
         recognise_other_format(source->first_bytes(input_source::kept_head), name);
         return open_sndfile_frames(fd, size, name, nullptr, source);

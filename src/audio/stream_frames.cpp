@@ -31,8 +31,10 @@ class wav_stream_frames : public forward_frames {
   public:
     wav_stream_frames(input_source source, const std::string& name) : source(std::move(source)) {
         wav.setPath(name);
-        wav.read_header(this->source.stream(), unknown_size);
+        wav.read_header(this->source.stream(), this->source.size().value_or(unknown_size));
         frame = frame_bytes(wav.format());
+        // A data chunk of no stated size runs to the end of a stream.
+        open_ended = !this->source.size() && wav.get_data_size() == 0;
     }
 
     reader_abilities abilities() const override { return {false, frames() >= 0, true}; }
@@ -61,14 +63,14 @@ class wav_stream_frames : public forward_frames {
     }
 
   private:
-    // A data chunk of no stated size runs to the end of the stream.
     std::int64_t frames() const {
-        return wav.get_data_size() == 0 ? -1 : static_cast<std::int64_t>(wav.get_data_size() / frame);
+        return open_ended ? -1 : static_cast<std::int64_t>(wav.get_data_size() / frame);
     }
 
     input_source source;
     WavFileForIO wav;
     std::size_t frame = 1;
+    bool open_ended = false;
     std::vector<std::uint8_t> bytes;
     sample decoded;
 };
@@ -119,9 +121,11 @@ class sndfile_stream_frames : public forward_frames {
   private:
     bool declared() const { return info.frames > 0 && info.frames != SF_COUNT_MAX; }
 
-    // A stream's length is not known: one large enough for any header, small enough that libsndfile's
-    // arithmetic on it does not overflow.
-    static sf_count_t length_of(void*) { return sf_count_t{1} << 48; }
+    // A stream's length, where it ended within its head; otherwise one large enough for any header, small
+    // enough that libsndfile's arithmetic on it does not overflow.
+    static sf_count_t length_of(void* data) {
+        return static_cast<sf_count_t>(self(data).source.size().value_or(std::uint64_t{1} << 48));
+    }
     static sndfile_stream_frames& self(void* data) { return *static_cast<sndfile_stream_frames*>(data); }
     static std::istream& in(void* data) { return self(data).source.stream(); }
     // A read error is carried past libsndfile's C frames and thrown once they are left.

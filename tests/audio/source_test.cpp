@@ -17,6 +17,10 @@ using namespace yammo;
 
 namespace {
 
+// What a test's stream keeps of its start: less than the recordings hold, so that none is known whole
+// before it is read.
+constexpr std::size_t stream_head = 4096;
+
 class OpenReader : public tones_test {
   protected:
     // Makes `file` in the scratch folder with `command` (run there; empty for tones.wav itself).
@@ -73,8 +77,7 @@ TEST_F(OpenReader, EachReaderSaysWhatItCanDoAndKeepsItsWord) {
         SCOPED_TRACE(std::string(c.file) + (c.piped ? " as a stream" : ""));
         make(c.file, c.made_by);
         const auto open = [&] {
-            return c.piped ? open_reader(forward_only(read_bytes(dir.file(c.file)), input_source::kept_head),
-                                         c.file)
+            return c.piped ? open_reader(forward_only(read_bytes(dir.file(c.file)), stream_head), c.file)
                            : open_reader(dir.file(c.file));
         };
         const std::unique_ptr<frame_reader> reader = open();
@@ -92,7 +95,7 @@ TEST_F(OpenReader, EachReaderSaysWhatItCanDoAndKeepsItsWord) {
         if (c.rate == 44100) {
             sample whole;
             if (c.piped) {
-                input_source in = forward_only(read_bytes(dir.file(c.file)), input_source::kept_head);
+                input_source in = forward_only(read_bytes(dir.file(c.file)), stream_head);
                 read_recording_pairs(in, c.file, whole);
             } else {
                 whole = read_recording(dir.file(c.file));
