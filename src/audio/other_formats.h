@@ -27,8 +27,8 @@ struct other_format {
     std::vector<std::string> warnings; // what was repaired, one line each
 };
 
-// A regular file open on `fd` (-1: none) that several decoders may read at once, and how many threads
-// may decode it (0: one per core; 1: one decoder, as a stream is read).
+// A regular file open on `fd` (-1: none) that several decoders may read at once, and how many of the
+// run's threads may decode it (0: all of them; 1: one decoder, as a stream is read).
 struct decode_threads {
     int fd = -1;
     int jobs = 1;

@@ -31,6 +31,7 @@ TEST_F(Stretches, AreThePairsOfTheWholeRecordingInEveryFormat) {
          true},
         {"mono.wav", "sox -q tones.wav -c 1 mono.wav", true},
         {"tones24.wav", "sox -q tones.wav -b 24 tones24.wav", true},
+        {"tones.aiff", "sox -q tones.wav tones.aiff", true},
         {"tones48.flac", "sox -q tones.wav -r 48000 tones48.flac", false},
         {"tones.mp3", "ffmpeg -v error -i tones.wav tones.mp3", true},
         {"tones.ogg", "sox -q tones.wav tones.ogg", false},
