@@ -14,7 +14,7 @@ namespace yammo {
 // place. Neighbouring ranges decode a stretch in common and must agree on it, so a decoder that does not
 // land exactly where it seeks is caught, and the caller decodes on one decoder instead.
 //
-//     ranged_recording r{open_reader, frames, rate, mono, preroll};
+//     ranged_recording r{[&] { return open_wav_frames(fd, ...); }, frames, rate, mono, preroll};
 //     const std::int64_t pairs = converted_length(frames, rate);   // room for this many
 //     if (!decode_in_ranges(r, jobs, write, progress)) { /* one decoder */ }
 
