@@ -18,6 +18,7 @@ class recogniser_segmenter final : public segmenter {
 
     segmentation segment(const sample& input, std::ostream& out, live_counter& counter) override {
         segmentation found;
+        // Only for the test of speech: the words it hears need no activity.
         if (settings.every_frame) {
             measure_activity(input, found.activity);
         } else {
