@@ -4,11 +4,7 @@
 #include <iostream>
 #include <optional>
 
-#include "analysis/adaptive_segmentation.h"
 #include "analysis/pitch_classes.h"
-#include "analysis/recognised_words.h"
-#include "analysis/recogniser.h"
-#include "analysis/segmentation.h"
 #include "audio/output_file.h"
 #include "audio/source.h"
 #include "endless_run.h"
@@ -42,53 +38,6 @@ std::string too_long_output(const output_plan& output) {
 }
 
 } // namespace
-
-void analyse_recording(run_objects& run, const run_request& request, std::ostream& out) {
-    silence_rule rule{request.threshold.bound};
-    // The adaptive words and the splitting of long ones need every frame; the test of speech a few.
-    if (request.threshold.automatic || request.max_word_ms.value_or(0) > 0) {
-        measure_activity(run.input, run.activity);
-    } else {
-        sample_activity(run.input, run.activity);
-    }
-    if (request.recognise) {
-        out << "recognising words..." << std::flush;
-        std::vector<heard_word> heard;
-        {
-            live_counter counter(std::cerr, request.live_progress);
-            heard = recognise(run.input, find_speech_model(request.model_dir), request.jobs,
-                              counter.as_function());
-        }
-        out << "done.\n";
-        keep_first_pair(run.input, run.window);
-        words_from_heard(run.input, heard, run.words, run.word_texts, run.pauses);
-    } else if (request.threshold.automatic) {
-        listen_to_speech_band(run.input, run.band);
-        run.measured_levels = estimate_levels(run.band, run.input.getLength());
-        rule = {run.measured_levels.bound, &run.band, run.measured_levels.hysteresis};
-        const word_limits limits{pairs_of_ms(request.min_word_ms.value_or(auto_min_word_ms)),
-                                 pairs_of_ms(request.max_word_ms.value_or(auto_max_word_ms))};
-        keep_first_pair(run.input, run.window);
-        locate_words_by_activity(run.activity, run.input.getLength(), limits, run.words, run.pauses, out);
-    } else {
-        const double min_word = request.min_word_ms ? *request.min_word_ms / 1000.0 : min_word_seconds;
-        live_counter counter(std::cerr, request.live_progress);
-        locate_words_and_pauses(run.input, run.window, run.position, run.words, run.pauses, out, &counter,
-                                rule, min_word);
-        if (request.max_word_ms.value_or(0) > 0) {
-            const int shortest = static_cast<int>(min_word * SAMPLE_RATE); // no part shorter than a word
-            split_long_words(run.activity, {shortest, pairs_of_ms(*request.max_word_ms)}, run.words);
-        }
-    }
-    sort_pauses(run.pauses, run.enough_pauses, out);
-    // The crossings are measured whatever the measure: they leave the window as generation expects it.
-    measure_words(run.input, run.window, run.words, out, rule);
-    if (request.pitch == pitch_measure::f0) {
-        measure_fundamentals(run.input, run.words, run.voiced, out);
-    }
-    assign_classes(run.words, request.classes, run.voiced, &run.class_from);
-    print_class_sequence(run.words, out);
-}
 
 void find_cut_edges(run_objects& run, const run_request& request) {
     if (!request.edges.any()) {

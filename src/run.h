@@ -33,7 +33,6 @@ struct run_objects {
     sample input;
     sample window;
     output_plan output; // made only as it is written
-    int position = 0;
     std::vector<werd> words;
     std::vector<werd> pauses;
     std::vector<word_edge> edges; // where each word is cut, when widened; empty: at its record
@@ -42,8 +41,7 @@ struct run_objects {
     class_lists class_words;
     std::vector<char> sentence;
     generation_log log;       // the sentences and the spliced pieces, for the records
-    speech_band band;         // made only for the adaptive threshold
-    levels measured_levels;   // likewise
+    levels measured_levels;   // by the adaptive segmenter only
     speech_activity activity; // what rises above the steady floor, every 10 ms: the adaptive words, the
                               // splitting of long words and the test of whether it sounds like speech
     findings found;           // what the analysis found, in figures

@@ -1,0 +1,49 @@
+#include "analysis/recogniser_segmenter.h"
+
+#include <ostream>
+
+#include "analysis/recognised_words.h"
+#include "analysis/recogniser.h"
+#include "platform/progress.h"
+
+namespace yammo {
+
+namespace {
+
+class recogniser_segmenter final : public segmenter {
+  public:
+    explicit recogniser_segmenter(const segmenter_settings& settings) : settings(settings) {}
+
+    std::string_view name() const override { return "recogniser"; }
+
+    segmentation segment(const sample& input, std::ostream& out, live_counter& counter) override {
+        segmentation found;
+        // Only for the test of speech: the words it hears need no activity.
+        if (settings.every_frame) {
+            measure_activity(input, found.activity);
+        } else {
+            sample_activity(input, found.activity);
+        }
+        out << "recognising words..." << std::flush;
+        counter.restart();
+        const std::vector<heard_word> heard =
+            recognise(input, find_speech_model(settings.model_dir), settings.jobs, counter.as_function());
+        counter.erase();
+        out << "done.\n";
+        words_from_heard(input, heard, found.words, found.texts, found.pauses);
+        return found;
+    }
+
+    silence_rule crossing_rule() const override { return {}; } // the plain crossings
+
+  private:
+    segmenter_settings settings;
+};
+
+} // namespace
+
+std::unique_ptr<segmenter> open_recogniser_segmenter(const segmenter_settings& settings) {
+    return std::make_unique<recogniser_segmenter>(settings);
+}
+
+} // namespace yammo
