@@ -9,6 +9,8 @@
 
 namespace yammo {
 
+namespace {
+
 aubio_functions open_aubio(const char* name) {
     void* handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
@@ -33,8 +35,10 @@ aubio_functions open_aubio(const char* name) {
     return a;
 }
 
+} // namespace
+
 const aubio_functions& aubio() {
-    static const aubio_functions functions = open_aubio(aubio_library_name);
+    static const aubio_functions functions = open_aubio("libaubio.so.5");
     return functions;
 }
 

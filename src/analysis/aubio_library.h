@@ -21,13 +21,8 @@ struct aubio_functions {
     decltype(&::del_fvec) del_fvec;
 };
 
-inline constexpr const char* aubio_library_name = "libaubio.so.5";
-
 // aubio's functions, opened once for the process. A library that cannot be loaded, or lacks one of
 // them, is a yammo_error naming it and the package to install.
 const aubio_functions& aubio();
-
-// The same from the library called `name`, looked up as the dynamic loader looks it up.
-aubio_functions open_aubio(const char* name);
 
 } // namespace yammo
