@@ -6,6 +6,7 @@
 
 #include "analysis/pitch_classes.h"
 #include "audio/output_file.h"
+#include "audio/recording_format.h"
 #include "audio/source.h"
 #include "endless_run.h"
 #include "error.h"
@@ -137,7 +138,7 @@ std::vector<std::string> followed_sentences(const run_request& request) {
 }
 
 void save_output(const run_objects& run, const run_request& request, std::ostream& out) {
-    out << "Saving .wav file..." << std::flush;
+    out << "Saving ." << format_name(request.format) << " file..." << std::flush;
     // The stages every pair passes on its way out, each only when asked for: the words' levels, the
     // room tone in the gaps, then (below) the loudness and its limiter.
     const std::vector<double> level_gains =
@@ -180,7 +181,9 @@ void save_output(const run_objects& run, const run_request& request, std::ostrea
 
 std::int64_t run_job(const run_request& request, std::ostream& out) {
     use_threads(request.jobs);
-    out << "reading in .wav file..." << std::flush;
+    // Named by what the file holds; a stream cannot be told before it is read, and keeps the line it had.
+    const std::string format = recording_format_name(request.input_name);
+    out << "reading in ." << (format.empty() ? "wav" : format) << " file..." << std::flush;
     run_objects run;
     source_info in_file;
     {

@@ -1,12 +1,11 @@
 #include "analysis/fundamental.h"
 
-#include <aubio/aubio.h>
-
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <ostream>
 
+#include "analysis/aubio_library.h"
 #include "audio/sample_rate.h"
 #include "platform/parallel_for.h"
 
@@ -25,10 +24,11 @@ constexpr float voiced_confidence = 0.85F;
 class yin_detector {
   public:
     yin_detector()
-        : pitch(new_aubio_pitch("yinfast", frame_pairs, frame_pairs, SAMPLE_RATE), del_aubio_pitch),
-          in(new_fvec(frame_pairs), del_fvec), out(new_fvec(1), del_fvec) {
-        aubio_pitch_set_unit(pitch.get(), "Hz");
-        aubio_pitch_set_silence(pitch.get(), -70.0F);
+        : lib(aubio()),
+          pitch(lib.new_aubio_pitch("yinfast", frame_pairs, frame_pairs, SAMPLE_RATE), lib.del_aubio_pitch),
+          in(lib.new_fvec(frame_pairs), lib.del_fvec), out(lib.new_fvec(1), lib.del_fvec) {
+        lib.aubio_pitch_set_unit(pitch.get(), "Hz");
+        lib.aubio_pitch_set_silence(pitch.get(), -70.0F);
     }
 
     // The frame's fundamental, or nothing when it is unvoiced.
@@ -40,15 +40,17 @@ class yin_detector {
             // phase.
             in->data[k] = at >= 0 && at < length ? static_cast<smpl_t>(input.getLeft(at)) / 32768.0F : 0.0F;
         }
-        aubio_pitch_do(pitch.get(), in.get(), out.get());
+        lib.aubio_pitch_do(pitch.get(), in.get(), out.get());
         const float f = out->data[0];
-        if (aubio_pitch_get_confidence(pitch.get()) < voiced_confidence || f < lowest_f0 || f > highest_f0) {
+        if (lib.aubio_pitch_get_confidence(pitch.get()) < voiced_confidence || f < lowest_f0 ||
+            f > highest_f0) {
             return std::nullopt;
         }
         return f;
     }
 
   private:
+    const aubio_functions& lib;
     std::unique_ptr<aubio_pitch_t, void (*)(aubio_pitch_t*)> pitch;
     std::unique_ptr<fvec_t, void (*)(fvec_t*)> in;
     std::unique_ptr<fvec_t, void (*)(fvec_t*)> out;
@@ -84,6 +86,7 @@ std::optional<float> fundamental_of(const sample& input, int start, int end) {
 
 void measure_fundamentals(const sample& input, std::vector<werd>& words, std::vector<bool>& voiced,
                           std::ostream& out) {
+    aubio(); // a library that cannot be loaded fails the run here, before any thread is started
     out << "calculating fundamental frequencies of words..." << std::flush;
     // Every word on its own, so the words are shared out among threads, each with a detector of its own;
     // the result is the same however many there are.

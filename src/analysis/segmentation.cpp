@@ -215,9 +215,7 @@ void sort_fast(std::vector<werd>& records) {
         bring_up_to_date(by_length[g], seen_below(g));
         for (const werd& r : by_length[g].members) {
             // Only the stretches move; each place keeps its own frequency and class, as in the exchange.
-            records[at].set_start(r.get_start());
-            records[at].set_end(r.get_end());
-            records[at].set_length(r.get_length());
+            records[at].set_bounds(r.get_start(), r.get_end());
             ++at;
         }
     }

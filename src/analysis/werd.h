@@ -15,9 +15,12 @@ class werd {
     float get_freq() const { return freq; }
     char get_word_class() const { return word_class; }
 
-    void set_start(int v) { start = v; }
-    void set_end(int v) { end = v; }
-    void set_length(int v) { length = v; }
+    // The stretch moves as a whole, so its length always follows its ends.
+    void set_bounds(int new_start, int new_end) {
+        start = new_start;
+        end = new_end;
+        length = new_end - new_start;
+    }
     void set_freq(float v) { freq = v; }
     void set_word_class(char v) { word_class = v; }
 

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "analysis/aubio_library.h"
 #include "analysis/measures.h"
 #include "analysis/recogniser.h"
 #include "cli/front_end.h"
@@ -60,6 +61,9 @@ int run_batch(int argc, const char* const* argv) {
         check_targets(o, output, cuts_only, corpus ? &recordings : nullptr);
         if (o.recognise) {
             check_speech_model(o.model); // a damaged model is found before any recording is read
+        }
+        if (o.pitch == "f0") {
+            aubio(); // and so is a missing library
         }
         const unsigned seed = o.seed ? *o.seed : fresh_seed();
         // An endless run's counter is for whoever watches standard error, wherever the audio goes.

@@ -86,9 +86,7 @@ class splicer {
         }
         const word_edge& e = (*plan.edges)[static_cast<std::size_t>(found - plan.words->begin())];
         werd cut = w;
-        cut.set_start(e.start);
-        cut.set_end(e.end);
-        cut.set_length(e.end - e.start);
+        cut.set_bounds(e.start, e.end);
         return cut;
     }
 

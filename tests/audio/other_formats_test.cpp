@@ -2,13 +2,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include "support/recordings.h"
 #include "support/run_program.h"
@@ -434,6 +437,61 @@ TEST_F(OtherFormats, TheOutputAndTheCutsTakeTheRateAndChannelsAskedFor) {
         bad.err.starts_with("yammo: --rate: Opus is made at 8000, 12000, 16000, 24000 or 48000 Hz, not "
                             "22050\n"))
         << bad.err;
+}
+
+// The transcript names the format each recording turned out to be and the one written; a WAV's lines
+// are the ones the dialogue has always printed. A stream is not known before it is read.
+TEST_F(OtherFormats, TheProgressLinesNameTheFormatsReadAndWritten) {
+    const struct {
+        const char* name;
+        int format;
+        int rate;
+    } inputs[] = {
+        {"tones.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100},
+        {"tones.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100},
+        {"tones.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000},
+        {"tones.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100},
+        {"tones.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100},
+        {"flac-named.wav", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100},
+    };
+    for (const auto& in : inputs) {
+        ASSERT_TRUE(write_with_libsndfile(dir.file(in.name), recording, in.format, in.rate)) << in.name;
+    }
+    const auto from_file = [this](const std::string& name) {
+        return [path = dir.file(name)] {
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            ::dup2(fd, 0);
+        };
+    };
+    const struct {
+        std::string input;
+        std::string output;
+        std::string read;
+        std::string saved;
+        std::function<void()> in_child;
+        std::string piped;
+    } cases[] = {
+        {"tones.wav", "out.wav", "wav", "wav", {}, ""},
+        {"tones.flac", "out.mp3", "flac", "mp3", {}, ""},
+        {"tones.ogg", "out.opus", "ogg", "opus", {}, ""},
+        {"tones.opus", "out.ogg", "opus", "ogg", {}, ""},
+        {"tones.mp3", "out.flac", "mp3", "flac", {}, ""},
+        {"tones.aiff", "out.aiff", "aiff", "aiff", {}, ""},
+        {"flac-named.wav", "out.wav", "flac", "wav", {}, ""},
+        {"-", "out.flac", "mp3", "flac", from_file("tones.mp3"), ""},           // standard input from a file
+        {"-", "out.mp3", "wav", "mp3", {}, read_bytes(dir.file("tones.flac"))}, // from a pipe
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input + " to " + c.output);
+        const auto r =
+            run_yammo(dir.path(), c.piped, {"-s", "3", "-t", "auto", "-o", c.output, c.input}, c.in_child);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out.starts_with("reading in ." + c.read + " file...done.\n")) << r.out;
+        EXPECT_NE(r.out.find("\nSaving ." + c.saved + " file...done.\nwrote " + c.output + ": "),
+                  std::string::npos)
+            << r.out;
+        std::filesystem::remove(dir.file(c.output));
+    }
 }
 
 } // namespace

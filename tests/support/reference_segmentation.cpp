@@ -28,13 +28,8 @@ class copying_window {
 void exchange_stretches(werd& a, werd& b) {
     const int start = a.get_start();
     const int end = a.get_end();
-    const int length = a.get_length();
-    a.set_start(b.get_start());
-    a.set_end(b.get_end());
-    a.set_length(b.get_length());
-    b.set_start(start);
-    b.set_end(end);
-    b.set_length(length);
+    a.set_bounds(b.get_start(), b.get_end());
+    b.set_bounds(start, end);
 }
 
 } // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <aubio/aubio.h>
+
+namespace yammo {
+
+// The few functions of aubio that the F0 measure calls, from a library opened only when a run measures
+// F0: aubio brings FFmpeg's libraries and theirs, well over a hundred, which every other run would load
+// at its start for nothing.
+//
+//     const aubio_functions& a = aubio();   // the first call opens the library, or throws
+//     a.new_fvec(2048);
+struct aubio_functions {
+    decltype(&::new_aubio_pitch) new_aubio_pitch;
+    decltype(&::del_aubio_pitch) del_aubio_pitch;
+    decltype(&::aubio_pitch_set_unit) aubio_pitch_set_unit;
+    decltype(&::aubio_pitch_set_silence) aubio_pitch_set_silence;
+    decltype(&::aubio_pitch_do) aubio_pitch_do;
+    decltype(&::aubio_pitch_get_confidence) aubio_pitch_get_confidence;
+    decltype(&::new_fvec) new_fvec;
+    decltype(&::del_fvec) del_fvec;
+};
+
+// aubio's functions, opened once for the process. A library that cannot be loaded, or lacks one of
+// them, is a yammo_error naming it and the package to install.
+const aubio_functions& aubio();
+
+} // namespace yammo
