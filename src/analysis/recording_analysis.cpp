@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/room_tone.h"
 #include "audio/sample_rate.h"
 
 namespace yammo {
@@ -98,28 +99,33 @@ bool printable(const std::string& s, std::string_view allowed) {
     });
 }
 
-// Stretches of the recording, [start, end] with both pairs in it, in time order and apart.
-std::vector<werd> stretches(const json& value, const std::string& what, int pairs, bool with_frequency) {
-    std::vector<werd> found;
-    int previous_end = -1;
+// Stretches of the recording, [start, end] with both pairs in it, in time order and apart; a word's
+// third item is its frequency, into `freqs`.
+std::vector<analysed_stretch> stretches(const json& value, const std::string& what, std::int64_t pairs,
+                                        std::vector<float>* freqs) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    std::vector<analysed_stretch> found;
+    std::int64_t previous_end = -1;
     for (const json& s : list(value, what + "s")) {
         const std::string which = what + " " + std::to_string(found.size());
-        list(s, which, with_frequency ? 3 : 2);
-        const int start = whole_int(s[0], which + "'s start", 0, std::numeric_limits<int>::max());
-        const int end = whole_int(s[1], which + "'s end", 0, std::numeric_limits<int>::max());
-        // Far above any pitch either measure gives; a float takes it.
-        const double freq = with_frequency ? real(s[2], which + "'s frequency", 0, 1e6) : 0;
-        if (end < start) {
+        list(s, which, freqs ? 3 : 2);
+        const analysed_stretch stretch{whole(s[0], which + "'s start", 0, most),
+                                       whole(s[1], which + "'s end", 0, most)};
+        if (freqs) {
+            // Far above any pitch either measure gives; a float takes it.
+            freqs->push_back(static_cast<float>(real(s[2], which + "'s frequency", 0, 1e6)));
+        }
+        if (stretch.end < stretch.start) {
             throw analysis_damaged(which + " ends before it starts");
         }
-        if (end >= pairs) {
+        if (stretch.end >= pairs) {
             throw analysis_damaged(which + " lies past the recording's end");
         }
-        if (start <= previous_end) {
+        if (stretch.start <= previous_end) {
             throw analysis_damaged(which + " overlaps the one before it, or comes before it");
         }
-        previous_end = end;
-        found.emplace_back(start, end, static_cast<float>(freq));
+        previous_end = stretch.end;
+        found.push_back(stretch);
     }
     return found;
 }
@@ -132,21 +138,32 @@ const json& per_word(const json& value, const std::string& what, bool given, std
     }
     return value;
 }
+
+// The part `part` gives of each word that has it; an analysis sets a part for every word or for none.
+template <typename Part> json per_word_list(const std::vector<analysed_word>& words, const Part& part) {
+    json list = json::array();
+    for (const analysed_word& w : words) {
+        if (const auto& p = part(w)) {
+            list.push_back(*p);
+        }
+    }
+    return list;
+}
+
 } // namespace
 
 json analysis_json(const recording_analysis& in) {
     json words = json::array();
-    for (const werd& w : in.words) {
-        words.push_back({w.get_start(), w.get_end(), w.get_freq()});
+    for (const analysed_word& w : in.words) {
+        words.push_back({w.start, w.end, w.freq});
     }
     json pauses = json::array();
-    for (const werd& p : in.pauses) {
-        pauses.push_back({p.get_start(), p.get_end()});
+    for (const analysed_stretch& p : in.pauses) {
+        pauses.push_back({p.start, p.end});
     }
-    json edges = json::array();
-    for (const word_edge& e : in.edges) {
-        edges.push_back({e.start, e.end});
-    }
+    const auto cut = [](const analysed_word& w) {
+        return w.cut ? std::optional(json{w.cut->start, w.cut->end}) : std::nullopt;
+    };
     const findings& f = in.found;
     return {
         {"sample_rate", in.file_sample_rate},
@@ -154,10 +171,11 @@ json analysis_json(const recording_analysis& in) {
         {"pairs", in.pairs},
         {"words", words},
         {"pauses", pauses},
-        {"edges", edges},
-        {"voiced", in.voiced},
-        {"texts", in.word_texts},
-        {"room_tone", {in.tone.start, in.tone.length}},
+        {"edges", per_word_list(in.words, cut)},
+        {"voiced", per_word_list(in.words, [](const analysed_word& w) { return w.voiced; })},
+        {"texts", per_word_list(in.words, [](const analysed_word& w) { return w.text; })},
+        {"confidences", per_word_list(in.words, [](const analysed_word& w) { return w.confidence; })},
+        {"room_tone", in.tone ? json{in.tone->start, in.tone->end - in.tone->start + 1} : json{0, 0}},
         {"found",
          {{"mean_word_s", f.mean_word_seconds},
           {"mean_pause_s", f.mean_pause_seconds},
@@ -178,61 +196,81 @@ recording_analysis analysis_from_json(const json& a, const analysis_settings& se
     in.file_sample_rate = whole_int(field(a, "sample_rate"), "sample_rate", 1, most);
     in.file_channels = whole_int(field(a, "channels"), "channels", 1, 65535); // a WAV header's most
     const double by_size = static_cast<double>(recording_bytes) * most_pairs_per_byte;
+    // No longer recording is held: a corpus counts its pairs in 32 bits.
     in.pairs =
-        whole_int(field(a, "pairs"), "pairs", 0, static_cast<std::int64_t>(std::min<double>(most, by_size)));
+        whole(field(a, "pairs"), "pairs", 0, static_cast<std::int64_t>(std::min<double>(most, by_size)));
     if (declared) {
         if (in.file_sample_rate != declared->sample_rate || in.file_channels != declared->channels) {
             throw analysis_damaged("sample_rate or channels is not the recording's");
         }
-        if (std::abs(in.pairs - declared->pairs) >
+        if (std::abs(static_cast<double>(in.pairs) - declared->pairs) >
             declared->pairs * declared_length_slack + declared_length_slack_pairs) {
             throw analysis_damaged("pairs is not the recording's length");
         }
     }
-    in.words = stretches(field(a, "words"), "word", in.pairs, true);
-    in.pauses = stretches(field(a, "pauses"), "pause", in.pairs, false);
+    std::vector<float> freqs;
+    for (const analysed_stretch& w : stretches(field(a, "words"), "word", in.pairs, &freqs)) {
+        analysed_word& word = in.words.emplace_back();
+        word.start = w.start;
+        word.end = w.end;
+        word.freq = freqs[in.words.size() - 1];
+    }
+    in.pauses = stretches(field(a, "pauses"), "pause", in.pairs, nullptr);
 
     const json& edges = per_word(field(a, "edges"), "edges", settings.edges.any(), in.words.size(),
                                  "without --pad and --edges");
     for (std::size_t k = 0; k < edges.size(); ++k) {
         const std::string which = "edge " + std::to_string(k);
         list(edges[k], which, 2);
-        const word_edge e{whole_int(edges[k][0], which + "'s start", 0, most),
-                          whole_int(edges[k][1], which + "'s end", 0, most)};
-        const werd& w = in.words[k];
-        if (e.start > w.get_start() || e.end < w.get_end() || e.end >= in.pairs ||
-            (k > 0 && e.start <= in.edges.back().end)) {
+        const analysed_stretch e{whole(edges[k][0], which + "'s start", 0, most),
+                                 whole(edges[k][1], which + "'s end", 0, most)};
+        const analysed_word& w = in.words[k];
+        if (e.start > w.start || e.end < w.end || e.end >= in.pairs ||
+            (k > 0 && e.start <= in.words[k - 1].cut->end)) {
             throw analysis_damaged(which + " does not hold its word alone within the recording");
         }
-        in.edges.push_back(e);
+        in.words[k].cut = e;
     }
-    for (const json& v : per_word(field(a, "voiced"), "voiced", settings.pitch == pitch_measure::f0,
-                                  in.words.size(), "without --pitch f0")) {
-        in.voiced.push_back(truth(v, "voiced"));
+    const json& voiced = per_word(field(a, "voiced"), "voiced", settings.pitch == pitch_measure::f0,
+                                  in.words.size(), "without --pitch f0");
+    for (std::size_t k = 0; k < voiced.size(); ++k) {
+        in.words[k].voiced = truth(voiced[k], "voiced");
     }
-    for (const json& t :
-         per_word(field(a, "texts"), "texts", settings.recognise, in.words.size(), "without --recognise")) {
-        in.word_texts.push_back(text(t, "a text"));
-        if (!printable(in.word_texts.back(), "")) {
+    const json& texts =
+        per_word(field(a, "texts"), "texts", settings.recognise, in.words.size(), "without --recognise");
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        in.words[k].text = text(texts[k], "a text");
+        if (!printable(*in.words[k].text, "")) {
             throw analysis_damaged(
                 "a text holds a control character"); // it would break a transcript's or a label's line
         }
     }
+    // No recogniser yammo runs says how sure it is, so a recognised analysis may have none.
+    const json& confidences = field(a, "confidences");
+    if (!confidences.is_array() || !confidences.empty()) {
+        per_word(confidences, "confidences", settings.recognise, in.words.size(), "without --recognise");
+    }
+    for (std::size_t k = 0; k < confidences.size(); ++k) {
+        in.words[k].confidence = real(confidences[k], "a confidence", 0, 1);
+    }
 
     const json& tone = list(field(a, "room_tone"), "room_tone", 2);
-    in.tone = {whole_int(tone[0], "room_tone's start", 0, most),
-               whole_int(tone[1], "room_tone's length", 0, most)};
-    const bool no_tone = in.tone.start == 0 && in.tone.length == 0;
-    if (settings.room_tone ? !no_tone && (in.tone.length != room_tone_pairs ||
-                                          std::int64_t{in.tone.start} + in.tone.length > in.pairs)
-                           : !no_tone) {
+    const std::int64_t tone_start = whole(tone[0], "room_tone's start", 0, most);
+    const std::int64_t tone_length = whole(tone[1], "room_tone's length", 0, most);
+    const bool no_tone = tone_start == 0 && tone_length == 0;
+    if (settings.room_tone
+            ? !no_tone && (tone_length != room_tone_pairs || tone_start + tone_length > in.pairs)
+            : !no_tone) {
         throw analysis_damaged(settings.room_tone ? "its room tone lies outside the recording"
                                                   : "room_tone is given without --room-tone");
+    }
+    if (!no_tone) {
+        in.tone = analysed_stretch{tone_start, tone_start + tone_length - 1};
     }
 
     const json& f = field(a, "found");
     findings& found = in.found;
-    found.pairs = in.pairs;
+    found.pairs = static_cast<int>(in.pairs);
     found.words = in.words.size();
     found.pauses = in.pauses.size();
     const double seconds = seconds_of(in.pairs);

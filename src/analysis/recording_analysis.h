@@ -10,31 +10,45 @@
 
 #include "analysis/analysis_settings.h"
 #include "analysis/findings.h"
-#include "analysis/room_tone.h"
-#include "analysis/werd.h"
-#include "analysis/word_edges.h"
 
 namespace yammo {
 
+// A stretch of a recording, [start, end], both pairs in it.
+struct analysed_stretch {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    bool operator==(const analysed_stretch&) const = default;
+};
+
+// A word as its recording's analysis found it. The parts a run's settings do not ask for are unset, and
+// in one analysis a part is set for every word or for none.
+struct analysed_word {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    float freq = 0;                      // its pitch, by the measure the settings name
+    char word_class = ' ';               // unset: a corpus gives the classes over all its recordings
+    std::optional<analysed_stretch> cut; // where it is cut, when the settings widen the words
+    std::optional<bool> voiced;          // by F0: whether it had a voiced frame
+    std::optional<std::string> text;     // by the recogniser
+    std::optional<double> confidence;    // by a recogniser that says how sure it is, from 0 to 1
+};
+
 // One recording's analysis, without its audio: what a corpus draws on, what the index keeps and what a
-// front end is handed. Its JSON has one schema for all three (the manual gives it):
+// front end is handed. Its JSON has one schema for all three (the manual gives it; the classes are not in
+// it, since a corpus gives them):
 //
 //     const nlohmann::json kept = analysis_json(analysis);
 //     recording_analysis back = analysis_from_json(kept, settings, bytes, declared); // or analysis_damaged
 //
-// Positions count pairs at 44100 from the recording's own start; a word, pause or edge holds both its
-// first and its last pair.
+// Positions count pairs at 44100 from the recording's own start.
 struct recording_analysis {
     int file_sample_rate = 0; // the file's own, before any resampling
     int file_channels = 0;
-    int pairs = 0;
-    std::vector<werd> words;      // in time order, with their frequencies; the corpus gives the classes
-    std::vector<werd> pauses;     // in time order
-    std::vector<word_edge> edges; // where each word is cut, when widened; empty: at its record
-    std::vector<bool> voiced;     // by F0 only: whether each word had a voiced frame
-    std::vector<std::string> word_texts; // by the recogniser only
-    room_tone tone;                      // found only when gaps are to be filled with it
-    findings found;
+    std::int64_t pairs = 0;
+    std::vector<analysed_word> words;     // in time order
+    std::vector<analysed_stretch> pauses; // in time order
+    std::optional<analysed_stretch> tone; // the room's own sound, when asked for and the recording has it
+    findings found;                       // its figures, levels among them
     std::string warnings; // what reading and analysing it warned of, lines ready for standard error
 };
 

@@ -239,11 +239,10 @@ std::optional<analysed_input> analysis_index::look_up(const std::string& name, c
         return std::nullopt;
     }
     try {
-        analysed_input in;
-        static_cast<recording_analysis&>(in) =
-            analysis_from_json(member("analysis") != entry.end() ? *member("analysis") : json(), request,
-                               state.size, declared_by_header(name));
-        in.name = name;
+        analysed_input in =
+            input_of(analysis_from_json(member("analysis") != entry.end() ? *member("analysis") : json(),
+                                        request, state.size, declared_by_header(name)),
+                     name);
         in.found.pauses_asked = request.use_pauses;
         return in;
     } catch (const analysis_damaged& e) {
@@ -261,7 +260,7 @@ bool analysis_index::keep(const analysed_input& input, const run_request& reques
                         {"version", version},
                         {"recording", key_of(before)},
                         {"analysis_settings", settings_json(request)},
-                        {"analysis", analysis_json(input)}};
+                        {"analysis", analysis_json(analysis_of(input))}};
     place_file_anew(entry_path(input.name), entry.dump() + "\n");
     return true;
 }

@@ -2,10 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "analysis/recording_analysis.h"
+#include "analysis/room_tone.h"
 
 using namespace yammo;
 
@@ -13,18 +17,29 @@ namespace {
 
 using json = nlohmann::json;
 
-// An analysis with every part a run can leave in one: edges, voicing, texts and a room tone.
+// A word with every part a run can leave in one.
+analysed_word word(std::int64_t start, std::int64_t end, float freq, analysed_stretch cut, bool voiced,
+                   std::string text, double confidence) {
+    analysed_word w;
+    w.start = start;
+    w.end = end;
+    w.freq = freq;
+    w.cut = cut;
+    w.voiced = voiced;
+    w.text = std::move(text);
+    w.confidence = confidence;
+    return w;
+}
+
 recording_analysis every_part() {
     recording_analysis a;
     a.file_sample_rate = 48000;
     a.file_channels = 1;
     a.pairs = 100000;
-    a.words = {{1000, 5000, 180.5F}, {9000, 20000, 95.25F}};
-    a.pauses = {{5001, 8999, 0}, {20001, 40000, 0}};
-    a.edges = {{900, 5200}, {8000, 21000}};
-    a.voiced = {true, false};
-    a.word_texts = {"hello", "world"};
-    a.tone = {50000, room_tone_pairs};
+    a.words = {word(1000, 5000, 180.5F, {900, 5200}, true, "hello", 0.75),
+               word(9000, 20000, 95.25F, {8000, 21000}, false, "world", 0.5)};
+    a.pauses = {{5001, 8999}, {20001, 40000}};
+    a.tone = analysed_stretch{50000, 50000 + room_tone_pairs - 1};
     a.found.mean_word_seconds = 0.17;
     a.found.mean_pause_seconds = 0.27;
     a.found.longest_word_seconds = 0.25;
@@ -59,20 +74,17 @@ TEST(RecordingAnalysis, ReadsBackFromItsJsonAsItWasWritten) {
     EXPECT_EQ(b.pairs, a.pairs);
     ASSERT_EQ(b.words.size(), a.words.size());
     for (std::size_t k = 0; k < a.words.size(); ++k) {
-        EXPECT_EQ(b.words[k].get_start(), a.words[k].get_start());
-        EXPECT_EQ(b.words[k].get_end(), a.words[k].get_end());
-        EXPECT_EQ(b.words[k].get_length(), a.words[k].get_length());
-        EXPECT_EQ(b.words[k].get_freq(), a.words[k].get_freq());
-        EXPECT_EQ(b.edges[k].start, a.edges[k].start);
-        EXPECT_EQ(b.edges[k].end, a.edges[k].end);
+        EXPECT_EQ(b.words[k].start, a.words[k].start);
+        EXPECT_EQ(b.words[k].end, a.words[k].end);
+        EXPECT_EQ(b.words[k].freq, a.words[k].freq);
+        EXPECT_EQ(b.words[k].cut, a.words[k].cut);
+        EXPECT_EQ(b.words[k].voiced, a.words[k].voiced);
+        EXPECT_EQ(b.words[k].text, a.words[k].text);
+        EXPECT_EQ(b.words[k].confidence, a.words[k].confidence);
+        EXPECT_EQ(b.words[k].word_class, ' '); // the corpus's to give
     }
-    ASSERT_EQ(b.pauses.size(), a.pauses.size());
-    EXPECT_EQ(b.pauses[1].get_start(), a.pauses[1].get_start());
-    EXPECT_EQ(b.pauses[1].get_end(), a.pauses[1].get_end());
-    EXPECT_EQ(b.voiced, a.voiced);
-    EXPECT_EQ(b.word_texts, a.word_texts);
-    EXPECT_EQ(b.tone.start, a.tone.start);
-    EXPECT_EQ(b.tone.length, a.tone.length);
+    EXPECT_EQ(b.pauses, a.pauses);
+    EXPECT_EQ(b.tone, a.tone);
     EXPECT_EQ(b.found.mean_word_seconds, a.found.mean_word_seconds);
     EXPECT_EQ(b.found.mean_pause_seconds, a.found.mean_pause_seconds);
     EXPECT_EQ(b.found.longest_word_seconds, a.found.longest_word_seconds);
@@ -115,6 +127,39 @@ TEST(RecordingAnalysis, APartTheSettingsDoNotMakeIsRefused) {
         c.change(settings);
         try {
             analysis_from_json(text, settings, 1'000'000, std::nullopt);
+            ADD_FAILURE() << "taken";
+        } catch (const analysis_damaged& e) {
+            EXPECT_EQ(std::string(e.what()), c.why);
+        }
+    }
+}
+
+TEST(RecordingAnalysis, ConfidencesAreOnePerWordOrNoneAndOnlyFromTheRecogniser) {
+    const analysis_settings recognised = giving_every_part();
+    json none = analysis_json(every_part());
+    none["confidences"] = json::array();
+    EXPECT_FALSE(analysis_from_json(none, recognised, 1'000'000, std::nullopt).words[0].confidence);
+    const struct {
+        json confidences;
+        bool recognise;
+        std::string why;
+    } cases[] = {
+        {{0.5}, true, "confidences are not one for each word"},
+        {{0.5, 1.5}, true, "a confidence is not a number in its range"},
+        {nullptr, true, "confidences are not one for each word"},
+        {{0.5, 0.5}, false, "confidences are given without --recognise"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.confidences.dump());
+        json value = analysis_json(every_part());
+        value["confidences"] = c.confidences;
+        analysis_settings settings = recognised;
+        settings.recognise = c.recognise;
+        if (!c.recognise) {
+            value["texts"] = json::array();
+        }
+        try {
+            analysis_from_json(value, settings, 1'000'000, std::nullopt);
             ADD_FAILURE() << "taken";
         } catch (const analysis_damaged& e) {
             EXPECT_EQ(std::string(e.what()), c.why);
