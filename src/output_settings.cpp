@@ -1,6 +1,8 @@
 #include "output_settings.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace yammo {
 
@@ -26,6 +28,22 @@ std::string problem_of(const output_settings& o, const render_settings& render) 
     }
     if (o.format == output_format::aiff) {
         return "--endless writes WAV, FLAC, Ogg, Opus or MP3, which play as they arrive; AIFF does not";
+    }
+    return "";
+}
+
+std::string rate_problem(const output_settings& o) {
+    for (const output_format format : {o.format, o.split_format}) {
+        const std::vector<int> rates = rates_taken(format);
+        if (rates.empty() || std::find(rates.begin(), rates.end(), o.shape.rate) != rates.end()) {
+            continue;
+        }
+        std::string listed;
+        for (std::size_t k = 0; k < rates.size(); ++k) {
+            listed += (k == 0 ? "" : k + 1 == rates.size() ? " or " : ", ") + std::to_string(rates[k]);
+        }
+        const std::string name = format == output_format::mp3 ? "MP3" : "Opus";
+        return "--rate: " + name + " is made at " + listed + " Hz, not " + std::to_string(o.shape.rate);
     }
     return "";
 }

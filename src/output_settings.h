@@ -30,4 +30,8 @@ struct output_settings {
 // whole of it: not the records that list its pieces, not a loudness measured over it.
 std::string problem_of(const output_settings& o, const render_settings& render);
 
+// Why the output's rate, asked for, cannot be encoded in the output's format or the cuts'; empty when it
+// can. Only a rate that was asked for is checked: the default leaves a format its own (Opus's 48000).
+std::string rate_problem(const output_settings& o);
+
 } // namespace yammo

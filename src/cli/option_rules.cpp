@@ -70,26 +70,12 @@ std::string word_lengths_clash(const batch_options& o) {
     return problem_of(analysis_settings_of(o));
 }
 
+std::string order_not_taken(const batch_options& o) {
+    return problem_of(generation_settings_of(o, 0));
+}
+
 std::string rate_not_encoded(const batch_options& o) {
-    if (!o.rate) {
-        return "";
-    }
-    // The output's format and the cuts', which follow --format.
-    const std::optional<output_format> formats[] = {format_for(output_name(o), format_named(o.format)),
-                                                    format_named(o.format)};
-    for (const std::optional<output_format>& format : formats) {
-        const std::vector<int> rates = format ? rates_taken(*format) : std::vector<int>{};
-        if (rates.empty() || std::find(rates.begin(), rates.end(), *o.rate) != rates.end()) {
-            continue;
-        }
-        std::string listed;
-        for (std::size_t k = 0; k < rates.size(); ++k) {
-            listed += (k == 0 ? "" : k + 1 == rates.size() ? " or " : ", ") + std::to_string(rates[k]);
-        }
-        const std::string name = *format == output_format::mp3 ? "MP3" : "Opus";
-        return "--rate: " + name + " is made at " + listed + " Hz, not " + std::to_string(*o.rate);
-    }
-    return "";
+    return o.rate ? rate_problem(output_settings_of(o, output_name(o))) : "";
 }
 
 } // namespace yammo

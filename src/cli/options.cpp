@@ -385,10 +385,8 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         }
         if (order->count() == 0) {
             o.order = default_word_order;
-        } else if (o.order > highest_word_order) {
-            return usage_error(err, "--order is a whole number from " + std::to_string(lowest_word_order) +
-                                        " to " + std::to_string(highest_word_order) +
-                                        " with --grammar words, not " + std::to_string(o.order));
+        } else if (const std::string reason = order_not_taken(o); !reason.empty()) {
+            return usage_error(err, reason);
         }
     }
     std::string why;
