@@ -35,6 +35,24 @@ int shortest_word_ms(const analysis_settings& s) {
 }
 
 std::string problem_of(const analysis_settings& s) {
+    if (!s.threshold.automatic && (s.threshold.bound < 1 || s.threshold.bound > highest_threshold)) {
+        return "a threshold is auto or a whole number from 1 to " + std::to_string(highest_threshold) +
+               ", not " + std::to_string(s.threshold.bound);
+    }
+    if (s.min_word_ms && (*s.min_word_ms < shortest_min_word_ms || *s.min_word_ms > longest_min_word_ms)) {
+        return "--min-word: a shortest word is a whole number of milliseconds from " +
+               std::to_string(shortest_min_word_ms) + " to " + std::to_string(longest_min_word_ms) +
+               ", not " + std::to_string(*s.min_word_ms);
+    }
+    if (s.max_word_ms && *s.max_word_ms != 0 &&
+        (*s.max_word_ms < shortest_max_word_ms || *s.max_word_ms > longest_max_word_ms)) {
+        return "--max-word: a longest word is a whole number of milliseconds from " +
+               std::to_string(shortest_max_word_ms) + " to " + std::to_string(longest_max_word_ms) +
+               " (or 0, never), not " + std::to_string(*s.max_word_ms);
+    }
+    if (s.edges.pad_pairs < 0) {
+        return "--pad: a pad cannot be negative: " + std::to_string(s.edges.pad_pairs) + " pairs";
+    }
     if (s.max_word_ms.value_or(0) == 0) {
         return "";
     }

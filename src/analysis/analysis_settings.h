@@ -26,10 +26,19 @@ struct analysis_settings {
     bool room_tone = false; // the room's own sound found, to fill gaps of digital silence with
 };
 
+// The word lengths the settings take, in milliseconds (a longest word of 0 is never split), and the
+// fixed thresholds: 1 to the loudest value.
+constexpr int shortest_min_word_ms = 10;
+constexpr int longest_min_word_ms = 5000;
+constexpr int shortest_max_word_ms = 100;
+constexpr int longest_max_word_ms = 60000;
+constexpr int highest_threshold = 32767;
+
 // The shortest word kept with these settings, in milliseconds: --min-word's, or the threshold's default.
 int shortest_word_ms(const analysis_settings& s);
 
-// Why the settings cannot go together, in the words of the options that set them; empty when they can.
+// Why the settings cannot be used, out of range or not together, in the words of the options that set
+// them; empty when they can.
 std::string problem_of(const analysis_settings& s);
 
 // Every field of the settings, by name, nested ones as objects: what an analysis made with them is known
