@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_settings.h"
 #include "analysis/fundamental.h"
 #include "analysis/levels.h"
 #include "analysis/measures.h"
@@ -21,9 +22,12 @@
 #include "audio/sample_rate.h"
 #include "audio/wav_writer.h"
 #include "findings.h"
+#include "output_settings.h"
 #include "synthesis/generation.h"
+#include "synthesis/generation_settings.h"
 #include "synthesis/grammar.h"
 #include "synthesis/loudness.h"
+#include "synthesis/render_settings.h"
 #include "synthesis/word_chain.h"
 
 namespace yammo {
@@ -54,46 +58,13 @@ struct run_objects {
     word_chain spoken;                   // the chain over those words, for --grammar words
 };
 
-// What the user asked for.
-struct run_request {
+// What the user asked for, in the parts each stage takes (each checked by its own problem_of), and what
+// belongs to the run alone.
+struct run_request : analysis_settings, generation_settings, render_settings, output_settings {
     std::string input_name;
-    std::string output_name; // empty: no output, only the cuts
-    std::int64_t target_pairs = 0;
-    bool use_pauses = false;
-    draw_fn draw;
     bool live_progress = false; // counters for long steps, for a person at a terminal
-    threshold_setting threshold;
-    bool summary = false; // what the analysis found, after it, on the transcript
-    int fade_pairs = 0;   // the fade at both edges of every spliced piece
-    bool exact = false;   // the output exactly target_pairs long
-    output_format format = output_format::wav;
-    output_shape shape;                       // the rate and channels of the output and the cuts
-    std::optional<loudness_setting> loudness; // the output's loudness and peaks set; none: as spliced
-    bool room_tone = false;                   // gaps of digital silence filled with the room's own sound
-    bool level = false;                       // the word pieces evened to their median loudness
-    edge_setting edges;             // how the words are widened where they are cut; the floor is measured
-    std::optional<int> min_word_ms; // words shorter are dropped; unset: the mode's own
-    std::optional<int> max_word_ms; // longer ones are split; unset: the mode's own
-    std::string split_dir;          // every word and pause as a file of its own there; empty: not wanted
-    output_format split_format = output_format::wav; // the cuts', which --format alone sets
-    std::optional<unsigned> seed; // the seed the draws come from, when known, for the records
-    pitch_measure pitch = pitch_measure::zc;
-    class_setting classes;
-    chain_setting chain;
-    std::string follow_name;       // a recording whose class sequence the output follows; empty: none
-    bool recognise = false;        // the words from the speech recogniser, not the silence test
-    std::string model_dir;         // its model; empty: the package's
-    int jobs = 0;                  // the threads the work is shared among; 0: one per core
-    std::optional<int> word_order; // set: sentences walk the recognised words in a chain of this order
-    // Files that describe the run, written after the output; empty: not wanted.
-    std::string json_name;
-    std::string labels_name;
-    std::string output_labels_name;
-    std::string report_name;
-    // Sentences written as they are made, until stopped or target_pairs (INT64_MAX: no end); paced to
-    // the clock when realtime.
-    bool endless = false;
-    bool realtime = false;
+    bool summary = false;       // what the analysis found, after it, on the transcript
+    int jobs = 0;               // the threads the work is shared among; 0: one per core
     // Several recordings: the folder that keeps their analyses, and whether only to fill it.
     std::string index_dir;
     bool index_only = false;

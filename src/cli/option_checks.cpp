@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "analysis/analysis_settings.h"
+
 namespace yammo {
 
 CLI::Validator milliseconds_check(const std::string& what, int most) {
@@ -84,8 +86,9 @@ std::string read_threshold(const std::string& value, threshold_setting& setting)
         setting = {true, default_amplitude_bound};
         return "";
     }
-    if (!all_digits(value, 5) || std::stoi(value) < 1 || std::stoi(value) > 32767) {
-        return "a threshold is auto or a whole number from 1 to 32767, not " + value;
+    if (!all_digits(value, 5) || std::stoi(value) < 1 || std::stoi(value) > highest_threshold) {
+        return "a threshold is auto or a whole number from 1 to " + std::to_string(highest_threshold) +
+               ", not " + value;
     }
     setting = {false, std::stoi(value)};
     return "";

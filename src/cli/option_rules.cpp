@@ -6,8 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/adaptive_segmentation.h"
-#include "analysis/segmentation.h"
+#include "cli/run_request_of.h"
 
 namespace yammo {
 
@@ -24,28 +23,7 @@ std::string too_long_for_the_format(const batch_options& o) {
 }
 
 std::string not_endless(const batch_options& o) {
-    if (o.realtime && !o.endless) {
-        return "--realtime paces an --endless output; add --endless (with -s for a length)";
-    }
-    if (!o.endless) {
-        return "";
-    }
-    const std::pair<const char*, bool> whole_output[] = {{"--json", !o.json.empty()},
-                                                         {"--labels", !o.labels.empty()},
-                                                         {"--output-labels", !o.output_labels.empty()},
-                                                         {"--report", !o.report.empty()},
-                                                         {"--loudness", o.loudness.has_value()},
-                                                         {"--true-peak", o.true_peak.has_value()},
-                                                         {"--level", o.level}};
-    for (const auto& [name, given] : whole_output) {
-        if (given) {
-            return std::string(name) + " needs the whole output, and an --endless one has no end";
-        }
-    }
-    if (format_for(output_name(o), format_named(o.format)) == output_format::aiff) {
-        return "--endless writes WAV, FLAC, Ogg, Opus or MP3, which play as they arrive; AIFF does not";
-    }
-    return "";
+    return problem_of(output_settings_of(o, output_name(o)), render_settings_of(o));
 }
 
 std::string not_a_corpus(const batch_options& o) {
@@ -89,44 +67,15 @@ std::string not_a_corpus(const batch_options& o) {
 }
 
 std::string word_lengths_clash(const batch_options& o) {
-    if (o.max_word_ms.value_or(0) == 0) {
-        return "";
-    }
-    const bool automatic = o.threshold && o.threshold->automatic;
-    const int fixed_min_word_ms = static_cast<int>(std::lround(min_word_seconds * 1000));
-    const int shortest = o.min_word_ms.value_or(automatic ? auto_min_word_ms : fixed_min_word_ms);
-    if (*o.max_word_ms >= shortest) {
-        return "";
-    }
-    const std::string whose = o.min_word_ms ? "--min-word"
-                              : automatic   ? "the default with -t auto"
-                                            : "the default with a fixed threshold";
-    return "--max-word " + std::to_string(*o.max_word_ms) + " is shorter than the shortest word, " +
-           std::to_string(shortest) + " ms (" + whose +
-           "): no word can be split below it; give a --max-word of at least " + std::to_string(shortest) +
-           " or a lower --min-word";
+    return problem_of(analysis_settings_of(o));
+}
+
+std::string order_not_taken(const batch_options& o) {
+    return problem_of(generation_settings_of(o, 0));
 }
 
 std::string rate_not_encoded(const batch_options& o) {
-    if (!o.rate) {
-        return "";
-    }
-    // The output's format and the cuts', which follow --format.
-    const std::optional<output_format> formats[] = {format_for(output_name(o), format_named(o.format)),
-                                                    format_named(o.format)};
-    for (const std::optional<output_format>& format : formats) {
-        const std::vector<int> rates = format ? rates_taken(*format) : std::vector<int>{};
-        if (rates.empty() || std::find(rates.begin(), rates.end(), *o.rate) != rates.end()) {
-            continue;
-        }
-        std::string listed;
-        for (std::size_t k = 0; k < rates.size(); ++k) {
-            listed += (k == 0 ? "" : k + 1 == rates.size() ? " or " : ", ") + std::to_string(rates[k]);
-        }
-        const std::string name = *format == output_format::mp3 ? "MP3" : "Opus";
-        return "--rate: " + name + " is made at " + listed + " Hz, not " + std::to_string(*o.rate);
-    }
-    return "";
+    return o.rate ? rate_problem(output_settings_of(o, output_name(o))) : "";
 }
 
 } // namespace yammo

@@ -23,6 +23,10 @@ std::string not_a_corpus(const batch_options& o);
 // the threshold, since a word is split only into parts no shorter than that.
 std::string word_lengths_clash(const batch_options& o);
 
+// Why the classes or the grammar's order cannot be walked: --order past the words' chain's longest with
+// --grammar words.
+std::string order_not_taken(const batch_options& o);
+
 // Why --rate cannot be encoded in the output's format or the cuts'.
 std::string rate_not_encoded(const batch_options& o);
 

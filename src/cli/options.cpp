@@ -275,16 +275,18 @@ void add_grammar_and_word_options(CLI::App& app, batch_options& o) {
         ->type_name("N")
         ->check(whole_number_check("--jobs", 1, 64));
     app.add_option("--min-word", o.min_word_ms,
-                   "drop words shorter than MS milliseconds (10 to 5000; default: " +
-                       std::to_string(std::lround(min_word_seconds * 1000)) + ", with -t auto " +
-                       std::to_string(auto_min_word_ms) + ")")
+                   "drop words shorter than MS milliseconds (" + std::to_string(shortest_min_word_ms) +
+                       " to " + std::to_string(longest_min_word_ms) +
+                       "; default: " + std::to_string(std::lround(min_word_seconds * 1000)) +
+                       ", with -t auto " + std::to_string(auto_min_word_ms) + ")")
         ->type_name("MS")
-        ->check(word_length_check("a shortest word", 10, 5000, false));
+        ->check(word_length_check("a shortest word", shortest_min_word_ms, longest_min_word_ms, false));
     app.add_option("--max-word", o.max_word_ms,
-                   "split words longer than MS milliseconds at their quietest moment, between syllables "
-                   "(100 to 60000, and no shorter than the shortest word; 0, the default, never)")
+                   "split words longer than MS milliseconds at their quietest moment, between syllables (" +
+                       std::to_string(shortest_max_word_ms) + " to " + std::to_string(longest_max_word_ms) +
+                       ", and no shorter than the shortest word; 0, the default, never)")
         ->type_name("MS")
-        ->check(word_length_check("a longest word", 100, 60000, true));
+        ->check(word_length_check("a longest word", shortest_max_word_ms, longest_max_word_ms, true));
 }
 
 // The records, the endless stream, the index and the recordings, with the examples after them.
@@ -385,10 +387,8 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
         }
         if (order->count() == 0) {
             o.order = default_word_order;
-        } else if (o.order > highest_word_order) {
-            return usage_error(err, "--order is a whole number from " + std::to_string(lowest_word_order) +
-                                        " to " + std::to_string(highest_word_order) +
-                                        " with --grammar words, not " + std::to_string(o.order));
+        } else if (const std::string reason = order_not_taken(o); !reason.empty()) {
+            return usage_error(err, reason);
         }
     }
     std::string why;

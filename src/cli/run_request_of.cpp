@@ -7,58 +7,83 @@
 
 namespace yammo {
 
-run_request request_of(const batch_options& o, const std::string& output, unsigned seed, bool live_progress) {
-    run_request request;
-    request.input_name = o.input;
-    request.output_name = output;
-    request.target_pairs = o.endless && !o.seconds_given ? INT64_MAX : std::llround(o.seconds * SAMPLE_RATE);
-    request.endless = o.endless;
-    request.realtime = o.realtime;
-    request.use_pauses = o.pauses;
-    request.draw = seeded_draws(seed);
-    request.live_progress = live_progress;
-    request.seed = seed;
-    request.exact = o.exact;
-    request.format = format_for(output, format_named(o.format)).value_or(output_format::wav); // checked
+analysis_settings analysis_settings_of(const batch_options& o) {
+    analysis_settings s;
+    if (o.threshold) {
+        s.threshold = *o.threshold;
+    }
+    s.min_word_ms = o.min_word_ms;
+    s.max_word_ms = o.max_word_ms;
+    s.pitch = o.pitch == "f0" ? pitch_measure::f0 : pitch_measure::zc;
+    s.edges.pad_pairs = pairs_of_ms(o.pad_ms);
+    s.edges.follow_sibilants = o.edges;
+    s.recognise = o.recognise;
+    s.model_dir =
+        o.recognise ? o.model : ""; // unread without the recogniser, so no index is told apart by it
+    s.room_tone = o.room_tone;
+    return s;
+}
+
+generation_settings generation_settings_of(const batch_options& o, unsigned seed) {
+    generation_settings s;
+    s.target_pairs = o.endless && !o.seconds_given ? INT64_MAX : std::llround(o.seconds * SAMPLE_RATE);
+    s.use_pauses = o.pauses;
+    s.draw = seeded_draws(seed);
+    s.seed = seed;
+    s.fade_pairs = pairs_of_ms(o.fade_ms); // whole pairs, within the milliseconds asked
+    s.exact = o.exact;
+    s.classes = {o.classes, band_rule_named(o.bands).value_or(band_rule::equal)};
+    if (o.grammar == "words") {
+        s.word_order = o.order; // the words' chain in place of the classes' memory
+    } else {
+        s.chain = {o.order, o.weighted};
+    }
+    s.follow_name = o.follow;
+    return s;
+}
+
+render_settings render_settings_of(const batch_options& o) {
+    render_settings s;
     if (o.loudness || o.true_peak) {
         loudness_setting loudness;
         loudness.normalise = o.loudness.has_value();
         loudness.lufs = o.loudness.value_or(loudness.lufs);
         loudness.true_peak_db = o.true_peak.value_or(loudness.true_peak_db);
-        request.loudness = loudness;
+        s.loudness = loudness;
     }
-    request.shape = {o.rate.value_or(SAMPLE_RATE), o.channels};
-    request.room_tone = o.room_tone;
-    request.level = o.level;
-    request.fade_pairs = pairs_of_ms(o.fade_ms); // whole pairs, within the milliseconds asked
-    request.split_dir = o.split;
-    request.split_format = format_named(o.format).value_or(output_format::wav);
-    request.edges.pad_pairs = pairs_of_ms(o.pad_ms);
-    request.edges.follow_sibilants = o.edges;
-    request.pitch = o.pitch == "f0" ? pitch_measure::f0 : pitch_measure::zc;
-    request.classes = {o.classes, band_rule_named(o.bands).value_or(band_rule::equal)};
-    request.follow_name = o.follow;
-    request.min_word_ms = o.min_word_ms;
-    request.recognise = o.recognise;
-    request.model_dir = o.model;
+    s.level = o.level;
+    return s;
+}
+
+output_settings output_settings_of(const batch_options& o, const std::string& output) {
+    output_settings s;
+    s.output_name = output;
+    s.format = format_for(output, format_named(o.format)).value_or(output_format::wav); // checked
+    s.shape = {o.rate.value_or(SAMPLE_RATE), o.channels};
+    s.split_dir = o.split;
+    s.split_format = format_named(o.format).value_or(output_format::wav);
+    s.json_name = o.json;
+    s.labels_name = o.labels;
+    s.output_labels_name = o.output_labels;
+    s.report_name = o.report;
+    s.endless = o.endless;
+    s.realtime = o.realtime;
+    return s;
+}
+
+run_request request_of(const batch_options& o, const std::string& output, unsigned seed, bool live_progress) {
+    run_request request;
+    static_cast<analysis_settings&>(request) = analysis_settings_of(o);
+    static_cast<generation_settings&>(request) = generation_settings_of(o, seed);
+    static_cast<render_settings&>(request) = render_settings_of(o);
+    static_cast<output_settings&>(request) = output_settings_of(o, output);
+    request.input_name = o.input;
+    request.live_progress = live_progress;
+    request.summary = o.threshold.has_value();
     request.jobs = o.jobs;
-    if (o.grammar == "words") {
-        request.word_order = o.order; // the words' chain in place of the classes' memory
-    } else {
-        request.chain = {o.order, o.weighted};
-    }
-    request.max_word_ms = o.max_word_ms;
-    request.json_name = o.json;
-    request.labels_name = o.labels;
-    request.output_labels_name = o.output_labels;
-    request.report_name = o.report;
     request.index_dir = o.index;
     request.index_only = o.index_only;
     request.keep_going = o.keep_going;
-    if (o.threshold) {
-        request.threshold = *o.threshold;
-        request.summary = true;
-    }
     return request;
 }
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/recording_analysis.h"
 #include "analysis/room_tone.h"
 #include "analysis/werd.h"
 #include "analysis/word_edges.h"
-#include "findings.h"
 
 namespace yammo {
 
@@ -28,6 +28,11 @@ struct analysed_input {
     findings found;
     std::string warnings; // what reading and analysing it warned of, lines ready for standard error
 };
+
+// The recording's analysis as a value of its own, and back. The value's positions fit the corpus's
+// counts when they lie within a recording the program holds, as analysis_from_json checks.
+recording_analysis analysis_of(const analysed_input& in);
+analysed_input input_of(recording_analysis&& analysis, std::string name);
 
 // Reads the recording `name` and analyses it as a run of its own would, with nothing printed: its
 // warnings are kept in the result. An unreadable recording is a yammo_error naming it.

@@ -13,8 +13,8 @@ struct run_request;
 // A folder that keeps each recording's analysis, so that a corpus is analysed once and a later run
 // analyses only what is new or changed. One file per recording, named by its absolute path's hash;
 // its format is in the manual. An entry is trusted only when it is a plain file that reads back whole,
-// has this version, its recording's path, size and modification time and the options that shape an
-// analysis are those of now, and every field is of its kind, in its range and consistent with the rest:
+// has this version, its recording's path, size and modification time and the analysis settings are
+// those of now, and every field is of its kind, in its range and consistent with the rest:
 // the folder may be shared, and anyone may have put anything there.
 //
 //     analysis_index index(folder);
@@ -35,7 +35,7 @@ recording_state recording_state_of(const std::string& name);
 
 class analysis_index {
   public:
-    static constexpr int version = 2;
+    static constexpr int version = 3; // 3: the analysis settings kept whole
 
     // Makes the folder when it is missing, and tries whether an entry can be written there.
     explicit analysis_index(std::string folder);

@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 
+#include "corpus/analysis_index.h"
+#include "run.h"
 #include "support/recordings.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
@@ -387,6 +390,91 @@ TEST_F(Index, AnIndexThatCannotBeWrittenIsToldOfBeforeTheWorkWhichStillMakesTheO
               std::string::npos)
         << only.err;
     EXPECT_EQ(only.out.find("kept the analysis"), std::string::npos) << only.out;
+}
+
+// The names of every setting `settings` holds, nested ones as "outer.inner".
+void collect_names(const json& settings, const std::string& prefix, std::set<std::string>& names) {
+    for (const auto& [key, value] : settings.items()) {
+        if (value.is_object()) {
+            collect_names(value, prefix + key + ".", names);
+        } else {
+            names.insert(prefix + key);
+        }
+    }
+}
+
+TEST(IndexKey, AnEntryIsNeverUsedOnceAnyAnalysisSettingDiffersFromThoseItWasMadeWith) {
+    scratch_dir dir;
+    const std::string name = dir.file("a.wav");
+    write_wav(name, tone_recording());
+    const run_request made_with; // a fixed threshold, nothing widened, nothing recognised
+    const analysis_index index(dir.file("idx"));
+    ASSERT_TRUE(index.keep(analyse_input(name, made_with), made_with, recording_state_of(name)));
+    std::string why;
+    ASSERT_TRUE(index.look_up(name, made_with, why)) << why;
+
+    // One row for every setting the key is made of, each a change that a run could ask for.
+    const struct {
+        const char* setting;
+        std::function<void(analysis_settings&)> change;
+    } cases[] = {
+        {"threshold.automatic", [](analysis_settings& s) { s.threshold.automatic = true; }},
+        {"threshold.bound", [](analysis_settings& s) { s.threshold.bound = 900; }},
+        {"min_word_ms", [](analysis_settings& s) { s.min_word_ms = 200; }},
+        {"max_word_ms", [](analysis_settings& s) { s.max_word_ms = 400; }},
+        {"pitch", [](analysis_settings& s) { s.pitch = pitch_measure::f0; }},
+        {"edges.pad_pairs", [](analysis_settings& s) { s.edges.pad_pairs = 441; }},
+        {"edges.follow_sibilants", [](analysis_settings& s) { s.edges.follow_sibilants = true; }},
+        {"edges.noise_floor", [](analysis_settings& s) { s.edges.noise_floor = 100; }},
+        {"recognise", [](analysis_settings& s) { s.recognise = true; }},
+        {"model_dir", [](analysis_settings& s) { s.model_dir = "/models/other"; }},
+        {"room_tone", [](analysis_settings& s) { s.room_tone = true; }},
+    };
+    std::set<std::string> in_table;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        in_table.insert(c.setting);
+        run_request changed = made_with;
+        c.change(changed);
+        EXPECT_FALSE(index.look_up(name, changed, why));
+        EXPECT_EQ(why, "it was indexed with other analysis options");
+    }
+    // A setting added later is in the key by construction; it must be in this table too.
+    std::set<std::string> in_key;
+    collect_names(settings_json(made_with), "", in_key);
+    EXPECT_EQ(in_table, in_key);
+}
+
+TEST(IndexKey, WhatOnlyShapesTheOutputLeavesAnEntryInUse) {
+    scratch_dir dir;
+    const std::string name = dir.file("a.wav");
+    write_wav(name, tone_recording());
+    const run_request made_with;
+    const analysis_index index(dir.file("idx"));
+    ASSERT_TRUE(index.keep(analyse_input(name, made_with), made_with, recording_state_of(name)));
+    const struct {
+        const char* what;
+        std::function<void(run_request&)> change;
+    } cases[] = {
+        {"the classes, which the corpus makes",
+         [](run_request& r) {
+             r.classes = {4, band_rule::quantile};
+         }},
+        {"the pauses drawn", [](run_request& r) { r.use_pauses = true; }},
+        {"the threads", [](run_request& r) { r.jobs = 1; }},
+        {"the render", [](run_request& r) { r.level = true; }},
+        {"the output",
+         [](run_request& r) {
+             r.shape = {22050, 1};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_request changed = made_with;
+        c.change(changed);
+        std::string why;
+        EXPECT_TRUE(index.look_up(name, changed, why)) << why;
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "recording_analysis.h"
+#include "analyse_recording.h"
 
 #include <gtest/gtest.h>
 

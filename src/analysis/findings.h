@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+
+#include "analysis/levels.h"
+#include "analysis/pitch_classes.h"
+
+namespace yammo {
+
+// What the analysis found, in figures: for the summary after it, and for the warnings when it found
+// next to nothing.
+struct findings {
+    int pairs = 0;
+    std::size_t words = 0;
+    std::size_t pauses = 0;
+    double mean_word_seconds = 0;
+    double mean_pause_seconds = 0;
+    double longest_word_seconds = 0;
+    threshold_setting threshold;
+    levels measured;     // when automatic
+    int bound = 0;       // the bound in use
+    int loudest = 0;     // the loudest value of the input, and what the quiet tenth of its 0.02 s chunks
+    int noise_floor = 0; // reach in either channel; both measured only when a warning or no word needs them
+    double min_word_seconds = 0; // words were longer than this
+    pitch_bands bands;           // when there are words
+    bool pauses_asked = false;
+    bool enough_pauses = true; // for -p, as the analysis decided
+    bool sounds_like_speech = true;
+    bool recognised = false; // the words came from the recogniser, which no threshold decides
+};
+
+} // namespace yammo
