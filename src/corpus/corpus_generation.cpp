@@ -6,8 +6,7 @@
 
 #include "analysis/segmentation.h"
 #include "corpus/corpus_grammar.h"
-#include "error.h"
-#include "synthesis/follow.h"
+#include "run_checks.h"
 
 namespace yammo {
 
@@ -81,12 +80,7 @@ void generate_from_corpus(const corpus& pool, const run_request& request, corpus
         members[class_index(pool.words[k].get_word_class())].push_back(k);
     }
     if (!request.follow_name.empty()) {
-        run.followed = followable(run.followed, run.class_words);
-        if (run.followed.empty()) {
-            throw yammo_error(request.follow_name,
-                              "has no word in a class that the recordings have a word in, so there is "
-                              "nothing to follow");
-        }
+        run.followed = sentences_to_follow(run.followed, run.class_words, request, source_names(pool));
     }
     std::vector<int> draws;
     const drawn_records drawn = walk_against_pool(pool, run, request, members, draws);
@@ -167,9 +161,7 @@ void generate_from_corpus(const corpus& pool, const run_request& request, corpus
     const std::int64_t largest = request.format == output_format::wav ? wav_max_pairs : -1;
     plan_sentences(run.input, run.window, run.output, run.classes, lists, pauses, plan, run.sentence, again,
                    out, &run.log, largest);
-    if (run.output.passed_largest) {
-        throw yammo_error(request.output_name, too_much_for_a_wav(run.output.length) + "; use --exact");
-    }
+    check_output_fits(run.output, request);
     run.words = std::move(words);
     run.edges = std::move(edges);
     run.word_texts = std::move(texts);

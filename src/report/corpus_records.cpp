@@ -46,7 +46,7 @@ run_objects pooled_view(const corpus& pool, const corpus_output& made, const run
     if (made.run.tone.length > 0) {
         view.tone = {origin_of(made.stretches, made.run.tone.start).position, made.run.tone.length};
     }
-    view.found = pooled_findings(pool, request.threshold, request.classes);
+    view.found = pooled_findings(pool, request);
     return view;
 }
 
