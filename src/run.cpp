@@ -158,6 +158,23 @@ std::vector<std::string> followed_sentences(const run_request& request) {
     return sentences_of(other.words, other.pauses, other.enough_pauses);
 }
 
+analysis_record analysis_record_of(const run_objects& run, const run_request& request) {
+    analysis_record a;
+    a.name = request.input_name;
+    a.pairs = run.input.getLength();
+    a.audio = &run.input;
+    a.words = run.words;
+    a.edges = run.edges;
+    a.pauses = run.pauses;
+    a.voiced = run.voiced;
+    a.class_from = run.class_from;
+    a.word_texts = run.word_texts;
+    a.enough_pauses = run.enough_pauses;
+    a.found = run.found;
+    a.tone = run.tone;
+    return a;
+}
+
 void save_output(const run_objects& run, const run_request& request, std::ostream& out) {
     out << "Saving .wav file..." << std::flush;
     // The stages every pair passes on its way out, each only when asked for: the words' levels, the
@@ -218,15 +235,24 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
         run.followed = followed_sentences(request);
     }
     perform_phases(run, request, out, std::cerr);
+    const analysis_record analysis = analysis_record_of(run, request);
     if (request.endless) {
         if (!request.split_dir.empty()) {
-            write_cuts({run, request, in_file.sample_rate, in_file.channels});
+            write_cuts({.analysis = analysis, .request = request});
         }
         return stream_output(run, request, out);
     }
 
     const std::int64_t pairs = run.output.length;
-    const run_record record{run, request, in_file.sample_rate, in_file.channels};
+    const std::vector<std::string> said = texts_of_pieces(run.words, run.word_texts, run.log.pieces);
+    const run_record record{.analysis = analysis,
+                            .request = request,
+                            .classes = &run.classes,
+                            .log = &run.log,
+                            .output_pairs = run.output.length,
+                            .file_sample_rate = in_file.sample_rate,
+                            .file_channels = in_file.channels,
+                            .piece_texts = &said};
     const std::vector<record_file> records = make_records(record);
     if (!request.output_name.empty()) { // none when only the cuts are wanted
         save_output(run, request, out);

@@ -148,11 +148,13 @@ void write_corpus_cuts(const corpus& pool, const run_request& request) {
     cut_writer cuts(request);
     const std::size_t width = std::to_string(pool.sources.size() - 1).size();
     for (std::size_t s = 0; s < pool.sources.size(); ++s) {
-        run_objects view = recording_view(pool, s);
-        const source_info file = read_recording_pairs(pool.sources[s].name, view.input);
+        analysis_record own = recording_analysis(pool, s);
+        sample audio;
+        read_recording_pairs(own.name, audio);
+        own.audio = &audio;
         std::string prefix = std::to_string(s);
         prefix.insert(0, width - prefix.size(), '0');
-        cuts.add({view, request, file.sample_rate, file.channels}, prefix + "-");
+        cuts.add({.analysis = own, .request = request}, prefix + "-");
     }
     cuts.finish();
 }
