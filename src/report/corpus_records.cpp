@@ -1,5 +1,6 @@
 #include "report/corpus_records.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -28,30 +29,32 @@ analysis_record pooled_analysis(const corpus& pool, const corpus_output& made, c
     a.word_texts = pool.word_texts;
     a.enough_pauses = pool.enough_pauses;
     a.found = pooled_findings(pool, request);
-    if (made.run.tone.length > 0) {
-        a.tone = {origin_of(made.stretches, made.run.tone.start).position, made.run.tone.length};
-    }
+    a.tone = made.tone;
     return a;
 }
 
-// The pieces where they came from: `sources` gets each piece's recording, and `source_of` its index (-1
-// for silence).
-generation_log pieces_at_their_sources(const corpus& pool, const corpus_output& made,
-                                       std::vector<std::string>& sources, std::vector<int>& source_of) {
-    generation_log log = made.run.log;
-    for (output_piece& p : log.pieces) {
-        if (p.is_silence) {
-            sources.emplace_back();
-            source_of.push_back(-1);
+// What each piece says, looked up by its start among its recording's words.
+std::vector<std::string> piece_texts_of(const corpus& pool, const generation_log& log) {
+    std::vector<std::string> said(log.pieces.size());
+    if (pool.word_texts.empty()) {
+        return said;
+    }
+    for (std::size_t k = 0; k < log.pieces.size(); ++k) {
+        const output_piece& p = log.pieces[k];
+        if (!p.is_word || p.is_silence) {
             continue;
         }
-        const origin start = origin_of(made.stretches, p.input_start);
-        p.input_end = start.position + (p.input_end - p.input_start);
-        p.input_start = start.position;
-        sources.push_back(pool.sources[static_cast<std::size_t>(start.source)].name);
-        source_of.push_back(start.source);
+        const corpus::source& s = pool.sources[static_cast<std::size_t>(p.source)];
+        const auto first = pool.words.begin() + static_cast<std::ptrdiff_t>(s.first_word);
+        const auto last = first + static_cast<std::ptrdiff_t>(s.word_count);
+        // A recording's words lie in time order, and a piece keeps its word's start.
+        const auto at = std::lower_bound(first, last, p.input_start,
+                                         [](const werd& w, int start) { return w.get_start() < start; });
+        if (at != last && at->get_start() == p.input_start) {
+            said[k] = pool.word_texts[static_cast<std::size_t>(at - pool.words.begin())];
+        }
     }
-    return log;
+    return said;
 }
 
 std::string corpus_json(const corpus& pool, const run_record& record, const std::vector<int>& source_of) {
@@ -149,10 +152,13 @@ std::vector<record_file> make_corpus_records(const corpus& pool, const corpus_ou
     std::vector<std::string> sources;
     std::vector<int> source_of;
     const analysis_record pooled = pooled_analysis(pool, made, request);
-    const generation_log log = pieces_at_their_sources(pool, made, sources, source_of);
-    // Looked up among the gathered words, where the pieces lie as planned.
-    const std::vector<std::string> said =
-        texts_of_pieces(made.run.words, made.run.word_texts, made.run.log.pieces);
+    const generation_log& log = made.log;
+    for (const output_piece& p : log.pieces) {
+        sources.push_back(p.is_silence ? std::string()
+                                       : pool.sources[static_cast<std::size_t>(p.source)].name);
+        source_of.push_back(p.is_silence ? -1 : p.source);
+    }
+    const std::vector<std::string> said = piece_texts_of(pool, log);
     std::vector<std::string> hrefs;
     for (const std::string& name : sources) {
         hrefs.push_back(name.empty() ? "" : audio_href(name, request.report_name));

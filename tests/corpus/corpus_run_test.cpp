@@ -141,8 +141,11 @@ TEST_F(Corpus, ACorpusWarnsAndRefusesInTheWordsOfTheRecordingAlone) {
         const int v = (i / 22050) % 2 == 0 ? ((i / 15) % 2 ? 8000 : -8000) : 0;
         high.add_pair(v, v);
     }
-    std::filesystem::create_directory(dir.file("one"));
+    for (const char* folder : {"one", "long"}) {
+        std::filesystem::create_directory(dir.file(folder));
+    }
     write_wav(dir.file("one/high.wav"), high);
+    std::filesystem::copy_file(dir.file("a.wav"), dir.file("long/a.wav"));
     write_wav(dir.file("high2.wav"), high);
     const std::string fixed_advice =
         "; try yammo --threshold auto, which adapts to the recording's level and noise\n";
@@ -150,19 +153,21 @@ TEST_F(Corpus, ACorpusWarnsAndRefusesInTheWordsOfTheRecordingAlone) {
         std::vector<std::string> args;
         std::vector<std::string> says; // of the recording alone, and so of the corpus of it
     } const cases[] = {
-        {{"--pitch", "f0", "one/high.wav"},
+        {{"-s", "1", "--pitch", "f0", "one/high.wav"},
          {"yammo: warning: one/high.wav: only 0 pauses found, and -p needs more than 10" + fixed_advice,
           "yammo: warning: one/high.wav: no word has a voiced frame, so every word is A; try --pitch zc\n"}},
-        {{"-p", "one/high.wav"},
+        {{"-s", "1", "-p", "one/high.wav"},
          {"yammo: warning: one/high.wav: pauses not used: only 0 found, and more than 10 are needed" +
           fixed_advice}},
-        {{"-t", "auto", "one/high.wav"},
+        {{"-s", "1", "-t", "auto", "one/high.wav"},
          {"yammo: warning: one/high.wav: only 4 pauses found, and -p needs more than 10; try a fixed "
           "--threshold 89 (its loudest value is 8000 and its noise floor 0)\n"}},
+        {{"-p", "-s", "24347", "--seed", "3", "long/a.wav"},
+         {"yammo: out.wav: too much audio for one WAV file: ", "; with the same seed, -s "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());
-        std::vector<std::string> args{"-q", "-s", "1", "-o", "out.wav"};
+        std::vector<std::string> args{"-q", "-o", "out.wav"};
         args.insert(args.end(), c.args.begin(), c.args.end());
 
         const auto alone = run_yammo(dir.path(), "", args);
