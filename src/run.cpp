@@ -244,7 +244,7 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
     }
 
     const std::int64_t pairs = run.output.length;
-    const std::vector<std::string> said = texts_of_pieces(run.words, run.word_texts, run.log.pieces);
+    const std::vector<std::string> said = texts_of_pieces(run.word_texts, run.log.pieces);
     const run_record record{.analysis = analysis,
                             .request = request,
                             .classes = &run.classes,

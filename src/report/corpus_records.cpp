@@ -33,30 +33,6 @@ analysis_record pooled_analysis(const corpus& pool, const corpus_output& made, c
     return a;
 }
 
-// What each piece says, looked up by its start among its recording's words.
-std::vector<std::string> piece_texts_of(const corpus& pool, const generation_log& log) {
-    std::vector<std::string> said(log.pieces.size());
-    if (pool.word_texts.empty()) {
-        return said;
-    }
-    for (std::size_t k = 0; k < log.pieces.size(); ++k) {
-        const output_piece& p = log.pieces[k];
-        if (!p.is_word || p.is_silence) {
-            continue;
-        }
-        const corpus::source& s = pool.sources[static_cast<std::size_t>(p.source)];
-        const auto first = pool.words.begin() + static_cast<std::ptrdiff_t>(s.first_word);
-        const auto last = first + static_cast<std::ptrdiff_t>(s.word_count);
-        // A recording's words lie in time order, and a piece keeps its word's start.
-        const auto at = std::lower_bound(first, last, p.input_start,
-                                         [](const werd& w, int start) { return w.get_start() < start; });
-        if (at != last && at->get_start() == p.input_start) {
-            said[k] = pool.word_texts[static_cast<std::size_t>(at - pool.words.begin())];
-        }
-    }
-    return said;
-}
-
 std::string corpus_json(const corpus& pool, const run_record& record, const std::vector<int>& source_of) {
     const json single = json::parse(analysis_json(record));
     json doc;
@@ -158,7 +134,7 @@ std::vector<record_file> make_corpus_records(const corpus& pool, const corpus_ou
                                        : pool.sources[static_cast<std::size_t>(p.source)].name);
         source_of.push_back(p.is_silence ? -1 : p.source);
     }
-    const std::vector<std::string> said = piece_texts_of(pool, log);
+    const std::vector<std::string> said = texts_of_pieces(pool.word_texts, log.pieces);
     std::vector<std::string> hrefs;
     for (const std::string& name : sources) {
         hrefs.push_back(name.empty() ? "" : audio_href(name, request.report_name));

@@ -15,23 +15,13 @@ std::string word_text(const analysis_record& analysis, std::size_t k) {
     return k < analysis.word_texts.size() ? analysis.word_texts[k] : std::string();
 }
 
-std::vector<std::string> texts_of_pieces(const std::vector<werd>& words,
-                                         const std::vector<std::string>& texts,
+std::vector<std::string> texts_of_pieces(const std::vector<std::string>& texts,
                                          const std::vector<output_piece>& pieces) {
     std::vector<std::string> said(pieces.size());
-    if (texts.empty()) {
-        return said;
-    }
     for (std::size_t k = 0; k < pieces.size(); ++k) {
-        const output_piece& piece = pieces[k];
-        if (!piece.is_word || piece.is_silence) {
-            continue;
-        }
-        // The words lie in input order, and a piece keeps its word's start.
-        const auto at = std::lower_bound(words.begin(), words.end(), piece.input_start,
-                                         [](const werd& w, int start) { return w.get_start() < start; });
-        if (at != words.end() && at->get_start() == piece.input_start) {
-            said[k] = texts[static_cast<std::size_t>(at - words.begin())];
+        const output_piece& p = pieces[k];
+        if (p.is_word && !p.is_silence && p.word >= 0 && static_cast<std::size_t>(p.word) < texts.size()) {
+            said[k] = texts[static_cast<std::size_t>(p.word)];
         }
     }
     return said;

@@ -62,10 +62,9 @@ std::string audio_href(const std::string& input, const std::string& report);
 // What the recogniser heard in words[k]; empty for every word when the words came from the silence test.
 std::string word_text(const analysis_record& analysis, std::size_t k);
 
-// What each piece says: the text of the word it was cut from, looked up among `words` (in input order)
-// by its start; empty for a pause, and for every piece when the words came from the silence test.
-std::vector<std::string> texts_of_pieces(const std::vector<werd>& words,
-                                         const std::vector<std::string>& texts,
+// What each piece says: the text of the word it was cut from, `texts[piece.word]`; empty for a pause, and
+// for every piece when the words came from the silence test.
+std::vector<std::string> texts_of_pieces(const std::vector<std::string>& texts,
                                          const std::vector<output_piece>& pieces);
 
 // What piece `k` of the record's log says; empty when nothing was heard.

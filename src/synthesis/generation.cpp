@@ -60,8 +60,11 @@ class splicer {
             (cut.get_end() - cut.get_start()) - (stretch.get_end() - stretch.get_start());
         output.counted += output.length - at - widening;
         if (log != nullptr) {
+            const std::optional<std::size_t> word =
+                is_word && plan.words != nullptr ? index_of(stretch, source, plan) : std::nullopt;
             log->pieces.push_back({is_word, cut.get_word_class(), cut.get_start(), cut.get_end(), at,
-                                   output.length - at, false, entry, source});
+                                   output.length - at, false, entry, source,
+                                   word ? static_cast<int>(*word) : -1});
         }
     }
 

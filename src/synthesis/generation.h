@@ -65,6 +65,7 @@ struct output_piece {
     int entry = -1;          // which record was drawn: its place in its class's word list (or, walking the
                              // recorded words, in `words`), or a pause's in the pauses
     int source = 0;          // the recording of a pool it lies in
+    int word = -1;           // a word's place among the plan's `words`, however it was widened; -1: unknown
 };
 
 // What generation made, kept for whoever wants it on record.

@@ -69,12 +69,13 @@ TEST_F(Recognise, EveryRecordOfAWordCarriesItsText) {
     EXPECT_EQ(named, static_cast<int>(texts.size()));
 }
 
-// In a corpus every piece's label says what the JSON says its word says, whichever recording it is from.
+// In a corpus every piece's label says what its word says, whichever recording it is from, and however
+// widely it was cut.
 TEST_F(Recognise, ACorpusLabelsEveryPieceWithItsWordsText) {
     write_wav(dir.file("other.wav"), speak(truth_texts()[1], truth_voices()[0]).pairs);
     const auto r = run_yammo(dir.path(), "",
-                             {"--recognise", "-s", "8", "--seed", "2", "-o", "out.wav", "--json", "run.json",
-                              "--output-labels", "out.txt", "talk.wav", "other.wav"});
+                             {"--recognise", "--pad", "30", "-s", "8", "--seed", "2", "-o", "out.wav",
+                              "--json", "run.json", "--output-labels", "out.txt", "talk.wav", "other.wav"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto doc = nlohmann::json::parse(std::ifstream(dir.file("run.json")));
     std::ifstream labels(dir.file("out.txt"));
@@ -83,6 +84,7 @@ TEST_F(Recognise, ACorpusLabelsEveryPieceWithItsWordsText) {
         std::string line;
         ASSERT_TRUE(std::getline(labels, line));
         if (p["kind"] == "word") {
+            EXPECT_FALSE(p["text"].get<std::string>().empty()) << p;
             const std::string said =
                 p["class"].get<std::string>() + " " + p["text"].get<std::string>() + " from ";
             EXPECT_NE(line.find("\t" + said), std::string::npos) << line;
