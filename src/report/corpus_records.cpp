@@ -1,6 +1,5 @@
 #include "report/corpus_records.h"
 
-#include <algorithm>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
