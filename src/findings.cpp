@@ -59,6 +59,8 @@ std::string levels_text(const findings& f) {
            std::to_string(f.noise_floor);
 }
 
+} // namespace
+
 // What to change next, from the setting that gave this result: from a fixed threshold the adaptive one,
 // from the adaptive one a fixed threshold worked out from the recording's levels, never back again.
 std::string what_to_try(const findings& f) {
@@ -71,7 +73,11 @@ std::string what_to_try(const findings& f) {
     return "try yammo --threshold auto, which adapts to the recording's level and noise";
 }
 
-} // namespace
+double min_word_seconds_of(const run_request& request) {
+    return request.min_word_ms           ? *request.min_word_ms / 1000.0
+           : request.threshold.automatic ? auto_min_word_ms / 1000.0
+                                         : min_word_seconds;
+}
 
 findings what_was_found(const run_objects& run, const run_request& request) {
     findings f;
@@ -93,9 +99,9 @@ findings what_was_found(const run_objects& run, const run_request& request) {
     f.enough_pauses = run.enough_pauses;
     f.recognised = request.recognise;
     f.sounds_like_speech = sounds_like_speech(run.activity);
-    f.min_word_seconds = request.min_word_ms           ? *request.min_word_ms / 1000.0
-                         : request.threshold.automatic ? auto_min_word_ms / 1000.0
-                                                       : min_word_seconds;
+    f.min_word_seconds = min_word_seconds_of(request);
+    f.none_voiced = request.pitch == pitch_measure::f0 && !run.words.empty() &&
+                    std::find(run.voiced.begin(), run.voiced.end(), true) == run.voiced.end();
     // The no-word reason needs the levels, and so does the adaptive threshold's advice in a warning.
     const bool warned = !f.enough_pauses || f.longest_word_seconds > seconds_of(f.pairs) / 2 ||
                         static_cast<double>(f.words) < handful_per_minute * seconds_of(f.pairs) / 60;
@@ -206,15 +212,6 @@ void warn_of_degenerate_analysis(const findings& f, const std::string& input_nam
                << " minutes of recording; ";
         warn(figure.str() + what_to_try(f));
         figure.str("");
-    }
-    const std::string needed = std::to_string(segmentation_passes::enough_pause_count); // the rule's
-    if (f.pauses_asked && !f.enough_pauses) {
-        warn("pauses not used: only " + std::to_string(f.pauses) + " found, and more than " + needed +
-             " are needed; " + what_to_try(f));
-    } else if (!f.enough_pauses) {
-        // Not asked for, but --split and --json list them, and -p would not use them.
-        warn("only " + std::to_string(f.pauses) + (f.pauses == 1 ? " pause" : " pauses") +
-             " found, and -p needs more than " + needed + "; " + what_to_try(f));
     }
 }
 

@@ -28,7 +28,15 @@ std::string class_bounds_text(const findings& f);
 // Why no word was found, and what to try: the reason a run without words ends with.
 std::string no_word_reason(const findings& f);
 
-// One line on `err` for each way the analysis has likely gone wrong, each saying what to try.
+// What to change next, from the setting that gave these findings.
+std::string what_to_try(const findings& f);
+
+// One line on `err` for each way the analysis of one recording has likely gone wrong (not like speech,
+// one long word, few words), each saying what to try. Too few pauses are the whole run's to tell, as -p
+// draws on every recording's.
 void warn_of_degenerate_analysis(const findings& f, const std::string& input_name, std::ostream& err);
+
+// The shortest a word may be, in seconds, as the request has it.
+double min_word_seconds_of(const run_request& request);
 
 } // namespace yammo

@@ -16,29 +16,12 @@
 #include "platform/safe_file.h"
 #include "report/cuts.h"
 #include "report/run_record.h"
+#include "run_checks.h"
 #include "synthesis/follow.h"
 #include "synthesis/room_tone_fill.h"
 #include "synthesis/word_levels.h"
 
 namespace yammo {
-
-namespace {
-
-// Says how far the output got and which length fits: with the same draws, a length of S seconds ends
-// the output with the first sentence that reaches S, so the end of any sentence that fits will do.
-std::string too_long_output(const output_plan& output) {
-    std::int64_t fits = 0;
-    for (std::size_t k = 0; k < output.ends.size(); ++k) {
-        if (output.ends[k] <= wav_max_pairs) {
-            fits = output.counted_ends[k] / SAMPLE_RATE; // the length test counts the pieces unwidened
-        }
-    }
-    const std::string text = too_much_for_a_wav(output.length);
-    return fits > 0 ? text + "; with the same seed, -s " + std::to_string(fits) + " fits, or use --exact"
-                    : text + "; use --exact";
-}
-
-} // namespace
 
 void find_cut_edges(run_objects& run, const run_request& request) {
     if (!request.edges.any()) {
@@ -60,14 +43,8 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
         print_summary(run.found, out);
     }
     warn_of_degenerate_analysis(run.found, request.input_name, err);
-    if (!run.words.empty() && std::find(run.voiced.begin(), run.voiced.end(), true) == run.voiced.end() &&
-        request.pitch == pitch_measure::f0) {
-        err << "yammo: warning: " << request.input_name
-            << ": no word has a voiced frame, so every word is A; try --pitch zc\n";
-    }
-    if (run.words.empty()) {
-        throw yammo_error(request.input_name, no_word_reason(run.found));
-    }
+    const std::vector<std::string> names{request.input_name};
+    check_analysis(run.found, names, err);
 
     find_cut_edges(run, request);
 
@@ -86,11 +63,7 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
         run.spoken = build_word_chain(run.words, run.word_texts, *request.word_order);
     }
     if (!request.follow_name.empty()) {
-        run.followed = followable(run.followed, run.class_words);
-        if (run.followed.empty()) {
-            throw yammo_error(request.follow_name, "has no word in a class that " + request.input_name +
-                                                       " has a word in, so there is nothing to follow");
-        }
+        run.followed = sentences_to_follow(run.followed, run.class_words, request, names);
     }
     if (request.endless) {
         return; // planned sentence by sentence as the output is written
@@ -100,9 +73,7 @@ void perform_phases(run_objects& run, const run_request& request, std::ostream& 
     const std::int64_t largest = request.format == output_format::wav ? wav_max_pairs : -1;
     plan_sentences(run.input, run.window, run.output, run.classes, run.class_words, run.pauses, plan,
                    run.sentence, request.draw, out, &run.log, largest);
-    if (run.output.passed_largest) {
-        throw yammo_error(request.output_name, too_long_output(run.output));
-    }
+    check_output_fits(run.output, request);
 }
 
 generation_plan generation_plan_of(const run_objects& run, const run_request& request) {
@@ -135,6 +106,23 @@ std::vector<std::string> followed_sentences(const run_request& request) {
         throw yammo_error(request.follow_name, "has no word to follow");
     }
     return sentences_of(other.words, other.pauses, other.enough_pauses);
+}
+
+analysis_record analysis_record_of(const run_objects& run, const run_request& request) {
+    analysis_record a;
+    a.name = request.input_name;
+    a.pairs = run.input.getLength();
+    a.audio = &run.input;
+    a.words = run.words;
+    a.edges = run.edges;
+    a.pauses = run.pauses;
+    a.voiced = run.voiced;
+    a.class_from = run.class_from;
+    a.word_texts = run.word_texts;
+    a.enough_pauses = run.enough_pauses;
+    a.found = run.found;
+    a.tone = run.tone;
+    return a;
 }
 
 void save_output(const run_objects& run, const run_request& request, std::ostream& out) {
@@ -199,15 +187,24 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
         run.followed = followed_sentences(request);
     }
     perform_phases(run, request, out, std::cerr);
+    const analysis_record analysis = analysis_record_of(run, request);
     if (request.endless) {
         if (!request.split_dir.empty()) {
-            write_cuts({run, request, in_file.sample_rate, in_file.channels});
+            write_cuts({.analysis = analysis, .request = request});
         }
         return stream_output(run, request, out);
     }
 
     const std::int64_t pairs = run.output.length;
-    const run_record record{run, request, in_file.sample_rate, in_file.channels};
+    const std::vector<std::string> said = texts_of_pieces(run.word_texts, run.log.pieces);
+    const run_record record{.analysis = analysis,
+                            .request = request,
+                            .classes = &run.classes,
+                            .log = &run.log,
+                            .output_pairs = run.output.length,
+                            .file_sample_rate = in_file.sample_rate,
+                            .file_channels = in_file.channels,
+                            .piece_texts = &said};
     const std::vector<record_file> records = make_records(record);
     if (!request.output_name.empty()) { // none when only the cuts are wanted
         save_output(run, request, out);

@@ -32,6 +32,8 @@
 
 namespace yammo {
 
+struct analysis_record;
+
 // Everything one run works on, created once and handed from phase to phase.
 struct run_objects {
     sample input;
@@ -88,6 +90,9 @@ generation_plan generation_plan_of(const run_objects& run, const run_request& re
 
 // The sentences of the recording `request.follow_name` names, analysed as the request asks.
 std::vector<std::string> followed_sentences(const run_request& request);
+
+// The run's analysis as its records describe it, the input for the waveform and the cuts.
+analysis_record analysis_record_of(const run_objects& run, const run_request& request);
 
 // Renders the planned output from `input` through the stages the request asks for and writes it to
 // `request.output_name`, safely.

@@ -26,7 +26,8 @@ struct findings {
     bool pauses_asked = false;
     bool enough_pauses = true; // for -p, as the analysis decided
     bool sounds_like_speech = true;
-    bool recognised = false; // the words came from the recogniser, which no threshold decides
+    bool recognised = false;  // the words came from the recogniser, which no threshold decides
+    bool none_voiced = false; // by F0: there are words, and not one of them had a voiced frame
 };
 
 } // namespace yammo

@@ -101,10 +101,7 @@ analysed_input analyse_input(const std::string& name, const run_request& request
     std::ostream quiet(nullptr);
     analyse_recording(run, own, quiet);
     run.found = what_was_found(run, own);
-    // -p draws from the pauses of all the recordings: whether there are enough is told of the corpus.
-    findings own_words = run.found;
-    own_words.enough_pauses = true;
-    warn_of_degenerate_analysis(own_words, name, warnings);
+    warn_of_degenerate_analysis(run.found, name, warnings);
     find_cut_edges(run, own);
     if (request.room_tone) {
         result.tone = find_room_tone(run.input);

@@ -1,9 +1,11 @@
 #include "corpus/corpus.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 
 #include "analysis/segmentation.h"
+#include "run.h"
 
 namespace yammo {
 
@@ -61,19 +63,38 @@ double mean_seconds(const std::vector<werd>& records) {
 
 } // namespace
 
-findings pooled_findings(const corpus& c, const threshold_setting& threshold, const class_setting& classes) {
+std::vector<std::string> source_names(const corpus& c) {
+    std::vector<std::string> names;
+    for (const corpus::source& s : c.sources) {
+        names.push_back(s.name);
+    }
+    return names;
+}
+
+findings pooled_findings(const corpus& c, const run_request& request) {
     findings f;
     const findings& first = c.sources.front().found;
     f.words = c.words.size();
     f.pauses = c.pauses.size();
     f.mean_word_seconds = mean_seconds(c.words);
     f.mean_pause_seconds = mean_seconds(c.pauses);
-    f.threshold = threshold;
+    f.threshold = request.threshold;
     f.bound = first.bound;
     f.measured = first.measured;
     if (!c.words.empty()) {
-        f.bands = find_bands(c.words, classes, c.voiced);
+        f.bands = find_bands(c.words, request.classes, c.voiced);
     }
+    // A fixed threshold to try must stand above every recording's floor.
+    for (const corpus::source& s : c.sources) {
+        f.loudest = std::max(f.loudest, s.found.loudest);
+        f.noise_floor = std::max(f.noise_floor, s.found.noise_floor);
+    }
+    f.min_word_seconds = min_word_seconds_of(request);
+    f.pauses_asked = request.use_pauses;
+    f.enough_pauses = c.enough_pauses;
+    f.recognised = request.recognise;
+    f.none_voiced = request.pitch == pitch_measure::f0 && !c.words.empty() &&
+                    std::find(c.voiced.begin(), c.voiced.end(), true) == c.voiced.end();
     return f;
 }
 

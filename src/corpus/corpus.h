@@ -42,8 +42,12 @@ struct corpus {
 // the words; prints what the pooling does, as a single recording's analysis does.
 corpus pool_inputs(std::vector<analysed_input>&& inputs, const class_setting& classes, std::ostream& out);
 
+// The recordings' names, in their order.
+std::vector<std::string> source_names(const corpus& c);
+
 // What the analysis of all the recordings found, in figures: the words and pauses of all, their class
-// bounds, and the first recording's levels and bound.
-findings pooled_findings(const corpus& c, const threshold_setting& threshold, const class_setting& classes);
+// bounds, the first recording's levels and bound, and (for what to try) the loudest value and highest
+// noise floor of any.
+findings pooled_findings(const corpus& c, const run_request& request);
 
 } // namespace yammo

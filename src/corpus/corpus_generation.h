@@ -4,34 +4,29 @@
 #include <vector>
 
 #include "corpus/corpus.h"
-#include "corpus/stretches.h"
 #include "run.h"
 
 namespace yammo {
 
-// The output of a corpus, planned from the pool of words and spliced from only the stretches it uses.
-// The sentences are first walked against the pool, to learn which words and pauses they draw; those
-// stretches are then read from their files into one gathered sample, and the same draws walked again
-// against it, so that today's splicer, renderer and records work on it as on a single recording.
+// The output of a corpus, planned over the pool of words, each piece naming its recording and its place
+// there, and spliced from only the stretches it draws, read from their files.
 //
 //     corpus_output made;
-//     generate_from_corpus(pool, request, made, out);   // grammar and word lists in made.run
+//     generate_from_corpus(pool, request, made, out);   // grammar, word lists and plan in made
 //     save_output(made.run, request, out);
 struct corpus_output {
-    run_objects run;                       // input: the gathered stretches; output and log: planned from them
-    std::vector<source_stretch> stretches; // where each stretch of run.input came from, in the order they lie
+    // What the renderer reads: the drawn stretches gathered in one sample as input, and the plan, the
+    // pieces and the room tone where those lie in it.
+    run_objects run;
+    generation_log log; // the sentences and the pieces, each at its recording's own positions
+    room_tone tone;     // the room tone, in tone_source's own positions
+    int tone_source = 0;
 };
 
-// Builds the grammar and word lists into `made.run` (printing them), plans the sentences, and gathers
-// what they splice. `made.run.followed` holds the followed sentences, when a recording is followed.
+// Builds the grammar and word lists into `made.run` (printing them), plans the sentences over the pool,
+// and gathers what they splice. `made.run.followed` holds the followed sentences, when a recording is
+// followed.
 void generate_from_corpus(const corpus& pool, const run_request& request, corpus_output& made,
                           std::ostream& out);
-
-// Where pair `at` of the gathered sample lies: its recording, and its place there.
-struct origin {
-    int source = 0;
-    int position = 0;
-};
-origin origin_of(const std::vector<source_stretch>& stretches, int at);
 
 } // namespace yammo

@@ -23,6 +23,7 @@
 #include "platform/progress.h"
 #include "report/corpus_records.h"
 #include "report/cuts.h"
+#include "run_checks.h"
 
 namespace yammo {
 
@@ -147,11 +148,13 @@ void write_corpus_cuts(const corpus& pool, const run_request& request) {
     cut_writer cuts(request);
     const std::size_t width = std::to_string(pool.sources.size() - 1).size();
     for (std::size_t s = 0; s < pool.sources.size(); ++s) {
-        run_objects view = recording_view(pool, s);
-        const source_info file = read_recording_pairs(pool.sources[s].name, view.input);
+        analysis_record own = recording_analysis(pool, s);
+        sample audio;
+        read_recording_pairs(own.name, audio);
+        own.audio = &audio;
         std::string prefix = std::to_string(s);
         prefix.insert(0, width - prefix.size(), '0');
-        cuts.add({view, request, file.sample_rate, file.channels}, prefix + "-");
+        cuts.add({.analysis = own, .request = request}, prefix + "-");
     }
     cuts.finish();
 }
@@ -225,19 +228,11 @@ corpus_outcome run_corpus_job(const run_request& request, const std::vector<std:
         return {0, skipped};
     }
     corpus pool = pool_inputs(std::move(analysed), request.classes, out);
+    const findings found = pooled_findings(pool, request);
     if (request.summary) {
-        print_summary(pooled_findings(pool, request.threshold, request.classes), out);
+        print_summary(found, out);
     }
-    if (!pool.enough_pauses) {
-        std::cerr << "yammo: warning: " << (request.use_pauses ? "pauses not used: " : "") << "only "
-                  << pool.pauses.size() << " pauses found in the " << pool.sources.size()
-                  << " recordings, and -p needs more than " << segmentation_passes::enough_pause_count
-                  << "; try another --threshold\n";
-    }
-    if (pool.words.empty()) {
-        throw yammo_error(pool.sources.front().name,
-                          pool.sources.size() == 1 ? "has no word" : "and the other recordings have no word");
-    }
+    check_analysis(found, source_names(pool), std::cerr);
     corpus_output made;
     if (!request.follow_name.empty()) {
         made.run.followed = followed_sentences(request);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "report/valid_utf8.h"
+#include "run.h"
 
 namespace yammo {
 
@@ -29,13 +30,13 @@ std::array<std::array<int, max_class_count>, max_class_count> follow_counts(cons
 }
 
 std::string analysis_json(const run_record& record) {
-    const run_objects& run = record.run;
+    const analysis_record& analysis = record.analysis;
     const run_request& request = record.request;
-    const findings& found = record.run.found;
+    const findings& found = analysis.found;
     json doc;
-    doc["input"] = {{"file", valid_utf8(request.input_name)},
-                    {"pairs", run.input.getLength()},
-                    {"seconds", seconds_of(run.input.getLength())},
+    doc["input"] = {{"file", valid_utf8(analysis.name)},
+                    {"pairs", analysis.pairs},
+                    {"seconds", seconds_of(analysis.pairs)},
                     {"pair_rate", SAMPLE_RATE}, // what "pairs" and every other pair count are counted in
                     {"sample_rate", record.file_sample_rate},
                     {"channels", record.file_channels}};
@@ -61,9 +62,9 @@ std::string analysis_json(const run_record& record) {
         doc["settings"]["level"] = true;
     }
     if (request.room_tone) {
-        doc["settings"]["room_tone"] = {{"start", run.tone.start},
-                                        {"end", run.tone.start + run.tone.length - 1},
-                                        {"start_s", seconds_of(run.tone.start)}};
+        doc["settings"]["room_tone"] = {{"start", analysis.tone.start},
+                                        {"end", analysis.tone.start + analysis.tone.length - 1},
+                                        {"start_s", seconds_of(analysis.tone.start)}};
     }
     if (request.loudness) {
         doc["settings"]["loudness_lufs"] =
@@ -94,9 +95,10 @@ std::string analysis_json(const run_record& record) {
     if (request.max_word_ms) {
         doc["settings"]["max_word_ms"] = *request.max_word_ms;
     }
-    json summary = {{"words", found.words},     {"mean_word_s", found.mean_word_seconds},
-                    {"pauses", found.pauses},   {"mean_pause_s", found.mean_pause_seconds},
-                    {"threshold", found.bound}, {"pauses_used", request.use_pauses && run.enough_pauses}};
+    json summary = {
+        {"words", found.words},     {"mean_word_s", found.mean_word_seconds},
+        {"pauses", found.pauses},   {"mean_pause_s", found.mean_pause_seconds},
+        {"threshold", found.bound}, {"pauses_used", request.use_pauses && analysis.enough_pauses}};
     if (request.threshold.automatic) {
         summary["noise_floor"] = found.measured.noise_floor;
         summary["speech_level"] = found.measured.speech;
@@ -104,27 +106,27 @@ std::string analysis_json(const run_record& record) {
     doc["summary"] = summary;
 
     json words = json::array();
-    for (std::size_t k = 0; k < run.words.size(); ++k) {
-        const werd& w = run.words[k];
-        const word_edge e = cut_of(run.words, run.edges, k); // where it is cut: widened, if asked
+    for (std::size_t k = 0; k < analysis.words.size(); ++k) {
+        const werd& w = analysis.words[k];
+        const word_edge e = cut_of(analysis.words, analysis.edges, k); // where it is cut: widened, if asked
         json entry = stretch(e.start, e.end);
-        const bool unvoiced = k < run.class_from.size() && run.class_from[k] >= 0;
+        const bool unvoiced = k < analysis.class_from.size() && analysis.class_from[k] >= 0;
         entry["frequency"] = unvoiced ? json(nullptr) : json(w.get_freq()); // F0 under --pitch f0
         entry["class"] = letter(w.get_word_class());
-        if (!run.voiced.empty()) {
-            entry["voiced"] = static_cast<bool>(run.voiced[k]);
+        if (!analysis.voiced.empty()) {
+            entry["voiced"] = static_cast<bool>(analysis.voiced[k]);
         }
         if (unvoiced) {
-            entry["class_from"] = run.class_from[k]; // the nearest voiced word, by its index here
+            entry["class_from"] = analysis.class_from[k]; // the nearest voiced word, by its index here
         }
         if (request.recognise) {
-            entry["text"] = valid_utf8(word_text(run, k));
+            entry["text"] = valid_utf8(word_text(analysis, k));
         }
         words.push_back(entry);
     }
     doc["words"] = words;
     json pauses = json::array();
-    for (const werd& p : run.pauses) {
+    for (const werd& p : analysis.pauses) {
         pauses.push_back(stretch(p.get_start(), p.get_end()));
     }
     doc["pauses"] = pauses;
@@ -139,10 +141,11 @@ std::string analysis_json(const run_record& record) {
         doc["bands"]["rule"] = name_of(request.classes.bands);
     }
 
-    const grammar& g = run.classes;
+    static const grammar none;
+    const grammar& g = record.classes != nullptr ? *record.classes : none;
     json successors = json::object();
     json counts = json::object();
-    const auto followers = follow_counts(run.words);
+    const auto followers = follow_counts(analysis.words);
     for (int c = 0; c < g.count; ++c) {
         const std::string from = letter(class_letter(c));
         json list = json::array();
@@ -174,10 +177,12 @@ std::string analysis_json(const run_record& record) {
         }
         doc["grammar"]["runs"] = runs;
     }
-    doc["sentences"] = run.log.sentences;
+    doc["sentences"] = record.log != nullptr ? record.log->sentences : std::vector<std::string>();
 
     json pieces = json::array();
-    for (const output_piece& p : run.log.pieces) {
+    const std::vector<output_piece>& made = pieces_of(record);
+    for (std::size_t k = 0; k < made.size(); ++k) {
+        const output_piece& p = made[k];
         json entry = {{"kind", p.is_silence ? "silence" : p.is_word ? "word" : "pause"}};
         if (p.is_word) {
             entry["class"] = letter(p.word_class);
@@ -189,12 +194,12 @@ std::string analysis_json(const run_record& record) {
         entry["output_start"] = p.output_start;
         entry["length"] = p.length;
         if (request.recognise) {
-            entry["text"] = valid_utf8(piece_text(run, p));
+            entry["text"] = valid_utf8(piece_said(record, k));
         }
         pieces.push_back(entry);
     }
     doc["output"] = {
-        {"file", valid_utf8(request.output_name)}, {"pairs", run.output.length}, {"pieces", pieces}};
+        {"file", valid_utf8(request.output_name)}, {"pairs", record.output_pairs}, {"pieces", pieces}};
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 

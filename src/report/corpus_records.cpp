@@ -16,42 +16,23 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// The pool as one run's objects, positions in each recording's own, and the pieces where they came
-// from; `sources` gets each piece's recording, and `source_of` its index (-1 for silence).
-run_objects pooled_view(const corpus& pool, const corpus_output& made, const run_request& request,
-                        std::vector<std::string>& sources, std::vector<int>& source_of) {
-    run_objects view;
-    view.words = pool.words;
-    view.edges = pool.edges;
-    view.pauses = pool.pauses;
-    view.voiced = pool.voiced;
-    view.class_from = pool.class_from;
-    view.word_texts = pool.word_texts;
-    view.enough_pauses = pool.enough_pauses;
-    view.classes = made.run.classes;
-    view.log = made.run.log;
-    view.output.length = made.run.output.length; // the records read the length, never the splices
-    for (output_piece& p : view.log.pieces) {
-        if (p.is_silence) {
-            sources.emplace_back();
-            source_of.push_back(-1);
-            continue;
-        }
-        const origin start = origin_of(made.stretches, p.input_start);
-        p.input_end = start.position + (p.input_end - p.input_start);
-        p.input_start = start.position;
-        sources.push_back(pool.sources[static_cast<std::size_t>(start.source)].name);
-        source_of.push_back(start.source);
-    }
-    if (made.run.tone.length > 0) {
-        view.tone = {origin_of(made.stretches, made.run.tone.start).position, made.run.tone.length};
-    }
-    view.found = pooled_findings(pool, request.threshold, request.classes);
-    return view;
+// The pool's analysis as the records describe it, positions in each recording's own.
+analysis_record pooled_analysis(const corpus& pool, const corpus_output& made, const run_request& request) {
+    analysis_record a;
+    a.name = pool.sources.front().name;
+    a.words = pool.words;
+    a.edges = pool.edges;
+    a.pauses = pool.pauses;
+    a.voiced = pool.voiced;
+    a.class_from = pool.class_from;
+    a.word_texts = pool.word_texts;
+    a.enough_pauses = pool.enough_pauses;
+    a.found = pooled_findings(pool, request);
+    a.tone = made.tone;
+    return a;
 }
 
-std::string corpus_json(const corpus& pool, const corpus_output& made, const run_record& record,
-                        const std::vector<int>& source_of) {
+std::string corpus_json(const corpus& pool, const run_record& record, const std::vector<int>& source_of) {
     const json single = json::parse(analysis_json(record));
     json doc;
     json inputs = json::array();
@@ -87,9 +68,9 @@ std::string corpus_json(const corpus& pool, const corpus_output& made, const run
             }
         }
     }
-    for (int c = 0; c < made.run.classes.count; ++c) {
+    for (int c = 0; c < record.classes->count; ++c) {
         json row = json::object();
-        for (int d = 0; d < made.run.classes.count; ++d) {
+        for (int d = 0; d < record.classes->count; ++d) {
             if (const int n = counts[static_cast<std::size_t>(c)][static_cast<std::size_t>(d)]; n > 0) {
                 row[std::string(1, class_letter(d))] = n;
             }
@@ -101,33 +82,32 @@ std::string corpus_json(const corpus& pool, const corpus_output& made, const run
         if (source_of[k] >= 0) {
             pieces[k]["source"] = source_of[k];
         }
-        if (record.request.recognise) {
-            pieces[k]["text"] = valid_utf8(piece_text(made.run, made.run.log.pieces[k]));
-        }
     }
     return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 } // namespace
 
-run_objects recording_view(const corpus& pool, std::size_t s) {
-    run_objects view;
+analysis_record recording_analysis(const corpus& pool, std::size_t s) {
+    analysis_record a;
     const corpus::source& source = pool.sources[s];
+    a.name = source.name;
+    a.pairs = source.pairs;
     const auto first = static_cast<std::ptrdiff_t>(source.first_word);
     const auto last = first + static_cast<std::ptrdiff_t>(source.word_count);
-    view.words.assign(pool.words.begin() + first, pool.words.begin() + last);
+    a.words.assign(pool.words.begin() + first, pool.words.begin() + last);
     if (!pool.edges.empty()) {
-        view.edges.assign(pool.edges.begin() + first, pool.edges.begin() + last);
+        a.edges.assign(pool.edges.begin() + first, pool.edges.begin() + last);
     }
     if (!pool.word_texts.empty()) {
-        view.word_texts.assign(pool.word_texts.begin() + first, pool.word_texts.begin() + last);
+        a.word_texts.assign(pool.word_texts.begin() + first, pool.word_texts.begin() + last);
     }
     for (std::size_t k = 0; k < pool.pauses.size(); ++k) {
         if (pool.pause_source[k] == static_cast<int>(s)) {
-            view.pauses.push_back(pool.pauses[k]);
+            a.pauses.push_back(pool.pauses[k]);
         }
     }
-    return view;
+    return a;
 }
 
 std::string numbered_name(const std::string& name, std::size_t source) {
@@ -146,19 +126,34 @@ std::vector<record_file> make_corpus_records(const corpus& pool, const corpus_ou
     }
     std::vector<std::string> sources;
     std::vector<int> source_of;
-    const run_objects view = pooled_view(pool, made, request, sources, source_of);
+    const analysis_record pooled = pooled_analysis(pool, made, request);
+    const generation_log& log = made.log;
+    for (const output_piece& p : log.pieces) {
+        sources.push_back(p.is_silence ? std::string()
+                                       : pool.sources[static_cast<std::size_t>(p.source)].name);
+        source_of.push_back(p.is_silence ? -1 : p.source);
+    }
+    const std::vector<std::string> said = texts_of_pieces(pool.word_texts, log.pieces);
     std::vector<std::string> hrefs;
     for (const std::string& name : sources) {
         hrefs.push_back(name.empty() ? "" : audio_href(name, request.report_name));
     }
-    const run_record record{view, request, 0, 0, &sources, &hrefs};
+    const run_record record{.analysis = pooled,
+                            .request = request,
+                            .classes = &made.run.classes,
+                            .log = &log,
+                            .output_pairs = made.run.output.length,
+                            .piece_texts = &said,
+                            .piece_sources = &sources,
+                            .piece_hrefs = &hrefs};
     if (!request.json_name.empty()) {
-        files.push_back({request.json_name, corpus_json(pool, made, record, source_of)});
+        files.push_back({request.json_name, corpus_json(pool, record, source_of)});
     }
     if (!request.labels_name.empty()) {
         for (std::size_t s = 0; s < pool.sources.size(); ++s) {
-            const run_objects own = recording_view(pool, s);
-            files.push_back({numbered_name(request.labels_name, s), input_labels({own, request})});
+            const analysis_record own = recording_analysis(pool, s);
+            files.push_back(
+                {numbered_name(request.labels_name, s), input_labels({.analysis = own, .request = request})});
         }
     }
     if (!request.output_labels_name.empty()) {
@@ -168,12 +163,12 @@ std::vector<record_file> make_corpus_records(const corpus& pool, const corpus_ou
         // Each lane's waveform needs its recording, read again here one at a time.
         std::vector<std::string> lanes;
         for (std::size_t s = 0; s < pool.sources.size(); ++s) {
-            run_objects own = recording_view(pool, s);
-            read_recording_pairs(pool.sources[s].name, own.input);
-            run_request named = request;
-            named.input_name = pool.sources[s].name;
-            lanes.push_back(
-                recording_lane({own, named}, s, audio_href(named.input_name, request.report_name)));
+            analysis_record own = recording_analysis(pool, s);
+            sample audio;
+            read_recording_pairs(own.name, audio);
+            own.audio = &audio;
+            lanes.push_back(recording_lane({.analysis = own, .request = request}, s,
+                                           audio_href(own.name, request.report_name)));
         }
         files.push_back({request.report_name, html_corpus_report(record, lanes)});
     }

@@ -4,18 +4,18 @@
 
 namespace yammo {
 
-std::vector<cut> cut_list(const run_objects& run) {
+std::vector<cut> cut_list(const analysis_record& analysis) {
     std::vector<cut> cuts;
-    for (std::size_t k = 0; k < run.words.size(); ++k) {
-        const word_edge e = cut_of(run.words, run.edges, k);
-        cuts.push_back({e.start, e.end, true, run.words[k].get_word_class(), run.words[k].get_freq(),
-                        word_text(run, k)});
+    for (std::size_t k = 0; k < analysis.words.size(); ++k) {
+        const werd& w = analysis.words[k];
+        const word_edge e = cut_of(analysis.words, analysis.edges, k);
+        cuts.push_back({e.start, e.end, true, w.get_word_class(), w.get_freq(), word_text(analysis, k)});
     }
     // A pause gives way to the words on either side where they were widened (--pad, --edges): it shares
     // with each no more than the pair where they meet, as the words found by the silence test do. One
     // left with nothing is no cut. Words never overlap each other.
     std::vector<cut> pauses;
-    for (const werd& p : run.pauses) {
+    for (const werd& p : analysis.pauses) {
         int start = p.get_start();
         int end = p.get_end();
         auto w = std::partition_point(cuts.begin(), cuts.end(), [&](const cut& c) { return c.end < start; });

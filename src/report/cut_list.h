@@ -20,6 +20,6 @@ struct cut {
 
 // The words and pauses in the order of their starts (a word before a pause that starts with it); no two
 // share a pair.
-std::vector<cut> cut_list(const run_objects& run);
+std::vector<cut> cut_list(const analysis_record& analysis);
 
 } // namespace yammo

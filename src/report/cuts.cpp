@@ -25,6 +25,7 @@
 #include "platform/safe_file.h"
 #include "platform/stop_signals.h"
 #include "report/cut_list.h"
+#include "run.h"
 
 namespace yammo {
 
@@ -248,8 +249,8 @@ void cut_writer::note_pending(const std::string& names) {
 }
 
 void cut_writer::add(const run_record& record, const std::string& prefix) {
-    const run_objects& run = record.run;
-    const std::vector<cut> cuts = cut_list(run);
+    const analysis_record& analysis = record.analysis;
+    const std::vector<cut> cuts = cut_list(analysis);
 
     const int width = std::max(4, static_cast<int>(std::to_string(cuts.size()).size()));
     const std::string extension = format_name(record.request.split_format);
@@ -260,7 +261,8 @@ void cut_writer::add(const run_record& record, const std::string& prefix) {
                                           "split and the earlier one");
             }
             const cut& c = cuts[k];
-            if (c.start < 0 || c.end < c.start || c.end >= run.input.getLength()) {
+            if (c.start < 0 || c.end < c.start || analysis.audio == nullptr ||
+                c.end >= analysis.audio->getLength()) {
                 continue; // no pairs of the recording to cut
             }
             char start[32];
@@ -281,9 +283,10 @@ void cut_writer::add(const run_record& record, const std::string& prefix) {
                                          number(static_cast<double>(c.start) / SAMPLE_RATE) + "," +
                                          number(static_cast<double>(c.end) / SAMPLE_RATE) + "," +
                                          (c.is_word ? number(c.frequency) : "") + "\n");
-            written.add(write_new_file(run.input.pair_values() + 2 * static_cast<std::ptrdiff_t>(c.start),
-                                       static_cast<std::size_t>(c.end - c.start + 1),
-                                       record.request.split_format, record.request.shape, path));
+            written.add(
+                write_new_file(analysis.audio->pair_values() + 2 * static_cast<std::ptrdiff_t>(c.start),
+                               static_cast<std::size_t>(c.end - c.start + 1), record.request.split_format,
+                               record.request.shape, path));
         }
     } catch (const yammo_error&) {
         end_early(); // the first failure is the one to report

@@ -8,6 +8,7 @@
 
 #include "report/analysis_json.h"
 #include "report/html_report.h"
+#include "run.h"
 
 namespace yammo::html_figures {
 
@@ -59,37 +60,37 @@ constexpr double lanes_end = pause_lane + 7;
 } // namespace
 
 void waveform(std::ostringstream& h, const run_record& r, const std::string& id) {
-    const sample& input = r.run.input;
+    const sample& input = *r.analysis.audio;
     const int pairs = std::max(1, input.getLength());
     const double x_of = wave_width / pairs;
     h << "<svg id=\"" << id << "\" viewBox=\"0 0 " << wave_width << ' ' << lanes_end + 22
       << "\" role=\"img\" aria-label=\"The recording with its words and pauses\">\n";
     // Behind the wave a tint of each word's class; below it a lane of words and a lane of pauses, which
     // stay visible however long the recording is, and are what a click plays.
-    for (const werd& w : r.run.words) {
+    for (const werd& w : r.analysis.words) {
         h << "<rect class=\"tint\" x=\"" << number(w.get_start() * x_of, 2) << "\" y=\"0\" width=\""
           << number(std::max(1.0, (w.get_end() - w.get_start()) * x_of), 2) << "\" height=\"" << wave_height
           << "\" fill=\"" << colour(w.get_word_class()) << "\"/>\n";
     }
-    for (std::size_t k = 0; k < r.run.words.size(); ++k) {
-        const werd& w = r.run.words[k];
+    for (std::size_t k = 0; k < r.analysis.words.size(); ++k) {
+        const werd& w = r.analysis.words[k];
         h << "<rect class=\"word " << w.get_word_class() << "\" data-start=\""
           << number(seconds_of(w.get_start()), 3) << "\" data-end=\"" << number(seconds_of(w.get_end()), 3)
           << "\" x=\"" << number(w.get_start() * x_of, 2) << "\" y=\"" << word_lane << "\" width=\""
           << number(std::max(1.0, (w.get_end() - w.get_start()) * x_of), 2) << "\" height=\"16\" fill=\""
           << colour(w.get_word_class()) << "\"><title>"
           << stretch_title(w.get_word_class(), w.get_start(), w.get_end(), w.get_freq(), true,
-                           html_escaped(word_text(r.run, k)))
+                           html_escaped(word_text(r.analysis, k)))
           << "</title></rect>\n";
         // What it says, on the lane itself where the word is wide enough to hold it.
-        const std::string said = html_escaped(word_text(r.run, k));
+        const std::string said = html_escaped(word_text(r.analysis, k));
         if (!said.empty() && (w.get_end() - w.get_start()) * x_of >= 5.5 * static_cast<double>(said.size())) {
             h << "<text class=\"said\" font-size=\"9\" fill=\"#fff\" pointer-events=\"none\" x=\""
               << number(w.get_start() * x_of + 1, 2) << "\" y=\"" << word_lane + 12 << "\">" << said
               << "</text>\n";
         }
     }
-    for (const werd& p : r.run.pauses) {
+    for (const werd& p : r.analysis.pauses) {
         h << "<rect class=\"pause\" data-start=\"" << number(seconds_of(p.get_start()), 3) << "\" data-end=\""
           << number(seconds_of(p.get_end()), 3) << "\" x=\"" << number(p.get_start() * x_of, 2) << "\" y=\""
           << pause_lane << "\" width=\"" << number(std::max(1.0, (p.get_end() - p.get_start()) * x_of), 2)
@@ -132,10 +133,10 @@ void histogram(std::ostringstream& h, const run_record& r) {
     constexpr double height = 230;
     constexpr double left = 36;
     constexpr double bottom = 34;
-    const auto& words = r.run.words;
-    float lowest = r.run.found.bands.min_freq;
+    const auto& words = r.analysis.words;
+    float lowest = r.analysis.found.bands.min_freq;
     float highest = lowest;
-    const auto counted = [&](std::size_t k) { return r.run.voiced.empty() || r.run.voiced[k]; };
+    const auto counted = [&](std::size_t k) { return r.analysis.voiced.empty() || r.analysis.voiced[k]; };
     for (std::size_t k = 0; k < words.size(); ++k) {
         if (counted(k)) {
             highest = std::max(highest, words[k].get_freq());
@@ -160,16 +161,16 @@ void histogram(std::ostringstream& h, const run_record& r) {
     for (int b = 0; b < bins; ++b) {
         const double bar = count[static_cast<std::size_t>(b)] / static_cast<double>(tallest) * plot_h;
         const double f = lowest + (b + 0.5) * span / bins;
-        const char cls = r.run.found.bands.class_of(f);
+        const char cls = r.analysis.found.bands.class_of(f);
         h << "<rect class=\"bar\" x=\"" << number(left + b * plot_w / bins + 0.5) << "\" y=\""
           << number(18 + plot_h - bar) << "\" width=\"" << number(plot_w / bins - 1) << "\" height=\""
           << number(bar) << "\" fill=\"" << colour(cls) << "\"><title>" << count[static_cast<std::size_t>(b)]
           << " words near " << number(f, 0) << " Hz</title></rect>\n";
     }
     double previous = lowest;
-    const int classes = r.run.found.bands.count;
+    const int classes = r.analysis.found.bands.count;
     for (int k = 1; k <= classes; ++k) {
-        const double bound = k < classes ? r.run.found.bands.bound(k) : static_cast<double>(highest);
+        const double bound = k < classes ? r.analysis.found.bands.bound(k) : static_cast<double>(highest);
         if (k < classes) {
             const double x = x_of(bound);
             if (x >= left && x <= width - 10) {
@@ -206,8 +207,9 @@ void grammar_graph(std::ostringstream& h, const run_record& r) {
     constexpr double cy = 165;
     constexpr double ring = 100;
     constexpr double node = 19;
-    const grammar& g = r.run.classes;
-    const auto counts = follow_counts(r.run.words);
+    static const grammar none;
+    const grammar& g = r.classes != nullptr ? *r.classes : none;
+    const auto counts = follow_counts(r.analysis.words);
     int most = 1;
     for (const auto& row : counts) {
         for (const int n : row) {
@@ -288,7 +290,7 @@ void grammar_graph(std::ostringstream& h, const run_record& r) {
         marked_arrow("edge-end", g.last_class, 0.8, node + 2, 52, 64, "end");
     }
     std::array<int, max_class_count> members{};
-    for (const werd& w : r.run.words) {
+    for (const werd& w : r.analysis.words) {
         ++members[class_index(w.get_word_class())];
     }
     for (int c = 0; c < g.count; ++c) {
@@ -304,8 +306,8 @@ void grammar_graph(std::ostringstream& h, const run_record& r) {
 }
 
 void output_strip(std::ostringstream& h, const run_record& r) {
-    const auto& pieces = r.run.log.pieces;
-    const std::int64_t total = std::max<std::int64_t>(1, r.run.output.length);
+    const auto& pieces = pieces_of(r);
+    const std::int64_t total = std::max<std::int64_t>(1, r.output_pairs);
     const double x_of = wave_width / static_cast<double>(total);
     h << "<svg id=\"output\" viewBox=\"0 0 " << wave_width
       << " 52\" role=\"img\" aria-label=\"The output, piece by "
@@ -314,6 +316,7 @@ void output_strip(std::ostringstream& h, const run_record& r) {
         if (p.is_silence) {
             continue; // the strip ends where the spliced audio does
         }
+        const std::string said = piece_said(r, static_cast<std::size_t>(&p - pieces.data()));
         h << "<rect class=\"piece " << (p.is_word ? std::string(1, p.word_class) : std::string("pause"))
           << "\"";
         if (r.piece_hrefs != nullptr) { // each from a recording of its own
@@ -327,9 +330,8 @@ void output_strip(std::ostringstream& h, const run_record& r) {
           << (p.is_word ? 30 : 10) << "\" fill=\"" << colour(p.is_word ? p.word_class : ' ') << "\"><title>"
           << number(seconds_of(p.output_start), 3)
           << " s in the output: " << (p.is_word ? std::string("word ") + p.word_class : std::string("pause"))
-          << (piece_text(r.run, p).empty() ? "" : " \u201c" + html_escaped(piece_text(r.run, p)) + "\u201d")
-          << ", from " << number(seconds_of(p.input_start), 3) << "–" << number(seconds_of(p.input_end), 3)
-          << " s of "
+          << (said.empty() ? "" : " \u201c" + html_escaped(said) + "\u201d") << ", from "
+          << number(seconds_of(p.input_start), 3) << "–" << number(seconds_of(p.input_end), 3) << " s of "
           << (r.piece_sources != nullptr
                   ? html_escaped((*r.piece_sources)[static_cast<std::size_t>(&p - pieces.data())])
                   : std::string("the input"))

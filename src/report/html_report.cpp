@@ -11,6 +11,7 @@
 #include "report/analysis_json.h"
 #include "report/html_figures.h"
 #include "report/valid_utf8.h"
+#include "run.h"
 
 namespace yammo {
 
@@ -116,8 +117,8 @@ namespace {
 // of a corpus in the title and the summary (empty: one recording).
 std::string page(const run_record& r, const std::string& corpus_size,
                  const std::function<void(std::ostringstream&)>& recording) {
-    const findings& f = r.run.found;
-    const std::string input = corpus_size.empty() ? html_escaped(r.request.input_name) : corpus_size;
+    const findings& f = r.analysis.found;
+    const std::string input = corpus_size.empty() ? html_escaped(r.analysis.name) : corpus_size;
     std::ostringstream h;
     h << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>yammo: " << input
       << "</title>\n<style>" << style << "</style>\n</head>\n<body>\n<h1>yammo: " << input << "</h1>\n";
@@ -135,7 +136,7 @@ std::string page(const run_record& r, const std::string& corpus_size,
         figure(h, "classes", html_escaped(settings));
     }
     figure(h, "output",
-           html_escaped(r.request.output_name) + ", " + number(seconds_of(r.run.output.length), 2) + " s");
+           html_escaped(r.request.output_name) + ", " + number(seconds_of(r.output_pairs), 2) + " s");
     if (r.request.seed) {
         figure(h, "seed", std::to_string(*r.request.seed));
     }
@@ -166,13 +167,15 @@ std::string page(const run_record& r, const std::string& corpus_size,
     html_figures::histogram(h, r);
     h << "</section>\n<section>\n<h2>Grammar: which class follows which (thicker: more often)</h2>\n";
     html_figures::grammar_graph(h, r);
-    const std::size_t sentences = r.run.log.sentences.size();
+    static const generation_log nothing;
+    const generation_log& log = r.log != nullptr ? *r.log : nothing;
+    const std::size_t sentences = log.sentences.size();
     h << "</section>\n</div>\n<section>\n<h2>" << sentences << (sentences == 1 ? " sentence" : " sentences")
       << "</h2>\n";
     if (sentences > 0) {
         h << "<ol class=\"sentences\">";
     }
-    for (const std::string& s : r.run.log.sentences) {
+    for (const std::string& s : log.sentences) {
         h << "<li>";
         for (const char c : s) {
             h << "<b style=\"color:" << colour(c) << "\">" << c << "</b>";
@@ -180,7 +183,7 @@ std::string page(const run_record& r, const std::string& corpus_size,
         h << "</li>";
     }
     h << (sentences > 0 ? "</ol>\n" : "") << "<h2>The output, piece by piece</h2>\n";
-    if (r.run.log.pieces.empty()) {
+    if (log.pieces.empty()) {
         h << "<p class=\"note\">No output was asked for (0 seconds).</p>\n";
     }
     html_figures::output_strip(h, r);
@@ -220,7 +223,7 @@ std::string html_report(const run_record& r, const std::string& audio_href) {
 std::string recording_lane(const run_record& r, std::size_t index, const std::string& audio_href) {
     std::ostringstream h;
     h << "<div class=\"lane\" data-src=\"" << html_escaped(audio_href) << "\">\n<h3>" << index << ": "
-      << html_escaped(r.request.input_name) << "</h3>\n";
+      << html_escaped(r.analysis.name) << "</h3>\n";
     html_figures::waveform(h, r, "waveform-" + std::to_string(index));
     h << "</div>\n";
     return h.str();

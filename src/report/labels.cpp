@@ -36,7 +36,7 @@ std::string word_label(char word_class, float frequency, const std::string& text
 
 std::string input_labels(const run_record& record) {
     std::string text;
-    for (const cut& c : cut_list(record.run)) {
+    for (const cut& c : cut_list(record.analysis)) {
         text += line(c.start, c.end, c.is_word ? word_label(c.word_class, c.frequency, c.text) : "pause");
     }
     return text;
@@ -44,16 +44,17 @@ std::string input_labels(const run_record& record) {
 
 std::string output_labels(const run_record& record) {
     std::string text;
-    for (const output_piece& p : record.run.log.pieces) {
+    const std::vector<output_piece>& pieces = pieces_of(record);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const output_piece& p = pieces[k];
         if (p.is_silence) {
             text += line(p.output_start, p.output_start + p.length, "silence");
             continue;
         }
         char from[64];
         std::snprintf(from, sizeof from, " %.3f-%.3f s", seconds_of(p.input_start), seconds_of(p.input_end));
-        const auto k = static_cast<std::size_t>(&p - record.run.log.pieces.data());
         const std::string source = record.piece_sources != nullptr ? " " + (*record.piece_sources)[k] : "";
-        const std::string said = piece_text(record.run, p);
+        const std::string said = piece_said(record, k);
         text += line(p.output_start, p.output_start + p.length,
                      (p.is_word ? std::string(1, p.word_class) : std::string("pause")) +
                          (said.empty() ? "" : " " + said) + " from" + source + from);

@@ -7,23 +7,34 @@
 #include "report/analysis_json.h"
 #include "report/html_report.h"
 #include "report/labels.h"
+#include "run.h"
 
 namespace yammo {
 
-std::string word_text(const run_objects& run, std::size_t k) {
-    return k < run.word_texts.size() ? run.word_texts[k] : std::string();
+std::string word_text(const analysis_record& analysis, std::size_t k) {
+    return k < analysis.word_texts.size() ? analysis.word_texts[k] : std::string();
 }
 
-std::string piece_text(const run_objects& run, const output_piece& piece) {
-    if (!piece.is_word || piece.is_silence || run.word_texts.empty()) {
-        return "";
+std::vector<std::string> texts_of_pieces(const std::vector<std::string>& texts,
+                                         const std::vector<output_piece>& pieces) {
+    std::vector<std::string> said(pieces.size());
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const output_piece& p = pieces[k];
+        if (p.is_word && !p.is_silence && p.word >= 0 && static_cast<std::size_t>(p.word) < texts.size()) {
+            said[k] = texts[static_cast<std::size_t>(p.word)];
+        }
     }
-    // The words lie in input order, and a piece keeps its word's start.
-    const auto at = std::lower_bound(run.words.begin(), run.words.end(), piece.input_start,
-                                     [](const werd& w, int start) { return w.get_start() < start; });
-    return at != run.words.end() && at->get_start() == piece.input_start
-               ? word_text(run, static_cast<std::size_t>(at - run.words.begin()))
-               : std::string();
+    return said;
+}
+
+std::string piece_said(const run_record& record, std::size_t k) {
+    return record.piece_texts != nullptr && k < record.piece_texts->size() ? (*record.piece_texts)[k]
+                                                                           : std::string();
+}
+
+const std::vector<output_piece>& pieces_of(const run_record& record) {
+    static const std::vector<output_piece> none;
+    return record.log != nullptr ? record.log->pieces : none;
 }
 
 std::string audio_href(const std::string& input, const std::string& report) {
@@ -62,10 +73,10 @@ std::vector<record_file> make_records(const run_record& record) {
     }
     if (!request.report_name.empty()) {
         // A recording read from standard input is nowhere the page could play it from.
-        const bool playable = request.input_name != "-" && request.report_name != "-";
-        files.push_back(
-            {request.report_name,
-             html_report(record, playable ? audio_href(request.input_name, request.report_name) : "")});
+        const std::string& input = record.analysis.name;
+        const bool playable = input != "-" && request.report_name != "-";
+        files.push_back({request.report_name,
+                         html_report(record, playable ? audio_href(input, request.report_name) : "")});
     }
     return files;
 }

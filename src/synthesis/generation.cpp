@@ -13,6 +13,28 @@ namespace yammo {
 
 namespace {
 
+// Where the recorded word `w` of recording `source` lies among the plan's words, found by its start
+// among that recording's words, which are in time order.
+std::optional<std::size_t> index_of(const werd& w, int source, const generation_plan& plan) {
+    const std::vector<werd>& words = *plan.words;
+    auto first = words.begin();
+    auto last = words.end();
+    if (plan.sources != nullptr) {
+        const std::vector<std::size_t>& starts = plan.sources->first_word;
+        const auto s = static_cast<std::size_t>(source);
+        first += static_cast<std::ptrdiff_t>(starts[s]);
+        if (s + 1 < starts.size()) {
+            last = words.begin() + static_cast<std::ptrdiff_t>(starts[s + 1]);
+        }
+    }
+    const auto at = std::lower_bound(first, last, w.get_start(),
+                                     [](const werd& x, int start) { return x.get_start() < start; });
+    if (at == last || at->get_start() != w.get_start()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(at - words.begin());
+}
+
 // Plans what a snip of the stretch into the window and an append of the window would add: the
 // window's kept first pair, then pairs start through end of the input. The window itself is left
 // holding only the last stretch, which is all it would keep.
@@ -25,21 +47,24 @@ class splicer {
     splicer& operator=(const splicer&) = delete;
     ~splicer() { settle(); }
 
-    void add(const werd& stretch, bool is_word, int entry) {
-        const werd cut = is_word ? widened(stretch) : stretch;
+    void add(const werd& stretch, bool is_word, int entry, int source) {
+        const werd cut = is_word ? widened(stretch, source) : stretch;
         const std::int64_t at = output.length;
         const std::int64_t length = cut.get_end() - cut.get_start() + (window.getLength() == 0 ? 1 : 2);
         if (full || (limit >= 0 && at + length > limit)) {
             full = true; // this piece and every later one would pass the limit
             return;
         }
-        append(cut);
+        append(cut, source);
         const std::int64_t widening =
             (cut.get_end() - cut.get_start()) - (stretch.get_end() - stretch.get_start());
         output.counted += output.length - at - widening;
         if (log != nullptr) {
+            const std::optional<std::size_t> word =
+                is_word && plan.words != nullptr ? index_of(stretch, source, plan) : std::nullopt;
             log->pieces.push_back({is_word, cut.get_word_class(), cut.get_start(), cut.get_end(), at,
-                                   output.length - at, false, entry});
+                                   output.length - at, false, entry, source,
+                                   word ? static_cast<int>(*word) : -1});
         }
     }
 
@@ -47,9 +72,23 @@ class splicer {
     bool is_full() const { return full; }
 
   private:
-    void append(const werd& stretch) {
+    void append(const werd& stretch, int source) {
         const int start = stretch.get_start();
         const int length = stretch.get_end() - start;
+        if (plan.sources != nullptr) {
+            // The window lends its first pair alone: no stretch of a pool is snipped into it.
+            const kept_pair lead = kept_pair::of(window);
+            const int size = plan.sources->pairs[static_cast<std::size_t>(source)];
+            output_plan::splice piece{lead.present, static_cast<sample::value>(lead.left),
+                                      static_cast<sample::value>(lead.right)};
+            piece.source = source;
+            if (size > 0 && start >= 0 && length >= 0) {
+                piece.from = start % size; // past the end it goes on from pair 0, as a single input does
+                piece.count = std::int64_t{length} + 1;
+            }
+            push(piece);
+            return;
+        }
         if (window.getLength() == 0 || !lies_inside(input, start, stretch.get_end())) {
             settle();
             // What the snip below leaves in the window: its kept first pair, if it had one, and the
@@ -75,16 +114,15 @@ class splicer {
     }
 
     // The word as it is cut: its edge, found by its start among the words in input order.
-    werd widened(const werd& w) const {
+    werd widened(const werd& w, int source) const {
         if (plan.words == nullptr || plan.edges == nullptr || plan.edges->empty()) {
             return w;
         }
-        const auto found = std::lower_bound(plan.words->begin(), plan.words->end(), w.get_start(),
-                                            [](const werd& a, int start) { return a.get_start() < start; });
-        if (found == plan.words->end() || found->get_start() != w.get_start()) {
+        const std::optional<std::size_t> found = index_of(w, source, plan);
+        if (!found) {
             return w;
         }
-        const word_edge& e = (*plan.edges)[static_cast<std::size_t>(found - plan.words->begin())];
+        const word_edge& e = (*plan.edges)[*found];
         werd cut = w;
         cut.set_bounds(e.start, e.end);
         return cut;
@@ -96,7 +134,7 @@ class splicer {
     }
 
     void settle() {
-        if (last) {
+        if (last && plan.sources == nullptr) {
             int position = last->get_start();
             input.snip(window, position, last->get_end() - last->get_start());
             last.reset();
@@ -196,14 +234,10 @@ int pick(const draw_fn& draw, std::size_t count) {
     return static_cast<int>(static_cast<std::size_t>(draw()) % count);
 }
 
-// What the recorded word `w` says, found by its start among the words in input order.
-std::string text_of(const werd& w, const generation_plan& plan) {
-    const std::vector<werd>& words = *plan.words;
-    const auto at = std::lower_bound(words.begin(), words.end(), w.get_start(),
-                                     [](const werd& x, int start) { return x.get_start() < start; });
-    const auto k = static_cast<std::size_t>(at - words.begin());
-    return at != words.end() && at->get_start() == w.get_start() && k < plan.texts->size() ? (*plan.texts)[k]
-                                                                                           : "";
+// What the recorded word `w` says, found by its start among its recording's words.
+std::string text_of(const werd& w, int source, const generation_plan& plan) {
+    const std::optional<std::size_t> k = index_of(w, source, plan);
+    return k && *k < plan.texts->size() ? (*plan.texts)[*k] : "";
 }
 
 void walk(const grammar& g, std::vector<char>& sentence, const draw_fn& draw) {
@@ -279,25 +313,32 @@ class sentence_planner::state {
             const int entry = plan.word_walk ? chosen[i] : pick(draw, candidates.size());
             const werd& w = plan.word_walk ? (*plan.words)[static_cast<std::size_t>(entry)]
                                            : candidates[static_cast<std::size_t>(entry)];
-            splice.add(w, true, entry);
+            const int source =
+                plan.sources != nullptr && !plan.word_walk
+                    ? plan.sources->word_source[class_index(sentence[i])][static_cast<std::size_t>(entry)]
+                    : 0;
+            splice.add(w, true, entry, source);
             if (said) {
                 spoken += ' ';
-                spoken += text_of(w, plan);
+                spoken += text_of(w, source, plan);
             }
             if (plan.pauses_in_use) {
-                const int entry = pick(draw, short_pauses);
-                splice.add(pauses[static_cast<std::size_t>(entry)], false, entry);
+                add_pause(pick(draw, short_pauses));
             }
         }
         if (plan.pauses_in_use) {
-            const int entry = pick(draw, short_pauses) + static_cast<int>(long_pauses_from);
-            splice.add(pauses[static_cast<std::size_t>(entry)], false, entry);
+            add_pause(pick(draw, short_pauses) + static_cast<int>(long_pauses_from));
         }
         if (said) {
             out << "said:" << spoken << "\n";
         }
         output.ends.push_back(output.length);
         output.counted_ends.push_back(output.counted);
+    }
+
+    void add_pause(int entry) {
+        const auto k = static_cast<std::size_t>(entry);
+        splice.add(pauses[k], false, entry, plan.sources != nullptr ? plan.sources->pause_source[k] : 0);
     }
 
     bool done() const { return exhausted || output.counted >= plan.target_pairs || splice.is_full(); }

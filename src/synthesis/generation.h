@@ -19,6 +19,16 @@ namespace yammo {
 
 using class_lists = std::array<std::vector<werd>, max_class_count>;
 
+// Several recordings drawn on as one pool: which one each word of the class lists and each pause lies in,
+// how long each is, and where each one's words begin among the plan's words. Positions are each
+// recording's own, and every stretch is planned as lying in its recording.
+struct pool_sources {
+    std::vector<int> pairs;                                    // recording s holds pairs[s]
+    std::array<std::vector<int>, max_class_count> word_source; // class_words[c][k] lies in word_source[c][k]
+    std::vector<int> pause_source;                             // pauses[k] lies in pause_source[k]
+    std::vector<std::size_t> first_word; // its words: words[first_word[s]] on, in time order
+};
+
 // Copies of the words, by class, in input order.
 void compile_word_lists(const std::vector<werd>& words, class_lists& class_words, std::ostream& out);
 
@@ -38,6 +48,9 @@ struct generation_plan {
     std::function<std::vector<int>(const draw_fn&)> word_walk = nullptr;
     // What each of `words` says, for a "said:" line after each sentence; null: no such line.
     const std::vector<std::string>* texts = nullptr;
+    // The recordings of a pool; null: every stretch lies in the one input. A pool's window only lends the
+    // pair that leads every piece: it must hold one.
+    const pool_sources* sources = nullptr;
 };
 
 // One spliced stretch of the output, and where in the input it came from.
@@ -51,6 +64,8 @@ struct output_piece {
     bool is_silence = false; // the digital silence that fills an exact length; no input behind it
     int entry = -1;          // which record was drawn: its place in its class's word list (or, walking the
                              // recorded words, in `words`), or a pause's in the pauses
+    int source = 0;          // the recording of a pool it lies in
+    int word = -1;           // a word's place among the plan's `words`, however it was widened; -1: unknown
 };
 
 // What generation made, kept for whoever wants it on record.
@@ -71,6 +86,7 @@ struct output_plan {
         int from = 0;
         std::int64_t count = 0;
         bool silence = false;
+        int source = 0; // the recording of a pool the pairs are read from
         std::int64_t length() const { return count + (kept ? 1 : 0); }
     };
     std::vector<splice> splices;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -66,6 +67,31 @@ TEST_F(Recognise, EveryRecordOfAWordCarriesItsText) {
         named += std::regex_match(name, std::regex("[0-9]{4}-[A-F]-[a-z0-9-]+\\.wav")) ? 1 : 0;
     }
     EXPECT_EQ(named, static_cast<int>(texts.size()));
+}
+
+// In a corpus every piece's label says what its word says, whichever recording it is from, and however
+// widely it was cut.
+TEST_F(Recognise, ACorpusLabelsEveryPieceWithItsWordsText) {
+    write_wav(dir.file("other.wav"), speak(truth_texts()[1], truth_voices()[0]).pairs);
+    const auto r = run_yammo(dir.path(), "",
+                             {"--recognise", "--pad", "30", "-s", "8", "--seed", "2", "-o", "out.wav",
+                              "--json", "run.json", "--output-labels", "out.txt", "talk.wav", "other.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto doc = nlohmann::json::parse(std::ifstream(dir.file("run.json")));
+    std::ifstream labels(dir.file("out.txt"));
+    std::set<int> sources;
+    for (const auto& p : doc["output"]["pieces"]) {
+        std::string line;
+        ASSERT_TRUE(std::getline(labels, line));
+        if (p["kind"] == "word") {
+            EXPECT_FALSE(p["text"].get<std::string>().empty()) << p;
+            const std::string said =
+                p["class"].get<std::string>() + " " + p["text"].get<std::string>() + " from ";
+            EXPECT_NE(line.find("\t" + said), std::string::npos) << line;
+            sources.insert(p["source"].get<int>());
+        }
+    }
+    EXPECT_EQ(sources, (std::set<int>{0, 1}));
 }
 
 // Sentences of the recording's own word order: every three words in a row of the output were said in that

@@ -131,6 +131,65 @@ TEST_F(Corpus, AFolderOfOneRecordingGivesWhatTheRecordingAloneGives) {
     }
 }
 
+// What a run warns of and refuses after the analysis is said of a corpus as of the recording alone, in
+// the same words; of several recordings, of "the recordings".
+TEST_F(Corpus, ACorpusWarnsAndRefusesInTheWordsOfTheRecordingAlone) {
+    // Bursts of a square wave too high for a voice, with gaps too short to part them: one long word
+    // without a voiced frame, and no pause.
+    sample high;
+    for (int i = 0; i < 6 * 44100; ++i) {
+        const int v = (i / 22050) % 2 == 0 ? ((i / 15) % 2 ? 8000 : -8000) : 0;
+        high.add_pair(v, v);
+    }
+    for (const char* folder : {"one", "long"}) {
+        std::filesystem::create_directory(dir.file(folder));
+    }
+    write_wav(dir.file("one/high.wav"), high);
+    std::filesystem::copy_file(dir.file("a.wav"), dir.file("long/a.wav"));
+    write_wav(dir.file("high2.wav"), high);
+    const std::string fixed_advice =
+        "; try yammo --threshold auto, which adapts to the recording's level and noise\n";
+    struct {
+        std::vector<std::string> args;
+        std::vector<std::string> says; // of the recording alone, and so of the corpus of it
+    } const cases[] = {
+        {{"-s", "1", "--pitch", "f0", "one/high.wav"},
+         {"yammo: warning: one/high.wav: only 0 pauses found, and -p needs more than 10" + fixed_advice,
+          "yammo: warning: one/high.wav: no word has a voiced frame, so every word is A; try --pitch zc\n"}},
+        {{"-s", "1", "-p", "one/high.wav"},
+         {"yammo: warning: one/high.wav: pauses not used: only 0 found, and more than 10 are needed" +
+          fixed_advice}},
+        {{"-s", "1", "-t", "auto", "one/high.wav"},
+         {"yammo: warning: one/high.wav: only 4 pauses found, and -p needs more than 10; try a fixed "
+          "--threshold 89 (its loudest value is 8000 and its noise floor 0)\n"}},
+        {{"-p", "-s", "24347", "--seed", "3", "long/a.wav"},
+         {"yammo: out.wav: too much audio for one WAV file: ", "; with the same seed, -s "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> args{"-q", "-o", "out.wav"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+
+        const auto alone = run_yammo(dir.path(), "", args);
+        for (const std::string& text : c.says) {
+            EXPECT_NE(alone.err.find(text), std::string::npos) << alone.err;
+        }
+        args.back() = std::filesystem::path(args.back()).parent_path().string();
+        const auto pooled = run_yammo(dir.path(), "", args);
+        EXPECT_EQ(pooled.status, alone.status);
+        EXPECT_EQ(pooled.err, alone.err);
+    }
+    const auto both =
+        run_yammo(dir.path(), "", {"-q", "-s", "1", "--pitch", "f0", "-o", "out.wav", "one", "high2.wav"});
+    EXPECT_EQ(both.status, 0) << both.err;
+    for (const std::string& text :
+         {"yammo: warning: the recordings: only 0 pauses found, and -p needs more than 10" + fixed_advice,
+          std::string("yammo: warning: the recordings: no word has a voiced frame, so every word is A; try "
+                      "--pitch zc\n")}) {
+        EXPECT_NE(both.err.find(text), std::string::npos) << both.err;
+    }
+}
+
 TEST_F(Corpus, AnalysedAtOnceOrOneAfterAnotherTheRecordingsGiveTheSameOutput) {
     for (const char* jobs : {"1", "3"}) {
         const auto r = run_yammo(dir.path(), "",

@@ -249,6 +249,59 @@ TEST(Generation, AFadeRampsEveryPieceFromAndToZeroAndChangesNothingElse) {
     }
 }
 
+// Over a pool, every piece names its recording and its place there, led by the window's pair; a word is
+// cut at its own recording's edge, though another recording has a word at the same place.
+TEST(Generation, APoolsPiecesNameTheirRecordingAndAreCutAtTheirOwnEdges) {
+    const std::vector<werd> words{{1000, 1010, 0.0F, 'A'}, {1000, 1020, 0.0F, 'A'}};
+    const std::vector<word_edge> edges{{990, 1015}, {995, 1030}};
+    const std::vector<werd> pauses{{100, 110, 0.0F}, {200, 230, 0.0F}, {300, 320, 0.0F}};
+    pool_sources sources;
+    sources.pairs = {5000, 3000};
+    sources.first_word = {0, 1};
+    sources.word_source[0] = {0, 1};
+    sources.pause_source = {1, 0, 1};
+    class_lists class_words;
+    class_words[0] = words;
+    grammar g;
+    g.first_class = 'A';
+    g.last_class = 'A';
+    g.successors[0] = {'X'};
+    sample lead;
+    lead.add_pair(7, -7);
+    sample window;
+    int at = 0;
+    lead.snip(window, at, 0);
+    generation_plan plan{1, true, 0, false, &words, &edges};
+    plan.sources = &sources;
+    scripted_draws draws{{0, 1, 0, 0}}; // the end, the second word, the short pause, the long one
+    output_plan output;
+    generation_log log;
+    std::vector<char> sentence;
+    std::ostringstream out;
+    plan_sentences(lead, window, output, g, class_words, pauses, plan, sentence, draws.fn(), out, &log);
+    struct expected {
+        int source;
+        int from;
+        std::int64_t count;
+    };
+    const expected pieces[] = {{1, 995, 36}, {1, 100, 11}, {0, 200, 31}};
+    ASSERT_EQ(output.splices.size(), std::size(pieces));
+    ASSERT_EQ(log.pieces.size(), std::size(pieces));
+    for (std::size_t k = 0; k < std::size(pieces); ++k) {
+        SCOPED_TRACE(k);
+        const output_plan::splice& splice = output.splices[k];
+        EXPECT_TRUE(splice.kept);
+        EXPECT_EQ(splice.kept_left, 7);
+        EXPECT_EQ(splice.kept_right, -7);
+        EXPECT_EQ(splice.source, pieces[k].source);
+        EXPECT_EQ(splice.from, pieces[k].from);
+        EXPECT_EQ(splice.count, pieces[k].count);
+        EXPECT_EQ(log.pieces[k].source, pieces[k].source);
+        EXPECT_EQ(log.pieces[k].input_start, pieces[k].from);
+    }
+    EXPECT_EQ(output.counted, 21 + 1 + 11 + 1 + 31 + 1); // the word counted unwidened
+}
+
 TEST(WordLists, EveryWordLandsInTheListOfItsClassInInputOrder) {
     std::vector<werd> words;
     for (char c : std::string("BACAB")) {

@@ -1,0 +1,73 @@
+#include "run_checks.h"
+
+#include <ostream>
+
+#include "analysis/segmentation_passes.h"
+#include "audio/sample_rate.h"
+#include "audio/wav_writer.h"
+#include "error.h"
+#include "run.h"
+#include "synthesis/follow.h"
+
+namespace yammo {
+
+void check_analysis(const findings& f, const std::vector<std::string>& names, std::ostream& err) {
+    const bool one = names.size() == 1;
+    const std::string warning = "yammo: warning: ";
+    if (f.words > 0 && !f.recognised) { // no threshold to try decides recognised words
+        const std::string about = warning + (one ? quoted_name(names.front()) : "the recordings") + ": ";
+        const std::string needed = std::to_string(segmentation_passes::enough_pause_count); // the rule's
+        if (f.pauses_asked && !f.enough_pauses) {
+            err << about << "pauses not used: only " << f.pauses << " found, and more than " << needed
+                << " are needed; " << what_to_try(f) << '\n';
+        } else if (!f.enough_pauses) {
+            // Not asked for, but --split and --json list them, and -p would not use them.
+            err << about << "only " << f.pauses << (f.pauses == 1 ? " pause" : " pauses")
+                << " found, and -p needs more than " << needed << "; " << what_to_try(f) << '\n';
+        }
+    }
+    if (f.none_voiced) {
+        err << warning << (one ? names.front() : "the recordings")
+            << ": no word has a voiced frame, so every word is A; try --pitch zc\n";
+    }
+    if (f.words == 0) {
+        if (one) {
+            throw yammo_error(names.front(), no_word_reason(f));
+        }
+        // Each recording's own warnings have said why.
+        throw yammo_error(names.front(), "and the other recordings have no word");
+    }
+}
+
+std::vector<std::string> sentences_to_follow(const std::vector<std::string>& sentences,
+                                             const class_lists& class_words, const run_request& request,
+                                             const std::vector<std::string>& names) {
+    std::vector<std::string> kept = followable(sentences, class_words);
+    if (kept.empty()) {
+        throw yammo_error(request.follow_name, "has no word in a class that " +
+                                                   (names.size() == 1 ? names.front() + " has"
+                                                                      : std::string("the recordings have")) +
+                                                   " a word in, so there is nothing to follow");
+    }
+    return kept;
+}
+
+void check_output_fits(const output_plan& output, const run_request& request) {
+    if (!output.passed_largest) {
+        return;
+    }
+    // With the same draws, a length of S seconds ends the output with the first sentence that reaches S,
+    // so the end of any sentence that fits will do.
+    std::int64_t fits = 0;
+    for (std::size_t k = 0; k < output.ends.size(); ++k) {
+        if (output.ends[k] <= wav_max_pairs) {
+            fits = output.counted_ends[k] / SAMPLE_RATE; // the length test counts the pieces unwidened
+        }
+    }
+    const std::string text = too_much_for_a_wav(output.length);
+    throw yammo_error(request.output_name, fits > 0 ? text + "; with the same seed, -s " +
+                                                          std::to_string(fits) + " fits, or use --exact"
+                                                    : text + "; use --exact");
+}
+
+} // namespace yammo
