@@ -14,6 +14,7 @@ namespace yammo {
 namespace {
 
 thread_local bool on_a_worker = false;
+thread_local int inside = 0; // the items this thread is in, one inside another
 
 } // namespace
 
@@ -48,7 +49,8 @@ void executor::resize(int threads) {
 void executor::for_each(std::size_t count, const std::function<void(std::size_t)>& body, const sharing& how) {
     const auto threads = static_cast<std::size_t>(wanted);
     const std::size_t at_once = std::min({count, threads, how.at_once > 0 ? how.at_once : threads});
-    if (at_once <= 1) {
+    // Inside an item, with every worker there can be busy, a call does its items itself without asking.
+    if (at_once <= 1 || (inside > 0 && idle == 0 && started == wanted)) {
         return alone(count, body, how);
     }
     // A caller that tells the progress does no item, so that it can tell it while long items run; a
@@ -75,9 +77,6 @@ void executor::for_each(std::size_t count, const std::function<void(std::size_t)
         }
     } else {
         work(j);
-        if (how.progress) {
-            how.progress(1);
-        }
     }
     {
         std::unique_lock g(m);
@@ -87,15 +86,27 @@ void executor::for_each(std::size_t count, const std::function<void(std::size_t)
     if (j.failure) {
         std::rethrow_exception(j.failure);
     }
+    if (how.progress && !reports) {
+        how.progress(1);
+    }
 }
 
 void executor::alone(std::size_t count, const std::function<void(std::size_t)>& body, const sharing& how) {
-    for (std::size_t k = 0; k < count; ++k) {
-        body(k);
-        if (how.progress) {
-            how.progress(static_cast<double>(k + 1) / static_cast<double>(count));
+    // A single item is not counted as inside, so that the calls it makes are shared out.
+    const int within = count > 1 ? 1 : 0;
+    inside += within;
+    try {
+        for (std::size_t k = 0; k < count; ++k) {
+            body(k);
+            if (how.progress) {
+                how.progress(static_cast<double>(k + 1) / static_cast<double>(count));
+            }
         }
+    } catch (...) {
+        inside -= within;
+        throw;
     }
+    inside -= within;
 }
 
 std::size_t executor::start(std::size_t helpers) {
@@ -105,13 +116,16 @@ std::size_t executor::start(std::size_t helpers) {
     } else if (::getpid() != owner) {
         return 0; // a forked child, whose workers stayed behind in its parent
     }
-    const std::size_t most = std::min(helpers, static_cast<std::size_t>(wanted));
+    // Enough workers that `helpers` of them may be free, with those busy in other calls, up to the count.
+    const std::size_t busy = workers.size() - std::min(workers.size(), static_cast<std::size_t>(idle));
+    const std::size_t most = std::min(busy + helpers, static_cast<std::size_t>(wanted));
     while (workers.size() < most) {
         try {
             workers.emplace_back([this] { serve(); });
         } catch (const std::system_error&) {
             break; // where no more threads are to be had (a cap on memory or on processes), fewer do
         }
+        started = static_cast<int>(workers.size());
     }
     return std::min(helpers, workers.size());
 }
@@ -121,6 +135,7 @@ void executor::stop() {
         // A forked child has none of these threads to join; their records are left as they are.
         new std::vector<std::thread>(std::move(workers));
         workers.clear();
+        started = 0;
         return;
     }
     {
@@ -132,6 +147,7 @@ void executor::stop() {
         t.join();
     }
     workers.clear();
+    started = 0;
     quitting = false;
 }
 
@@ -149,7 +165,9 @@ void executor::serve() {
     std::unique_lock g(m);
     for (;;) {
         job* j = nullptr;
+        ++idle;
         wake.wait(g, [&] { return quitting || (j = open_job()) != nullptr; });
+        --idle;
         if (quitting) {
             return;
         }
@@ -164,6 +182,7 @@ void executor::serve() {
 }
 
 void executor::work(job& j) {
+    ++inside;
     for (std::size_t k; (k = j.next++) < j.count;) {
         try {
             j.body(k);
@@ -181,6 +200,7 @@ void executor::work(job& j) {
             j.progressed.notify_one();
         }
     }
+    --inside;
 }
 
 int cores_at_hand() {

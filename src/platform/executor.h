@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -72,6 +73,8 @@ class executor {
     std::condition_variable wake;
     std::condition_variable left; // a helper has left a job
     std::list<job*> open;         // jobs that still take helpers, oldest first
+    std::atomic<int> idle{0};     // workers waiting for a job
+    std::atomic<int> started{0};  // workers there are
     bool quitting = false;
 };
 

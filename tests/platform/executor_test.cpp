@@ -149,4 +149,26 @@ TEST(Executor, CallsInsideItemsFinishAndTheirFailuresReachTheCaller) {
     }
 }
 
+// A corpus of one recording is one item, and the measures of that recording are shared out: a call inside
+// it finds the workers free. Item 0 waits for item 1 to have begun, which only another thread can begin.
+TEST(Executor, ACallInsideALoneItemSharesItsItems) {
+    executor threads(3);
+    std::mutex m;
+    std::condition_variable changed;
+    bool begun = false;
+    bool met = false;
+    threads.for_each(1, [&](std::size_t) {
+        threads.for_each(2, [&](std::size_t k) {
+            std::unique_lock g(m);
+            if (k == 1) {
+                begun = true;
+                changed.notify_all();
+            } else {
+                met = changed.wait_for(g, std::chrono::seconds(60), [&] { return begun; });
+            }
+        });
+    });
+    EXPECT_TRUE(met);
+}
+
 } // namespace
