@@ -28,9 +28,9 @@ struct sharing {
 // A set of threads that work through numbered items: one count of threads, started at the first call
 // that needs them and serving every call after it.
 //
-//     executor threads(4);                                   // this thread and three workers
-//     threads.for_each(blocks, [&](std::size_t b) { out[b] = measure(b); });
-//     threads.for_each(files.size(), analyse_one, {.progress = counter.as_function()});
+//     executor threads(4);     // no more than four items at once; 0: one per core at hand
+//     threads.for_each(blocks, [&](std::size_t b) { out[b] = measure(b); });        // the caller and 3 more
+//     threads.for_each(files.size(), analyse_one, {.progress = counter.as_function()}); // 4 workers
 //
 // Every index is handed to exactly one thread, one at a time as threads come free, so items of very
 // different length share out well; the call returns once all are done. As long as each index writes only
