@@ -1,7 +1,6 @@
 #include "analysis/recogniser.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -10,11 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <type_traits>
 
 #include <dlfcn.h>
@@ -496,49 +493,18 @@ std::vector<heard_word> recognise(const sample& input, const speech_model& model
     starts.push_back(frames);
     const std::size_t pieces = starts.size() - 1;
 
-    if (jobs <= 0) {
-        jobs = cores_at_hand();
-    }
-    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(jobs), pieces);
     std::vector<std::vector<heard_word>> found(pieces);
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> done{0};
-    std::atomic<std::size_t> finished{0}; // workers that have stopped
-    std::mutex failing;
-    std::exception_ptr failure;
-    const auto work = [&] {
-        try {
-            for (std::size_t k; (k = next++) < pieces;) {
-                // A decoder of its own for each piece: its front end learns the noise from what it has
-                // heard, so a reused one would hear a piece differently after different pieces.
-                const decoder d = make_decoder(model);
-                found[k] = decode_piece(d.get(), mono, starts[k], starts[k + 1]);
-                ++done;
-            }
-        } catch (...) {
-            const std::lock_guard<std::mutex> hold(failing);
-            if (!failure) {
-                failure = std::current_exception();
-            }
-            next = pieces; // the others stop after their piece
-        }
-        ++finished;
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 0; t < threads; ++t) {
-        pool.emplace_back(work);
-    }
-    // The counter is drawn from this thread alone, while the others decode.
-    while (progress && finished < threads) {
-        progress(static_cast<double>(done) / static_cast<double>(pieces));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    for (std::thread& t : pool) {
-        t.join();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    // Each decoder holds about 100 MB, so `jobs` caps how many there are at once.
+    parallel_for(pieces,
+                 [&](std::size_t k) {
+                     // A decoder of its own for each piece: its front end learns the noise from what it has
+                     // heard, so a reused one would hear a piece differently after different pieces.
+                     const decoder d = make_decoder(model);
+                     found[k] = decode_piece(d.get(), mono, starts[k], starts[k + 1]);
+                 },
+                 {.at_once = static_cast<std::size_t>(std::max(jobs, 0)),
+                  .progress = progress,
+                  .every = std::chrono::milliseconds(100)});
     std::vector<heard_word> words;
     for (std::vector<heard_word>& piece : found) {
         words.insert(words.end(), piece.begin(), piece.end());

@@ -11,11 +11,12 @@ namespace yammo {
 // The words a speech recogniser (PocketSphinx) hears in a recording, with their text and bounds.
 //
 //     const speech_model model = find_speech_model("");          // the package's, or an error
-//     const auto heard = recognise(input, model, 0, progress);  // every core
+//     const auto heard = recognise(input, model, 0, progress);  // a decoder per thread of the run
 //
 // The recording is mixed to mono, brought to 16 kHz, cut at its quietest moments into pieces of at
-// least decode_piece_seconds, and each piece decoded by a decoder of its own, on as many threads as
-// asked. The pieces do not depend on the threads, so any number of them gives the same words.
+// least decode_piece_seconds, and each piece decoded by a decoder of its own, on the run's threads
+// (platform/parallel_for). The pieces do not depend on the threads, so any number of them gives the same
+// words.
 struct speech_model {
     std::string acoustic;   // a folder with mdef, means, variances...
     std::string language;   // an n-gram model, .lm.bin or .lm
@@ -54,7 +55,8 @@ constexpr double decode_piece_seconds = 30;
 // shorter than `shortest` at the end.
 std::vector<int> piece_starts(const std::vector<float>& quiet, int shortest);
 
-// The words, fillers and silences left out, in order. `jobs` 0: one thread per core.
+// The words, fillers and silences left out, in order. At most `jobs` pieces are decoded at once (0: one
+// per thread of the run).
 std::vector<heard_word> recognise(const sample& input, const speech_model& model, int jobs,
                                   const progress_fn& progress = {},
                                   double piece_seconds = decode_piece_seconds);

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <filesystem>
 #include <iostream>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "analysis/segmentation.h"
 #include "audio/source.h"
@@ -42,8 +38,8 @@ std::optional<std::string> reason_to_skip(const std::exception_ptr& failure, con
 }
 
 // Each recording's analysis, from the index where it holds one that can be trusted, otherwise made
-// (and kept there): up to `jobs` at once, with one counter for them all. A failure is the first
-// recording's, in their order, that failed; with keep_going, a recording that cannot be read or
+// (and kept there): one per thread of the run at once, with one counter for them all. A failure is the
+// first recording's, in their order, that failed; with keep_going, a recording that cannot be read or
 // analysed is warned of and left out instead.
 std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, const run_request& request,
                                         const std::optional<analysis_index>& index, std::size_t& reused) {
@@ -51,65 +47,47 @@ std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, c
     std::vector<std::exception_ptr> failures(names.size());
     std::vector<std::string> stale(names.size());  // why an entry was not trusted
     std::vector<std::string> unkept(names.size()); // why an analysis was not kept in the index
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> finished{0};
     std::atomic<std::size_t> from_index{0};
-    std::mutex lock;
-    std::condition_variable progressed;
     memory_budget budget(memory_budget::half_of_available());
-    const auto work = [&] {
-        for (std::size_t k; (k = next++) < names.size();) {
-            try {
-                if (index) {
-                    results[k] = index->look_up(names[k], request, stale[k]);
-                }
-                if (results[k]) {
-                    ++from_index;
-                } else {
-                    const std::optional<recording_state> before =
-                        index ? std::optional(recording_state_of(names[k])) : std::nullopt;
-                    const std::uint64_t need = analysis_bytes(names[k]);
-                    budget.take(need);
-                    try {
-                        results[k] = analyse_input(names[k], request);
-                    } catch (...) {
-                        budget.give_back(need);
-                        throw;
-                    }
-                    budget.give_back(need);
-                    if (index && index->why_unwritable().empty()) {
-                        try {
-                            if (!index->keep(*results[k], request, *before)) {
-                                unkept[k] = "it changed while it was analysed, so its analysis";
-                            }
-                        } catch (const yammo_error& e) {
-                            if (request.index_only) {
-                                throw; // keeping it was the whole of the work
-                            }
-                            unkept[k] = std::string(e.what()) + "; its analysis";
-                        }
-                    }
-                }
-            } catch (...) {
-                failures[k] = std::current_exception();
+    const auto analyse_one = [&](std::size_t k) {
+        try {
+            if (index) {
+                results[k] = index->look_up(names[k], request, stale[k]);
             }
-            ++finished;
-            progressed.notify_one();
+            if (results[k]) {
+                ++from_index;
+            } else {
+                const std::optional<recording_state> before =
+                    index ? std::optional(recording_state_of(names[k])) : std::nullopt;
+                const std::uint64_t need = analysis_bytes(names[k]);
+                budget.take(need);
+                try {
+                    results[k] = analyse_input(names[k], request);
+                } catch (...) {
+                    budget.give_back(need);
+                    throw;
+                }
+                budget.give_back(need);
+                if (index && index->why_unwritable().empty()) {
+                    try {
+                        if (!index->keep(*results[k], request, *before)) {
+                            unkept[k] = "it changed while it was analysed, so its analysis";
+                        }
+                    } catch (const yammo_error& e) {
+                        if (request.index_only) {
+                            throw; // keeping it was the whole of the work
+                        }
+                        unkept[k] = std::string(e.what()) + "; its analysis";
+                    }
+                }
+            }
+        } catch (...) {
+            failures[k] = std::current_exception();
         }
     };
-    const std::size_t threads = std::min<std::size_t>(
-        names.size(), static_cast<std::size_t>(request.jobs > 0 ? request.jobs : cores_at_hand()));
     {
         live_counter counter(std::cerr, request.live_progress);
-        std::vector<std::jthread> workers;
-        for (std::size_t t = 0; t < threads; ++t) {
-            workers.emplace_back(work);
-        }
-        std::unique_lock<std::mutex> held(lock);
-        while (finished < names.size()) {
-            progressed.wait_for(held, std::chrono::milliseconds(200));
-            counter.update(static_cast<double>(finished) / static_cast<double>(names.size()));
-        }
+        parallel_for(names.size(), analyse_one, {.progress = counter.as_function()});
     }
     reused = from_index;
     std::vector<analysed_input> analysed;
@@ -193,6 +171,7 @@ std::vector<std::string> corpus_recordings(const std::vector<std::string>& names
 
 corpus_outcome run_corpus_job(const run_request& request, const std::vector<std::string>& names,
                               std::ostream& out) {
+    use_threads(request.jobs);
     std::optional<analysis_index> index;
     if (!request.index_dir.empty()) {
         index.emplace(request.index_dir);

@@ -52,7 +52,7 @@ TEST_F(ParallelFor, AnExceptionReachesTheCallerAndTheThreadsServeTheNextCall) {
     EXPECT_EQ(sum, 4950);
 }
 
-TEST_F(ParallelFor, ACallInsideACallRunsItsIndicesItself) {
+TEST_F(ParallelFor, ACallInsideACallRunsEachOfItsIndicesOnce) {
     use_threads(3);
     std::vector<std::atomic<int>> runs(64);
     parallel_for(8, [&](std::size_t outer) {
