@@ -1,10 +1,10 @@
 #include "corpus/corpus_run.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 
 #include "analysis/segmentation.h"
@@ -37,6 +37,16 @@ std::optional<std::string> reason_to_skip(const std::exception_ptr& failure, con
     }
 }
 
+// For each name, the first place it is named: the index keeps an analysis by the recording's name.
+std::vector<std::size_t> first_naming(const std::vector<std::string>& names) {
+    std::map<std::string, std::size_t> by_name;
+    std::vector<std::size_t> first(names.size());
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        first[k] = by_name.try_emplace(names[k], k).first->second;
+    }
+    return first;
+}
+
 // Each recording's analysis, from the index where it holds one that can be trusted, otherwise made
 // (and kept there): one per thread of the run at once, with one counter for them all. A failure is the
 // first recording's, in their order, that failed; with keep_going, a recording that cannot be read or
@@ -47,15 +57,25 @@ std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, c
     std::vector<std::exception_ptr> failures(names.size());
     std::vector<std::string> stale(names.size());  // why an entry was not trusted
     std::vector<std::string> unkept(names.size()); // why an analysis was not kept in the index
-    std::atomic<std::size_t> from_index{0};
+    std::vector<char> taken(names.size());         // from the index
     memory_budget budget(memory_budget::half_of_available());
-    const auto analyse_one = [&](std::size_t k) {
+    // A recording named twice is analysed once: two threads looking it up in the index at once would
+    // otherwise find it or not by chance.
+    const std::vector<std::size_t> first = first_naming(names);
+    std::vector<std::size_t> distinct;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (first[k] == k) {
+            distinct.push_back(k);
+        }
+    }
+    const auto analyse_one = [&](std::size_t d) {
+        const std::size_t k = distinct[d];
         try {
             if (index) {
                 results[k] = index->look_up(names[k], request, stale[k]);
             }
             if (results[k]) {
-                ++from_index;
+                taken[k] = 1;
             } else {
                 const std::optional<recording_state> before =
                     index ? std::optional(recording_state_of(names[k])) : std::nullopt;
@@ -87,9 +107,16 @@ std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, c
     };
     {
         live_counter counter(std::cerr, request.live_progress);
-        parallel_for(names.size(), analyse_one, {.progress = counter.as_function()});
+        parallel_for(distinct.size(), analyse_one, {.progress = counter.as_function()});
     }
-    reused = from_index;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (first[k] != k) {
+            results[k] = results[first[k]];
+            failures[k] = failures[first[k]];
+            taken[k] = taken[first[k]];
+        }
+    }
+    reused = static_cast<std::size_t>(std::count(taken.begin(), taken.end(), 1));
     std::vector<analysed_input> analysed;
     for (std::size_t k = 0; k < names.size(); ++k) {
         if (!stale[k].empty()) {
