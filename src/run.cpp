@@ -10,6 +10,7 @@
 #include "analysis/recogniser.h"
 #include "analysis/segmentation.h"
 #include "audio/output_file.h"
+#include "audio/shape_conversion.h"
 #include "audio/source.h"
 #include "endless_run.h"
 #include "error.h"
@@ -190,15 +191,20 @@ std::vector<std::string> followed_sentences(const run_request& request) {
 void save_output(const run_objects& run, const run_request& request, std::ostream& out) {
     out << "Saving .wav file..." << std::flush;
     // The stages every pair passes on its way out, each only when asked for: the words' levels, the
-    // room tone in the gaps, then (below) the loudness and its limiter.
+    // room tone in the gaps, the file's rate and channels, then (below) the loudness and its limiter,
+    // all in floating point until the file makes them its samples. With no gain after it, the rate and
+    // channels are converted in 16-bit steps, as such a file has always been written.
     const std::vector<double> level_gains =
         request.level ? word_level_gains(run.input, run.log.pieces) : std::vector<double>();
+    const output_shape shape = file_shape(request.format, request.shape);
+    const shape_values values = request.loudness ? shape_values::exact : shape_values::rounded;
     const auto render = [&](pair_sink& sink) {
+        shape_conversion shaped(shape, values, sink, request.output_name);
         std::optional<room_tone_fill> fill;
         if (request.room_tone) {
-            fill.emplace(run.input, run.tone, sink);
+            fill.emplace(run.input, run.tone, shaped);
         }
-        pair_sink& after_level = fill ? static_cast<pair_sink&>(*fill) : sink;
+        pair_sink& after_level = fill ? static_cast<pair_sink&>(*fill) : shaped;
         std::optional<level_stage> level;
         if (request.level) {
             level.emplace(run.log.pieces, level_gains, after_level);
@@ -207,6 +213,7 @@ void save_output(const run_objects& run, const run_request& request, std::ostrea
         if (fill) {
             fill->finish();
         }
+        shaped.finish();
     };
     std::vector<std::string> warnings;
     {
@@ -215,7 +222,7 @@ void save_output(const run_objects& run, const run_request& request, std::ostrea
             request.format, request.output_name, request.shape, run.output.length, counter.as_function());
         if (request.loudness) {
             // Every pair goes through one gain and the limiter on its way out.
-            warnings = write_at_loudness(render, *request.loudness, *file);
+            warnings = write_at_loudness(render, *request.loudness, *file, shape);
         } else {
             render(*file);
         }

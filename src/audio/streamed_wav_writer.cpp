@@ -1,5 +1,6 @@
 #include "audio/streamed_wav_writer.h"
 
+#include "audio/clamp16.h"
 #include "audio/little_endian.h"
 #include "audio/wav_writer.h"
 
@@ -15,7 +16,7 @@ streamed_wav_writer::streamed_wav_writer(const std::string& path, std::function<
     reader_gone = !file.write(header.data(), header.size());
 }
 
-void streamed_wav_writer::take(const sample::value* left, const sample::value* right, std::size_t n) {
+void streamed_wav_writer::take(const value* left, const value* right, std::size_t n) {
     if (!stopped && stop && stop()) {
         stopped = true; // the sentence is cut here
     }
@@ -25,8 +26,8 @@ void streamed_wav_writer::take(const sample::value* left, const sample::value* r
     bytes.resize(4 * n);
     std::uint8_t* to = bytes.data();
     for (std::size_t k = 0; k < n; ++k, to += 4) {
-        put_u16(to, static_cast<std::uint16_t>(left[k]));
-        put_u16(to + 2, static_cast<std::uint16_t>(right[k]));
+        put_u16(to, static_cast<std::uint16_t>(clamp16(left[k])));
+        put_u16(to + 2, static_cast<std::uint16_t>(clamp16(right[k])));
     }
     try {
         reader_gone = !file.write(bytes.data(), bytes.size());

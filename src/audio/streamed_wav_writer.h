@@ -22,7 +22,7 @@ namespace yammo {
 class streamed_wav_writer : public streamed_output {
   public:
     streamed_wav_writer(const std::string& path, std::function<bool()> stop);
-    void take(const sample::value* left, const sample::value* right, std::size_t n) override;
+    void take(const value* left, const value* right, std::size_t n) override;
     void sentence_end() override;
     void finish() override;
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "audio/clamp16.h"
 #include "audio/little_endian.h"
 #include "audio/sample_rate.h"
 #include "error.h"
@@ -55,12 +56,12 @@ wav_writer::wav_writer(const std::string& path, std::int64_t pairs, std::functio
     file->write(header.data(), header.size());
 }
 
-void wav_writer::take(const sample::value* left, const sample::value* right, std::size_t n) {
+void wav_writer::take(const value* left, const value* right, std::size_t n) {
     bytes.resize(4 * n);
     std::uint8_t* to = bytes.data();
     for (std::size_t k = 0; k < n; ++k, to += 4) {
-        put_u16(to, static_cast<std::uint16_t>(left[k]));
-        put_u16(to + 2, static_cast<std::uint16_t>(right[k]));
+        put_u16(to, static_cast<std::uint16_t>(clamp16(left[k])));
+        put_u16(to + 2, static_cast<std::uint16_t>(clamp16(right[k])));
     }
     file->write(bytes.data(), bytes.size());
     written += static_cast<std::int64_t>(n);

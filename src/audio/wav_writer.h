@@ -51,7 +51,7 @@ class wav_writer : public output_file {
   public:
     wav_writer(const std::string& path, std::int64_t pairs, std::function<void(double)> progress = {},
                existing how = existing::replaced);
-    void take(const sample::value* left, const sample::value* right, std::size_t n) override;
+    void take(const value* left, const value* right, std::size_t n) override;
     std::unique_ptr<safe_file> finish() override;
 
   private:
