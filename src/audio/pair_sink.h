@@ -20,16 +20,21 @@ class pair_sink {
     virtual void take(const value* left, const value* right, std::size_t n) = 0;
 };
 
+// The 16-bit samples of `n` pairs, interleaved L, R, L, R... into `to`: where a file's samples are made.
+inline void interleave_samples(const pair_sink::value* left, const pair_sink::value* right, std::size_t n,
+                               sample::value* to) {
+    for (std::size_t k = 0; k < n; ++k) {
+        to[2 * k] = clamp16(left[k]);
+        to[2 * k + 1] = clamp16(right[k]);
+    }
+}
+
 // Collects the pairs in a sample, each value as a 16-bit file would hold it.
 class sample_sink : public pair_sink {
   public:
     explicit sample_sink(sample& pairs) : pairs(pairs) {}
     void take(const value* left, const value* right, std::size_t n) override {
-        sample::value* to = pairs.grow(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            to[2 * k] = clamp16(left[k]);
-            to[2 * k + 1] = clamp16(right[k]);
-        }
+        interleave_samples(left, right, n, pairs.grow(n));
     }
 
   private:

@@ -1,6 +1,5 @@
 #include "audio/streamed_wav_writer.h"
 
-#include "audio/clamp16.h"
 #include "audio/little_endian.h"
 #include "audio/wav_writer.h"
 
@@ -23,11 +22,13 @@ void streamed_wav_writer::take(const value* left, const value* right, std::size_
     if (ended()) {
         return;
     }
+    samples.resize(2 * n);
+    interleave_samples(left, right, n, samples.data());
     bytes.resize(4 * n);
     std::uint8_t* to = bytes.data();
-    for (std::size_t k = 0; k < n; ++k, to += 4) {
-        put_u16(to, static_cast<std::uint16_t>(clamp16(left[k])));
-        put_u16(to + 2, static_cast<std::uint16_t>(clamp16(right[k])));
+    for (const sample::value v : samples) {
+        put_u16(to, static_cast<std::uint16_t>(v));
+        to += 2;
     }
     try {
         reader_gone = !file.write(bytes.data(), bytes.size());

@@ -42,6 +42,7 @@ class streamed_wav_writer : public streamed_output {
     std::int64_t in_header = 0;
     bool stopped = false;
     bool reader_gone = false;
+    std::vector<sample::value> samples;
     std::vector<std::uint8_t> bytes;
 };
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "audio/clamp16.h"
 #include "audio/little_endian.h"
 #include "audio/sample_rate.h"
 #include "error.h"
@@ -57,11 +56,13 @@ wav_writer::wav_writer(const std::string& path, std::int64_t pairs, std::functio
 }
 
 void wav_writer::take(const value* left, const value* right, std::size_t n) {
+    samples.resize(2 * n);
+    interleave_samples(left, right, n, samples.data());
     bytes.resize(4 * n);
     std::uint8_t* to = bytes.data();
-    for (std::size_t k = 0; k < n; ++k, to += 4) {
-        put_u16(to, static_cast<std::uint16_t>(clamp16(left[k])));
-        put_u16(to + 2, static_cast<std::uint16_t>(clamp16(right[k])));
+    for (const sample::value v : samples) {
+        put_u16(to, static_cast<std::uint16_t>(v));
+        to += 2;
     }
     file->write(bytes.data(), bytes.size());
     written += static_cast<std::int64_t>(n);

@@ -59,6 +59,7 @@ class wav_writer : public output_file {
     std::unique_ptr<safe_file> file;
     std::int64_t promised;
     std::int64_t written = 0;
+    std::vector<sample::value> samples;
     std::vector<std::uint8_t> bytes;
     std::function<void(double)> progress;
 };
