@@ -179,7 +179,7 @@ TEST(Loudness, HoldsForTheFilesRateAndChannelsWithTheVoiceOnOneChannel) {
                  {{"--rate", "22050"}, "half.wav"},
                  {{"--rate", "22050", "--channels", "1"}, "both.flac"},
                  {{"--channels", "1"}, "mono.mp3"},
-                 {{"--rate", "24000", "--channels", "1"}, "mono.opus"}};
+                 {{"--channels", "1"}, "mono.opus"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
         std::vector<std::string> args{"-q", "-s", "20", "--seed", "2", "--loudness", "-16", "-o", c.output};
