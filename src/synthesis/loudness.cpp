@@ -26,6 +26,8 @@ constexpr double release_seconds = 0.1; // and its time constant after one
 constexpr double full_scale = 32768;
 constexpr int taps = 12; // per phase of the 4x interpolation
 constexpr int half = taps / 2;
+// The rings reach back two look-aheads and the interpolation's taps, at the highest rate too.
+static_assert(ring > 2 * (std::size_t{highest_output_rate} * look_ahead_ms / 1000 + taps));
 // What the estimate may miss of the true peak that a meter finds with its own filter.
 constexpr double estimate_margin_db = 0.2;
 
