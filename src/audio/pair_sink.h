@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "audio/clamp16.h"
@@ -20,12 +22,30 @@ class pair_sink {
     virtual void take(const value* left, const value* right, std::size_t n) = 0;
 };
 
-// The 16-bit samples of `n` pairs, interleaved L, R, L, R... into `to`: where a file's samples are made.
+// The 16-bit samples of `n` pairs, interleaved L, R, L, R... into `to`, as clamp16 makes them: where a
+// file's samples are made. Adding 1.5 * 2^52 rounds a value and leaves it, as an integer, in the low
+// bits of the sum, and the clamp is then one of integers: a loop that vectorises, where comparisons of
+// doubles do not. Only a block with a value past ±2^31 (or NaN) is done again value by value.
 inline void interleave_samples(const pair_sink::value* left, const pair_sink::value* right, std::size_t n,
                                sample::value* to) {
+    constexpr double round_off = 6755399441055744.0;
+    constexpr std::uint64_t lowest = std::bit_cast<std::uint64_t>(round_off) - (std::uint64_t{1} << 31);
+    std::uint64_t beyond = 0;
+    const auto rounded = [&](double v) {
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(v + round_off);
+        beyond |= (bits - lowest) >> 32;
+        const auto whole = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+        return static_cast<sample::value>(std::clamp<std::int32_t>(whole, -32768, 32767));
+    };
     for (std::size_t k = 0; k < n; ++k) {
-        to[2 * k] = clamp16(left[k]);
-        to[2 * k + 1] = clamp16(right[k]);
+        to[2 * k] = rounded(left[k]);
+        to[2 * k + 1] = rounded(right[k]);
+    }
+    if (beyond != 0) {
+        for (std::size_t k = 0; k < n; ++k) {
+            to[2 * k] = clamp16(left[k]);
+            to[2 * k + 1] = clamp16(right[k]);
+        }
     }
 }
 

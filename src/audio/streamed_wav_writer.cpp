@@ -22,16 +22,8 @@ void streamed_wav_writer::take(const value* left, const value* right, std::size_
     if (ended()) {
         return;
     }
-    samples.resize(2 * n);
-    interleave_samples(left, right, n, samples.data());
-    bytes.resize(4 * n);
-    std::uint8_t* to = bytes.data();
-    for (const sample::value v : samples) {
-        put_u16(to, static_cast<std::uint16_t>(v));
-        to += 2;
-    }
     try {
-        reader_gone = !file.write(bytes.data(), bytes.size());
+        reader_gone = !file.write(data.bytes_of(left, right, n), 4 * n);
     } catch (...) {
         if (file.is_file()) {
             file.cut_to(44 + 4 * static_cast<std::uint64_t>(in_header)); // back to what the header says

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/streamed_output.h"
+#include "audio/wav_writer.h"
 #include "platform/streamed_file.h"
 
 namespace yammo {
@@ -42,8 +43,7 @@ class streamed_wav_writer : public streamed_output {
     std::int64_t in_header = 0;
     bool stopped = false;
     bool reader_gone = false;
-    std::vector<sample::value> samples;
-    std::vector<std::uint8_t> bytes;
+    wav_data data;
 };
 
 } // namespace yammo
