@@ -210,25 +210,22 @@ void compressed_encoder::take(const value* left, const value* right, std::size_t
     const auto c = static_cast<std::size_t>(channels);
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t count = std::min(block, n - first);
-        sf_count_t written = 0;
-        const auto sample_at = [&](std::size_t i, std::size_t channel) {
-            return clamp16(channel == 0 ? left[first + i] : right[first + i]);
-        };
-        if (format == output_format::mp3 || format == output_format::opus) {
-            floats.resize(c * count);
+        shorts.resize(c * count);
+        if (c == 2) {
+            interleave_samples(left + first, right + first, count, shorts.data());
+        } else {
             for (std::size_t i = 0; i < count; ++i) {
-                for (std::size_t channel = 0; channel < c; ++channel) {
-                    floats[c * i + channel] = static_cast<float>(sample_at(i, channel)) / 32768.0F;
-                }
+                shorts[i] = clamp16(left[first + i]);
+            }
+        }
+        sf_count_t written = 0;
+        if (format == output_format::mp3 || format == output_format::opus) {
+            floats.resize(shorts.size());
+            for (std::size_t i = 0; i < shorts.size(); ++i) {
+                floats[i] = static_cast<float>(shorts[i]) / 32768.0F;
             }
             written = sf_writef_float(file, floats.data(), static_cast<sf_count_t>(count));
         } else {
-            shorts.resize(c * count);
-            for (std::size_t i = 0; i < count; ++i) {
-                for (std::size_t channel = 0; channel < c; ++channel) {
-                    shorts[c * i + channel] = sample_at(i, channel);
-                }
-            }
             written = sf_writef_short(file, shorts.data(), static_cast<sf_count_t>(count));
         }
         io->throw_any_failure();
