@@ -21,7 +21,7 @@ namespace {
 class counting_sink : public pair_sink {
   public:
     counting_sink(streamed_counter& counter, pair_sink& next) : counter(counter), next(next) {}
-    void take(const sample::value* left, const sample::value* right, std::size_t n) override {
+    void take(const value* left, const value* right, std::size_t n) override {
         next.take(left, right, n);
         passed += static_cast<std::int64_t>(n);
         counter.show(seconds_of(passed));

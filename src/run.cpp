@@ -7,6 +7,7 @@
 #include "analysis/pitch_classes.h"
 #include "audio/output_file.h"
 #include "audio/recording_format.h"
+#include "audio/shape_conversion.h"
 #include "audio/source.h"
 #include "endless_run.h"
 #include "error.h"
@@ -128,15 +129,20 @@ analysis_record analysis_record_of(const run_objects& run, const run_request& re
 void save_output(const run_objects& run, const run_request& request, std::ostream& out) {
     out << "Saving ." << format_name(request.format) << " file..." << std::flush;
     // The stages every pair passes on its way out, each only when asked for: the words' levels, the
-    // room tone in the gaps, then (below) the loudness and its limiter.
+    // room tone in the gaps, the file's rate and channels, then (below) the loudness and its limiter,
+    // all in floating point until the file makes them its samples. With no gain after it, the rate and
+    // channels are converted in 16-bit steps, as such a file has always been written.
     const std::vector<double> level_gains =
         request.level ? word_level_gains(run.input, run.log.pieces) : std::vector<double>();
+    const output_shape shape = file_shape(request.format, request.shape);
+    const shape_values values = request.loudness ? shape_values::exact : shape_values::rounded;
     const auto render = [&](pair_sink& sink) {
+        shape_conversion shaped(shape, values, sink, request.output_name);
         std::optional<room_tone_fill> fill;
         if (request.room_tone) {
-            fill.emplace(run.input, run.tone, sink);
+            fill.emplace(run.input, run.tone, shaped);
         }
-        pair_sink& after_level = fill ? static_cast<pair_sink&>(*fill) : sink;
+        pair_sink& after_level = fill ? static_cast<pair_sink&>(*fill) : shaped;
         std::optional<level_stage> level;
         if (request.level) {
             level.emplace(run.log.pieces, level_gains, after_level);
@@ -145,6 +151,7 @@ void save_output(const run_objects& run, const run_request& request, std::ostrea
         if (fill) {
             fill->finish();
         }
+        shaped.finish();
     };
     std::vector<std::string> warnings;
     {
@@ -153,7 +160,7 @@ void save_output(const run_objects& run, const run_request& request, std::ostrea
             request.format, request.output_name, request.shape, run.output.length, counter.as_function());
         if (request.loudness) {
             // Every pair goes through one gain and the limiter on its way out.
-            warnings = write_at_loudness(render, *request.loudness, *file);
+            warnings = write_at_loudness(render, *request.loudness, *file, shape);
         } else {
             render(*file);
         }

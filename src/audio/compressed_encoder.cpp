@@ -9,8 +9,8 @@
 
 #include <ebur128.h>
 
-#include "audio/resample.h"
-#include "audio/sample_rate.h"
+#include "audio/clamp16.h"
+#include "audio/output_file.h"
 #include "error.h"
 #include "platform/safe_file.h"
 #include "platform/streamed_file.h"
@@ -168,9 +168,7 @@ compressed_encoder::compressed_encoder(output_format format, const std::string& 
                                        std::unique_ptr<encoded_bytes> bytes)
     : format(format), name(name), channels(shape.channels), io(std::make_unique<encoder_io>()) {
     io->bytes = std::move(bytes);
-    if (format == output_format::opus && shape.rate == SAMPLE_RATE) {
-        shape.rate = opus_rate; // the nearest Opus has
-    }
+    shape = file_shape(format, shape);
     SF_INFO info{};
     info.samplerate = shape.rate;
     info.channels = shape.channels;
@@ -192,9 +190,6 @@ compressed_encoder::compressed_encoder(output_format format, const std::string& 
         info.format = (format == output_format::aiff ? SF_FORMAT_AIFF : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
         break;
     }
-    if (shape.rate != SAMPLE_RATE) {
-        to_file_rate = std::make_unique<rate_converter>(SAMPLE_RATE, shape.rate, 2, name);
-    }
     file = sf_open_virtual(&io_calls, SFM_WRITE, &info, io.get());
     if (file == nullptr) {
         throw yammo_error(name, "cannot encode " + format_name(format) + " at " + std::to_string(shape.rate) +
@@ -208,53 +203,29 @@ compressed_encoder::~compressed_encoder() {
     }
 }
 
-void compressed_encoder::take(const sample::value* left, const sample::value* right, std::size_t n) {
-    if (!to_file_rate) {
-        encode(left, right, 1, n);
-        return;
-    }
-    sample block;
-    sample::value* to = block.grow(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        to[2 * k] = left[k];
-        to[2 * k + 1] = right[k];
-    }
-    converted.clear();
-    to_file_rate->convert(block, converted);
-    encode(converted.pair_values(), converted.pair_values() + 1, 2,
-           static_cast<std::size_t>(converted.getLength()));
-}
-
-void compressed_encoder::encode(const sample::value* left, const sample::value* right, std::size_t stride,
-                                std::size_t n) {
-    // 16-bit values go in as they are, so that FLAC keeps every one exactly; MP3 is handed floats,
-    // since libsndfile 1.2.0 distorts MP3 written from 16-bit values.
+void compressed_encoder::take(const value* left, const value* right, std::size_t n) {
+    // 16-bit values go in as they are, so that FLAC keeps every one exactly; MP3 and Opus are handed
+    // those values as floats, since libsndfile 1.2.0 distorts MP3 written from 16-bit values.
     constexpr std::size_t block = 1 << 14;
+    const auto c = static_cast<std::size_t>(channels);
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t count = std::min(block, n - first);
-        sf_count_t written = 0;
-        const auto c = static_cast<std::size_t>(channels);
-        const auto value = [&](std::size_t i, std::size_t channel) {
-            // A mono file takes the mean of the two channels, rounded half away from zero.
-            const std::size_t k = (first + i) * stride;
-            return c == 2 ? (channel == 0 ? left[k] : right[k])
-                          : static_cast<sample::value>(std::lround((left[k] + right[k]) / 2.0));
-        };
-        if (format == output_format::mp3 || format == output_format::opus) {
-            floats.resize(c * count);
+        shorts.resize(c * count);
+        if (c == 2) {
+            interleave_samples(left + first, right + first, count, shorts.data());
+        } else {
             for (std::size_t i = 0; i < count; ++i) {
-                for (std::size_t channel = 0; channel < c; ++channel) {
-                    floats[c * i + channel] = static_cast<float>(value(i, channel)) / 32768.0F;
-                }
+                shorts[i] = clamp16(left[first + i]);
+            }
+        }
+        sf_count_t written = 0;
+        if (format == output_format::mp3 || format == output_format::opus) {
+            floats.resize(shorts.size());
+            for (std::size_t i = 0; i < shorts.size(); ++i) {
+                floats[i] = static_cast<float>(shorts[i]) / 32768.0F;
             }
             written = sf_writef_float(file, floats.data(), static_cast<sf_count_t>(count));
         } else {
-            shorts.resize(c * count);
-            for (std::size_t i = 0; i < count; ++i) {
-                for (std::size_t channel = 0; channel < c; ++channel) {
-                    shorts[c * i + channel] = static_cast<short>(value(i, channel));
-                }
-            }
             written = sf_writef_short(file, shorts.data(), static_cast<sf_count_t>(count));
         }
         io->throw_any_failure();
@@ -267,12 +238,6 @@ void compressed_encoder::encode(const sample::value* left, const sample::value* 
 void compressed_encoder::complete() {
     if (file == nullptr) {
         return;
-    }
-    if (to_file_rate) {
-        converted.clear();
-        to_file_rate->finish(converted);
-        encode(converted.pair_values(), converted.pair_values() + 1, 2,
-               static_cast<std::size_t>(converted.getLength()));
     }
     if (io->bytes->length() == 0 && format != output_format::ogg) {
         // No audio at all still makes a file with its header: FLAC's stream info, MP3's info frame.

@@ -13,14 +13,14 @@
 
 namespace yammo {
 
-class rate_converter;
 class safe_file;
 class streamed_file;
 class encoded_bytes;
 
 // Encodes pairs as they are made into a file of any format but the canonical WAV, through libsndfile,
 // which writes its bytes as to a file on disk and may go back over them (a header brought up to date
-// at the end). `name` names the output in messages.
+// at the end). The pairs come at the file's rate and channels, file_shape(format, shape) (a mono
+// file's pairs hold its one channel twice). `name` names the output in messages.
 //
 //     compressed_encoder encoder(output_format::flac, path, shape, file);  // a safe_file
 //     encoder.take(left, right, n);                                        // as the pairs are made
@@ -38,7 +38,7 @@ class compressed_encoder : public pair_sink {
     compressed_encoder(const compressed_encoder&) = delete;
     compressed_encoder& operator=(const compressed_encoder&) = delete;
 
-    void take(const sample::value* left, const sample::value* right, std::size_t n) override;
+    void take(const value* left, const value* right, std::size_t n) override;
     // The bytes held in memory, if that is where they went.
     std::string finish();
     // Once every pair is taken, the file completed and decoded as a player decodes it: its true peak in
@@ -49,10 +49,8 @@ class compressed_encoder : public pair_sink {
   private:
     compressed_encoder(output_format format, const std::string& name, output_shape shape,
                        std::unique_ptr<encoded_bytes> bytes);
-    // Every pair flushed through the rate converter and the file closed, once.
+    // The file closed, once.
     void complete();
-    // The values of pair i are left[i * stride] and right[i * stride].
-    void encode(const sample::value* left, const sample::value* right, std::size_t stride, std::size_t n);
 
     output_format format;
     std::string name;
@@ -61,8 +59,6 @@ class compressed_encoder : public pair_sink {
     SNDFILE* file = nullptr;
     std::vector<short> shorts;
     std::vector<float> floats;
-    std::unique_ptr<rate_converter> to_file_rate; // when the file's rate is another
-    sample converted;
 };
 
 } // namespace yammo

@@ -1,10 +1,13 @@
 #include "audio/output_file.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "audio/compressed_encoder.h"
+#include "audio/sample_rate.h"
+#include "audio/shape_conversion.h"
 #include "audio/wav_writer.h"
 
 namespace yammo {
@@ -16,14 +19,15 @@ class encoded_output : public output_file {
     encoded_output(output_format format, const std::string& path, output_shape shape, std::int64_t pairs,
                    std::function<void(double)> progress, existing how)
         : format(format), path(path), shape(shape), how(how), file(std::make_unique<safe_file>(path, how)),
-          promised(pairs), progress(std::move(progress)) {
+          promised(static_cast<double>(pairs) * file_shape(format, shape).rate / SAMPLE_RATE),
+          progress(std::move(progress)) {
         make_encoder();
     }
-    void take(const sample::value* left, const sample::value* right, std::size_t n) override {
+    void take(const value* left, const value* right, std::size_t n) override {
         encoder->take(left, right, n);
         taken += static_cast<std::int64_t>(n);
         if (progress && promised > 0) {
-            progress(static_cast<double>(taken) / static_cast<double>(promised));
+            progress(std::min(1.0, static_cast<double>(taken) / promised));
         }
     }
     std::unique_ptr<safe_file> finish() override {
@@ -64,12 +68,19 @@ class encoded_output : public output_file {
     existing how;
     std::unique_ptr<safe_file> file;
     std::optional<compressed_encoder> encoder; // after the file, which it writes into
-    std::int64_t promised;
+    double promised;                           // pairs at the file's rate
     std::int64_t taken = 0;
     std::function<void(double)> progress;
 };
 
 } // namespace
+
+output_shape file_shape(output_format format, output_shape asked) {
+    if (format == output_format::opus && asked.rate == SAMPLE_RATE) {
+        asked.rate = opus_rate; // the nearest Opus has
+    }
+    return asked;
+}
 
 void output_file::start_again() {
     throw std::logic_error("only a file whose decoded peak was measured is written again");
@@ -88,7 +99,9 @@ std::unique_ptr<safe_file> write_new_file(const sample::value* pairs, std::size_
                                           output_shape shape, const std::string& path) {
     const std::unique_ptr<output_file> file =
         open_output(format, path, shape, static_cast<std::int64_t>(n), {}, existing::refused);
-    hand_on(pairs, n, *file);
+    shape_conversion shaped(file_shape(format, shape), shape_values::rounded, *file, path);
+    hand_on(pairs, n, shaped);
+    shaped.finish();
     return file->finish();
 }
 

@@ -18,10 +18,14 @@ namespace yammo {
 // 44.1 kHz) by wav_writer, anything else by libsndfile's encoder straight into the safe file's
 // temporary file, which it goes back over for its header. Only an output that cannot go back (a pipe,
 // a device, standard output) has the encoded bytes held in memory until the end. Nothing stands under
-// the name before commit().
+// the name before commit(). The pairs come at the file's rate and channels (a shape_conversion makes
+// them so), and the file is where they become its samples: rounded to 16 bits, ties to even, and
+// clamped.
 //
 //     auto out = open_output(format, path, shape, pairs, progress);
-//     out->take(left, right, n);   // as the pairs are made, `pairs` of them in all
+//     shape_conversion shaped(file_shape(format, shape), shape_values::rounded, *out, path);
+//     shaped.take(left, right, n);   // as the pairs are made, `pairs` of them in all
+//     shaped.finish();
 //     out->commit();
 class output_file : public pair_sink {
   public:
@@ -38,8 +42,12 @@ class output_file : public pair_sink {
     virtual void start_again();
 };
 
-// `pairs` is how many the output will take (a WAV header gives it first); `progress` hears how far
-// they have come, from 0 to 1.
+// The rate and channels a file of `format` is written at for those asked: Opus has no 44.1 kHz, and
+// takes 48 kHz for it.
+output_shape file_shape(output_format format, output_shape asked);
+
+// `pairs` is how many the output is made of at 44.1 kHz (a WAV header gives it first); `progress`
+// hears how far they have come, from 0 to 1.
 std::unique_ptr<output_file> open_output(output_format format, const std::string& path, output_shape shape,
                                          std::int64_t pairs, std::function<void(double)> progress = {},
                                          existing how = existing::replaced);

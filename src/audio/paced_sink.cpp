@@ -31,7 +31,7 @@ bool paced_sink::wait_for(std::int64_t pairs_after) {
     return !(stop && stop());
 }
 
-void paced_sink::take(const sample::value* left, const sample::value* right, std::size_t n) {
+void paced_sink::take(const value* left, const value* right, std::size_t n) {
     if (!started) {
         started = true;
         start = std::chrono::steady_clock::now();

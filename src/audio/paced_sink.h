@@ -18,7 +18,7 @@ constexpr double paced_lead_seconds = 1.0;
 class paced_sink : public pair_sink {
   public:
     paced_sink(pair_sink& next, std::function<bool()> stop, double lead = paced_lead_seconds);
-    void take(const sample::value* left, const sample::value* right, std::size_t n) override;
+    void take(const value* left, const value* right, std::size_t n) override;
 
   private:
     bool wait_for(std::int64_t pairs_after);

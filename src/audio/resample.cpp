@@ -93,10 +93,14 @@ rate_converter::rate_converter(double from_rate, double to_rate, int channels, c
 
 rate_converter::~rate_converter() = default;
 
-void rate_converter::run(std::size_t frames, sample& destination) {
+void rate_converter::step(std::size_t frames) {
     if (const soxr_error_t error = s->step(frames); error != nullptr) {
         throw yammo_error(name, std::string("cannot convert the sample rate: ") + error);
     }
+}
+
+void rate_converter::run(std::size_t frames, sample& destination) {
+    step(frames);
     const std::vector<float>& left = s->out[0];
     const std::size_t made = left.size();
     sample::value* to = destination.grow(made);
@@ -125,6 +129,27 @@ void rate_converter::convert(const sample& block, sample& destination) {
 void rate_converter::finish(sample& destination) {
     s->draining = true;
     run(0, destination);
+}
+
+void rate_converter::convert(const double* left, const double* right, std::size_t n) {
+    const std::array<const double*, 2> from{left, right};
+    for (std::size_t c = 0; c < static_cast<std::size_t>(s->count); ++c) {
+        std::vector<float>& in = s->in[c];
+        in.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            in[k] = static_cast<float>(from[c][k]);
+        }
+    }
+    step(n);
+}
+
+void rate_converter::drain() {
+    s->draining = true;
+    step(0);
+}
+
+const std::vector<float>& rate_converter::made(int channel) const {
+    return s->out[static_cast<std::size_t>(channel)];
 }
 
 sample resample(const sample& source, double from_rate, double to_rate, const std::string& name) {

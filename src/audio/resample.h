@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "audio/mapped_pairs.h"
 #include "audio/sample.h"
@@ -29,7 +30,15 @@ class rate_converter {
     void convert(const sample& block, sample& destination);
     void finish(sample& destination);
 
+    // The same for values in floating point, neither rounded nor clamped, each channel on its own (the
+    // right ignored when converting one): converts `n` of them, or drains the filters after the last.
+    // What comes out of each channel is in made(channel) until the next call.
+    void convert(const double* left, const double* right, std::size_t n);
+    void drain();
+    const std::vector<float>& made(int channel) const;
+
   private:
+    void step(std::size_t frames);
     void run(std::size_t frames, sample& destination);
     std::string name;
     struct state;

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "audio/compressed_encoder.h"
+#include "audio/output_file.h"
+#include "audio/shape_conversion.h"
 #include "audio/streamed_wav_writer.h"
 #include "platform/streamed_file.h"
 
@@ -14,16 +16,18 @@ class streamed_encoding : public streamed_output {
   public:
     streamed_encoding(output_format format, const std::string& path, output_shape shape,
                       std::function<bool()> stop)
-        : file(path), encoder(format, path, shape, file), stop(std::move(stop)) {}
-    void take(const sample::value* left, const sample::value* right, std::size_t n) override {
+        : file(path), encoder(format, path, shape, file),
+          shaped(file_shape(format, shape), shape_values::rounded, encoder, path), stop(std::move(stop)) {}
+    void take(const value* left, const value* right, std::size_t n) override {
         stopped = stopped || (stop && stop());
         if (!ended()) {
-            encoder.take(left, right, n);
+            shaped.take(left, right, n);
             pairs += static_cast<std::int64_t>(n);
         }
     }
     void sentence_end() override {}
     void finish() override {
+        shaped.finish(); // what the rate's filters hold of the pairs taken
         encoder.finish();
         file.close();
     }
@@ -35,6 +39,7 @@ class streamed_encoding : public streamed_output {
   private:
     streamed_file file;
     compressed_encoder encoder;
+    shape_conversion shaped; // the stream's pairs to the file's rate and channels, on the way in
     std::function<bool()> stop;
     bool stopped = false;
     std::int64_t pairs = 0;

@@ -12,8 +12,9 @@ namespace yammo {
 
 // An output with no end known in advance, written as its pairs are made, under its name from the first
 // byte: the canonical WAV by streamed_wav_writer, anything else by libsndfile's encoder, its bytes going
-// on as they are made (at the end it brings a file's header up to date). `stop` asks for the end: what
-// comes after is dropped.
+// on as they are made (at the end it brings a file's header up to date). It takes the output's pairs
+// at 44.1 kHz in stereo, and brings what it keeps to the file's rate and channels itself. `stop` asks
+// for the end: what comes after is dropped.
 //
 //     auto out = open_streamed_output(format, path, shape, stop_requested);
 //     out->take(left, right, n);   // as the pairs are made; nothing once ended()

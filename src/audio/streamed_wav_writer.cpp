@@ -15,21 +15,15 @@ streamed_wav_writer::streamed_wav_writer(const std::string& path, std::function<
     reader_gone = !file.write(header.data(), header.size());
 }
 
-void streamed_wav_writer::take(const sample::value* left, const sample::value* right, std::size_t n) {
+void streamed_wav_writer::take(const value* left, const value* right, std::size_t n) {
     if (!stopped && stop && stop()) {
         stopped = true; // the sentence is cut here
     }
     if (ended()) {
         return;
     }
-    bytes.resize(4 * n);
-    std::uint8_t* to = bytes.data();
-    for (std::size_t k = 0; k < n; ++k, to += 4) {
-        put_u16(to, static_cast<std::uint16_t>(left[k]));
-        put_u16(to + 2, static_cast<std::uint16_t>(right[k]));
-    }
     try {
-        reader_gone = !file.write(bytes.data(), bytes.size());
+        reader_gone = !file.write(data.bytes_of(left, right, n), 4 * n);
     } catch (...) {
         if (file.is_file()) {
             file.cut_to(44 + 4 * static_cast<std::uint64_t>(in_header)); // back to what the header says

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/streamed_output.h"
+#include "audio/wav_writer.h"
 #include "platform/streamed_file.h"
 
 namespace yammo {
@@ -22,7 +23,7 @@ namespace yammo {
 class streamed_wav_writer : public streamed_output {
   public:
     streamed_wav_writer(const std::string& path, std::function<bool()> stop);
-    void take(const sample::value* left, const sample::value* right, std::size_t n) override;
+    void take(const value* left, const value* right, std::size_t n) override;
     void sentence_end() override;
     void finish() override;
 
@@ -42,7 +43,7 @@ class streamed_wav_writer : public streamed_output {
     std::int64_t in_header = 0;
     bool stopped = false;
     bool reader_gone = false;
-    std::vector<std::uint8_t> bytes;
+    wav_data data;
 };
 
 } // namespace yammo

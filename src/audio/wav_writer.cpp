@@ -1,5 +1,6 @@
 #include "audio/wav_writer.h"
 
+#include <bit>
 #include <cstring>
 
 #include "audio/little_endian.h"
@@ -44,6 +45,22 @@ wav_header_fields canonical_wav_fields(std::int64_t pairs) {
             .data_size = data_size};
 }
 
+const std::uint8_t* wav_data::bytes_of(const pair_sink::value* left, const pair_sink::value* right,
+                                       std::size_t n) {
+    samples.resize(2 * n);
+    interleave_samples(left, right, n, samples.data());
+    if constexpr (std::endian::native == std::endian::little) {
+        return reinterpret_cast<const std::uint8_t*>(samples.data());
+    }
+    bytes.resize(4 * n);
+    std::uint8_t* to = bytes.data();
+    for (const sample::value v : samples) {
+        put_u16(to, static_cast<std::uint16_t>(v));
+        to += 2;
+    }
+    return bytes.data();
+}
+
 wav_writer::wav_writer(const std::string& path, std::int64_t pairs, std::function<void(double)> progress,
                        existing how)
     : path(path), file(std::make_unique<safe_file>(path, how)), promised(pairs),
@@ -55,14 +72,8 @@ wav_writer::wav_writer(const std::string& path, std::int64_t pairs, std::functio
     file->write(header.data(), header.size());
 }
 
-void wav_writer::take(const sample::value* left, const sample::value* right, std::size_t n) {
-    bytes.resize(4 * n);
-    std::uint8_t* to = bytes.data();
-    for (std::size_t k = 0; k < n; ++k, to += 4) {
-        put_u16(to, static_cast<std::uint16_t>(left[k]));
-        put_u16(to + 2, static_cast<std::uint16_t>(right[k]));
-    }
-    file->write(bytes.data(), bytes.size());
+void wav_writer::take(const value* left, const value* right, std::size_t n) {
+    file->write(data.bytes_of(left, right, n), 4 * n);
     written += static_cast<std::int64_t>(n);
     if (progress && promised > 0) {
         progress(static_cast<double>(written) / static_cast<double>(promised));

@@ -40,6 +40,17 @@ std::array<std::uint8_t, wav_header_size> wav_header(const wav_header_fields& fi
 std::array<std::uint8_t, wav_header_size> canonical_wav_header(std::int64_t pairs);
 wav_header_fields canonical_wav_fields(std::int64_t pairs);
 
+// The data bytes of a 16-bit stereo WAV, made from pairs block by block in a buffer it keeps.
+class wav_data {
+  public:
+    // The 4 n bytes of `n` pairs, there until the next call.
+    const std::uint8_t* bytes_of(const pair_sink::value* left, const pair_sink::value* right, std::size_t n);
+
+  private:
+    std::vector<sample::value> samples;
+    std::vector<std::uint8_t> bytes; // where the host's byte order is not the file's
+};
+
 // Writes a canonical WAV file as its pairs are made, with no buffer for the whole: the header goes
 // first, since the length is known in advance, so a pipe or standard output takes it as well. The
 // file is a safe_file: it replaces what stood at the path only once commit() has found every pair.
@@ -51,7 +62,7 @@ class wav_writer : public output_file {
   public:
     wav_writer(const std::string& path, std::int64_t pairs, std::function<void(double)> progress = {},
                existing how = existing::replaced);
-    void take(const sample::value* left, const sample::value* right, std::size_t n) override;
+    void take(const value* left, const value* right, std::size_t n) override;
     std::unique_ptr<safe_file> finish() override;
 
   private:
@@ -59,7 +70,7 @@ class wav_writer : public output_file {
     std::unique_ptr<safe_file> file;
     std::int64_t promised;
     std::int64_t written = 0;
-    std::vector<std::uint8_t> bytes;
+    wav_data data;
     std::function<void(double)> progress;
 };
 

@@ -209,8 +209,9 @@ class renderer {
             const double g =
                 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / static_cast<double>(fade));
             const auto k = first + static_cast<std::size_t>(p - at);
-            left[k] = static_cast<sample::value>(std::lround(left[k] * g));
-            right[k] = static_cast<sample::value>(std::lround(right[k] * g));
+            // To a whole 16-bit step, as ever: a fade never boosts, so this clips nothing.
+            left[k] = std::round(left[k] * g);
+            right[k] = std::round(right[k] * g);
         };
         for (std::int64_t p = at; p < std::min(end, fade); ++p) {
             scale(p, p);
@@ -222,8 +223,8 @@ class renderer {
 
     pair_sink& sink;
     int fade_pairs;
-    std::vector<sample::value> left;
-    std::vector<sample::value> right;
+    std::vector<pair_sink::value> left;
+    std::vector<pair_sink::value> right;
     std::size_t used = 0;
     std::int64_t piece_length = 0;
     std::int64_t fade = 0;

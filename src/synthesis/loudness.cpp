@@ -14,7 +14,6 @@
 #include <ebur128.h>
 
 #include "audio/clamp16.h"
-#include "audio/sample_rate.h"
 
 namespace yammo {
 
@@ -22,15 +21,15 @@ namespace {
 
 constexpr std::size_t ring = 1 << 12;
 constexpr std::size_t mask = ring - 1;
-constexpr std::int64_t look_ahead = SAMPLE_RATE * 5 / 1000; // the gain's fall before a peak
-constexpr double release_pairs = SAMPLE_RATE * 0.1;         // and its time constant after one
+constexpr int look_ahead_ms = 5;        // the gain's fall before a peak
+constexpr double release_seconds = 0.1; // and its time constant after one
 constexpr double full_scale = 32768;
 constexpr int taps = 12; // per phase of the 4x interpolation
 constexpr int half = taps / 2;
+// The rings reach back two look-aheads and the interpolation's taps, at the highest rate too.
+static_assert(ring > 2 * (std::size_t{highest_output_rate} * look_ahead_ms / 1000 + taps));
 // What the estimate may miss of the true peak that a meter finds with its own filter.
 constexpr double estimate_margin_db = 0.2;
-// Silence before and after, so that the first and the last pairs pass every stage of the window.
-constexpr std::int64_t padding = look_ahead + half + 1;
 
 double from_db(double db) {
     return std::pow(10.0, db / 20);
@@ -62,15 +61,17 @@ const std::array<std::array<double, taps>, 3>& interpolation() {
 
 } // namespace
 
-limiting_stage::limiting_stage(double gain_db, double ceiling_db, pair_sink& next)
+limiting_stage::limiting_stage(double gain_db, double ceiling_db, pair_sink& next, int rate)
     : next(next), gain(from_db(gain_db)), ceiling(full_scale * from_db(ceiling_db - estimate_margin_db)),
-      left(ring), right(ring), needed(ring, 1), held(ring, 1), held_sum(static_cast<double>(look_ahead)) {
+      look_ahead(std::int64_t{rate} * look_ahead_ms / 1000), release_pairs(rate * release_seconds),
+      padding(look_ahead + half + 1), left(ring), right(ring), needed(ring, 1), held(ring, 1),
+      held_sum(static_cast<double>(look_ahead)) {
     for (std::int64_t k = 0; k < padding; ++k) {
         push(0, 0, false);
     }
 }
 
-void limiting_stage::take(const sample::value* l, const sample::value* r, std::size_t n) {
+void limiting_stage::take(const value* l, const value* r, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         push(gain * l[i], gain * r[i], true);
     }
@@ -143,8 +144,8 @@ void limiting_stage::emit(std::int64_t k) {
         return; // the silence around
     }
     const auto at = [&](const std::vector<double>& v) { return v[static_cast<std::size_t>(k) & mask]; };
-    out_left.push_back(clamp16(at(left) * released));
-    out_right.push_back(clamp16(at(right) * released));
+    out_left.push_back(at(left) * released);
+    out_right.push_back(at(right) * released);
     ++emitted;
     if (out_left.size() >= 4096) {
         next.take(out_left.data(), out_right.data(), out_left.size());
@@ -155,19 +156,25 @@ void limiting_stage::emit(std::int64_t k) {
 
 namespace {
 
-// Measures what passes through it, on its way to `next` if there is one.
+// Measures what passes through it, on its way to `next` if there is one, as the file holds it: in
+// 16-bit samples, and a mono file's one channel once.
 class loudness_meter : public pair_sink {
   public:
-    explicit loudness_meter(pair_sink* next = nullptr)
-        : next(next), state(ebur128_init(2, SAMPLE_RATE, EBUR128_MODE_I), ebur128_destroy_one) {}
-    void take(const sample::value* l, const sample::value* r, std::size_t n) override {
+    explicit loudness_meter(output_shape shape, pair_sink* next = nullptr)
+        : next(next), channels(static_cast<std::size_t>(shape.channels)),
+          state(ebur128_init(static_cast<unsigned>(shape.channels), static_cast<unsigned long>(shape.rate),
+                             EBUR128_MODE_I),
+                ebur128_destroy_one) {}
+    void take(const value* l, const value* r, std::size_t n) override {
         if (next != nullptr) {
             next->take(l, r, n);
         }
-        frames.resize(2 * n);
+        frames.resize(channels * n);
         for (std::size_t i = 0; i < n; ++i) {
-            frames[2 * i] = static_cast<short>(l[i]);
-            frames[2 * i + 1] = static_cast<short>(r[i]);
+            frames[channels * i] = clamp16(l[i]);
+            if (channels == 2) {
+                frames[2 * i + 1] = clamp16(r[i]);
+            }
         }
         ebur128_add_frames_short(state.get(), frames.data(), n);
     }
@@ -179,23 +186,25 @@ class loudness_meter : public pair_sink {
   private:
     static void ebur128_destroy_one(ebur128_state* s) { ebur128_destroy(&s); }
     pair_sink* next;
+    std::size_t channels;
     std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> state;
     std::vector<short> frames;
 };
 
 } // namespace
 
-double integrated_loudness(const std::function<void(pair_sink&)>& render) {
-    loudness_meter meter;
+double integrated_loudness(const std::function<void(pair_sink&)>& render, output_shape shape) {
+    loudness_meter meter(shape);
     render(meter);
     return meter.integrated();
 }
 
-found_gain loudness_gain(const std::function<void(pair_sink&)>& render, const loudness_setting& setting) {
+found_gain loudness_gain(const std::function<void(pair_sink&)>& render, const loudness_setting& setting,
+                         output_shape shape) {
     if (!setting.normalise) {
         return {0, std::numeric_limits<double>::quiet_NaN()};
     }
-    const double measured = integrated_loudness(render);
+    const double measured = integrated_loudness(render, shape);
     if (!std::isfinite(measured)) {
         return {0, measured}; // silence stays silence
     }
@@ -203,11 +212,13 @@ found_gain loudness_gain(const std::function<void(pair_sink&)>& render, const lo
     constexpr int passes = 3;
     double gain = setting.lufs - measured;
     for (int pass = 0;; ++pass) {
-        const double through = integrated_loudness([&](pair_sink& sink) {
-            limiting_stage stage(gain, setting.true_peak_db, sink);
-            render(stage);
-            stage.finish();
-        });
+        const double through = integrated_loudness(
+            [&](pair_sink& sink) {
+                limiting_stage stage(gain, setting.true_peak_db, sink, shape.rate);
+                render(stage);
+                stage.finish();
+            },
+            shape);
         if (!std::isfinite(through) || std::abs(setting.lufs - through) < 0.05 || pass == passes) {
             return {gain, through};
         }
@@ -245,11 +256,12 @@ std::string as_asked(double v) {
 } // namespace
 
 std::vector<std::string> write_at_loudness(const std::function<void(pair_sink&)>& render,
-                                           const loudness_setting& setting, output_file& file) {
+                                           const loudness_setting& setting, output_file& file,
+                                           output_shape shape) {
     std::vector<std::string> warnings;
     loudness_setting aimed = setting;
     aimed.true_peak_db -= file.lossy() ? lossy_headroom_db : 0;
-    const found_gain found = loudness_gain(render, aimed);
+    const found_gain found = loudness_gain(render, aimed, shape);
     // Where the target is in reach, a lower ceiling alone brings the peaks down and takes little off
     // the loudness. Out of reach the output is all limiter, and a lower ceiling alone only makes the
     // encoder overshoot more: the whole output comes down, gain and ceiling together.
@@ -259,9 +271,9 @@ std::vector<std::string> write_at_loudness(const std::function<void(pair_sink&)>
     double reached = found.lufs;
     for (int encoding = 1;; ++encoding) {
         const bool measured = encoding > 1 && setting.normalise;
-        loudness_meter meter(&file);
+        loudness_meter meter(shape, &file);
         limiting_stage stage(found.gain_db - (in_reach ? 0 : lowered), aimed.true_peak_db - lowered,
-                             measured ? static_cast<pair_sink&>(meter) : file);
+                             measured ? static_cast<pair_sink&>(meter) : file, shape.rate);
         render(stage);
         stage.finish();
         const std::optional<double> peak = file.decoded_true_peak_db();

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "audio/clamp16.h"
 #include "audio/sample_rate.h"
 
 namespace yammo {
@@ -39,9 +38,11 @@ room_tone_fill::room_tone_fill(const sample& input, const room_tone& tone, pair_
     }
 }
 
-void room_tone_fill::take(const sample::value* left, const sample::value* right, std::size_t n) {
+void room_tone_fill::take(const value* left, const value* right, std::size_t n) {
+    // Up to half a step either way rounds to 0, as a gain that lowered a quiet pair leaves it.
+    const auto silent = [](value v) { return std::abs(v) <= 0.5; };
     for (std::size_t i = 0; i < n; ++i) {
-        if (left[i] == 0 && right[i] == 0) {
+        if (silent(left[i]) && silent(right[i])) {
             ++gap;
             continue;
         }
@@ -68,13 +69,13 @@ void room_tone_fill::end_gap() {
             from_edge >= fade
                 ? 1.0
                 : std::pow(std::sin(std::numbers::pi / 2 * static_cast<double>(from_edge) / fade), 2);
-        emit(clamp16(loop_left[phase] * ramp), clamp16(loop_right[phase] * ramp));
+        emit(loop_left[phase] * ramp, loop_right[phase] * ramp);
         phase = (phase + 1) % loop_left.size();
     }
     gap = 0;
 }
 
-void room_tone_fill::emit(sample::value l, sample::value r) {
+void room_tone_fill::emit(value l, value r) {
     out_left.push_back(l);
     out_right.push_back(r);
     if (out_left.size() >= 4096) {

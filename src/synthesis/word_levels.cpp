@@ -8,7 +8,6 @@
 
 #include <ebur128.h>
 
-#include "audio/clamp16.h"
 #include "audio/sample_rate.h"
 
 namespace yammo {
@@ -107,7 +106,7 @@ double level_stage::gain_at(std::int64_t pair) const {
     return from + (gains[piece] - from) * (0.5 - 0.5 * std::cos(std::numbers::pi * t));
 }
 
-void level_stage::take(const sample::value* left, const sample::value* right, std::size_t n) {
+void level_stage::take(const value* left, const value* right, std::size_t n) {
     out_left.resize(n);
     out_right.resize(n);
     for (std::size_t i = 0; i < n; ++i, ++at) {
@@ -117,8 +116,8 @@ void level_stage::take(const sample::value* left, const sample::value* right, st
             ++piece;
         }
         const double g = piece < pieces.size() ? gain_at(at) : 1.0;
-        out_left[i] = clamp16(left[i] * g);
-        out_right[i] = clamp16(right[i] * g);
+        out_left[i] = left[i] * g;
+        out_right[i] = right[i] * g;
     }
     next.take(out_left.data(), out_right.data(), n);
 }

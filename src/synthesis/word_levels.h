@@ -17,12 +17,13 @@ constexpr double level_range_db = 12;
 std::vector<double> word_level_gains(const sample& input, const std::vector<output_piece>& pieces);
 
 // A stage between the rendering and the file that applies each piece's gain, moving from one piece's
-// gain to the next over the first 5 ms of the piece, so that no change clicks.
+// gain to the next over the first 5 ms of the piece, so that no change clicks. A boosted word may go
+// past full scale here: the limiter after it, or else the file, keeps it in.
 class level_stage : public pair_sink {
   public:
     level_stage(const std::vector<output_piece>& pieces, const std::vector<double>& gains_db,
                 pair_sink& next);
-    void take(const sample::value* left, const sample::value* right, std::size_t n) override;
+    void take(const value* left, const value* right, std::size_t n) override;
 
   private:
     double gain_at(std::int64_t pair) const; // within the current piece's ramp, or past it
@@ -33,7 +34,7 @@ class level_stage : public pair_sink {
     std::size_t piece = 0;
     std::int64_t at = 0; // in the output
     double from = 1;     // the gain the current piece's ramp starts at
-    std::vector<sample::value> out_left, out_right;
+    std::vector<value> out_left, out_right;
 };
 
 } // namespace yammo

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "audio/compressed_encoder.h"
+#include "audio/shape_conversion.h"
 #include "error.h"
 #include "support/scratch_dir.h"
 
@@ -26,9 +27,16 @@ sample glide() {
     return pairs;
 }
 
+// Hands `pairs` to a file of `format` at `shape`, converted to its rate and channels on the way.
+void write_shaped(const sample& pairs, output_format format, output_shape shape, pair_sink& file) {
+    shape_conversion shaped(file_shape(format, shape), shape_values::rounded, file);
+    hand_on(pairs.pair_values(), static_cast<std::size_t>(pairs.getLength()), shaped);
+    shaped.finish();
+}
+
 std::string encoded_in_memory(const sample& pairs, output_format format, output_shape shape) {
     compressed_encoder encoder(format, "memory", shape);
-    hand_on(pairs.pair_values(), static_cast<std::size_t>(pairs.getLength()), encoder);
+    write_shaped(pairs, format, shape, encoder);
     return encoder.finish();
 }
 
@@ -49,7 +57,7 @@ TEST(OutputFile, AnEncodedFileHoldsTheBytesItsEncoderMakesInMemoryAndNothingBefo
         scratch_dir dir;
         const std::string path = dir.file("out." + format_name(c.format));
         auto out = open_output(c.format, path, c.shape, pairs.getLength());
-        hand_on(pairs.pair_values(), static_cast<std::size_t>(pairs.getLength()), *out);
+        write_shaped(pairs, c.format, c.shape, *out);
         EXPECT_FALSE(std::filesystem::exists(path));
         out->commit();
         EXPECT_EQ(read_bytes(path), encoded_in_memory(pairs, c.format, c.shape));
@@ -86,7 +94,7 @@ TEST(OutputFile, ALossyFileIsMeasuredAsItDecodesAndKeepsItsBytes) {
         scratch_dir dir;
         const std::string path = dir.file("out." + format_name(c.format));
         auto out = open_output(c.format, path, c.shape, pairs.getLength());
-        hand_on(pairs.pair_values(), static_cast<std::size_t>(pairs.getLength()), *out);
+        write_shaped(pairs, c.format, c.shape, *out);
         const std::optional<double> peak = out->decoded_true_peak_db();
         ASSERT_EQ(peak.has_value(), c.measured);
         if (peak) {

@@ -123,6 +123,42 @@ TEST_F(Endless, WithSecondsItWritesTheBytesOfTheSameRunWithoutItAndNeverOverAFil
     EXPECT_TRUE(read_bytes(dir.file("plain.wav")) == plain);
 }
 
+// The samples of a file, as libsndfile decodes them, and its rate and channels.
+std::vector<short> decoded(const std::string& path, SF_INFO& info) {
+    info = {};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(f, nullptr) << path << ": " << sf_strerror(nullptr);
+    std::vector<short> samples(static_cast<std::size_t>(f == nullptr ? 0 : info.frames * info.channels));
+    if (f != nullptr) {
+        EXPECT_EQ(sf_readf_short(f, samples.data(), info.frames), info.frames);
+        sf_close(f);
+    }
+    return samples;
+}
+
+// Sentence by sentence, the room tone, the rate and the channels are made as for the whole output.
+TEST_F(Endless, AtAnotherRateAndInMonoItHoldsTheSamplesOfTheSameRunWithoutIt) {
+    const std::vector<std::string> options{"-q",          "-s",     "10",    "-p",         "--seed", "6",
+                                           "--room-tone", "--rate", "22050", "--channels", "1"};
+    for (const bool endless : {false, true}) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"-o", endless ? "endless.flac" : "whole.flac", "tones.wav"});
+        if (endless) {
+            args.insert(args.begin(), "--endless");
+        }
+        const auto r = run_yammo(dir.path(), "", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    SF_INFO whole_info{};
+    SF_INFO endless_info{};
+    const std::vector<short> whole = decoded(dir.file("whole.flac"), whole_info);
+    const std::vector<short> endless = decoded(dir.file("endless.flac"), endless_info);
+    EXPECT_EQ(endless_info.samplerate, 22050);
+    EXPECT_EQ(endless_info.channels, 1);
+    EXPECT_GT(whole.size(), 10U * 22050);
+    EXPECT_TRUE(endless == whole);
+}
+
 TEST_F(Endless, AReaderThatClosesThePipeEndsTheRunSilentlyWithStatusZero) {
     piped_yammo y(dir, {"-q", "--endless", "-p", "--seed", "6", "-o", "-", "tones.wav"});
     // Past the twenty seconds made the usual way: the stream goes on where a run of -s 20 stopped.

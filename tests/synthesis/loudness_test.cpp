@@ -6,8 +6,10 @@
 #include <numbers>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <ebur128.h>
+#include <sndfile.h>
 
 #include "support/espeak_file.h"
 #include "support/recordings.h"
@@ -128,6 +130,67 @@ TEST(Loudness, TheOutputHasTheLoudnessAskedForAndItsPeaksUnderTheCeiling) {
             EXPECT_NEAR(reading.integrated, std::stod(target), 0.5);
             EXPECT_LE(reading.true_peak, -1.0);
         }
+    }
+}
+
+// The integrated loudness and true peak of the file at `path` as it decodes, at its own rate and with
+// its own channels (a mono file's one channel counted once, as a player of it sounds it).
+ebur128_reading decoded_reading(const std::string& path) {
+    SF_INFO info{};
+    const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info), sf_close);
+    EXPECT_TRUE(file) << path;
+    if (!file) {
+        return {};
+    }
+    ebur128_state* meter =
+        ebur128_init(static_cast<unsigned>(info.channels), static_cast<unsigned long>(info.samplerate),
+                     EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    std::vector<float> frames(static_cast<std::size_t>(4096 * info.channels));
+    for (sf_count_t n = 0; (n = sf_readf_float(file.get(), frames.data(), 4096)) > 0;) {
+        ebur128_add_frames_float(meter, frames.data(), static_cast<std::size_t>(n));
+    }
+    ebur128_reading reading;
+    ebur128_loudness_global(meter, &reading.integrated);
+    double peak = 0;
+    for (unsigned channel = 0; channel < static_cast<unsigned>(info.channels); ++channel) {
+        double p = 0;
+        ebur128_true_peak(meter, channel, &p);
+        peak = std::max(peak, p);
+    }
+    reading.true_peak = 20 * std::log10(peak);
+    ebur128_destroy(&meter);
+    return reading;
+}
+
+// A voice on one channel only (one of two microphones) loses 6 dB when the channels are mixed to
+// mono: the loudness is measured, and the peaks limited, on what the file holds, at its rate.
+TEST(Loudness, HoldsForTheFilesRateAndChannelsWithTheVoiceOnOneChannel) {
+    scratch_dir dir;
+    const sample tones = tone_recording();
+    sample one_side;
+    for (int i = 0; i < tones.getLength(); ++i) {
+        one_side.add_pair(tones.getLeft(i), 0);
+    }
+    write_wav(dir.file("left.wav"), one_side);
+    const struct {
+        std::vector<std::string> options;
+        const char* output;
+    } cases[] = {{{"--channels", "1"}, "mono.wav"},
+                 {{"--rate", "22050"}, "half.wav"},
+                 {{"--rate", "22050", "--channels", "1"}, "both.flac"},
+                 {{"--channels", "1"}, "mono.mp3"},
+                 {{"--channels", "1"}, "mono.opus"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> args{"-q", "-s", "20", "--seed", "2", "--loudness", "-16", "-o", c.output};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.emplace_back("left.wav");
+        const auto r = run_yammo(dir.path(), "", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const ebur128_reading reading = decoded_reading(dir.file(c.output));
+        EXPECT_NEAR(reading.integrated, -16, 0.5);
+        EXPECT_LE(reading.true_peak, -1.0 + 0.1); // what a lossy codec adds, measured once decoded
     }
 }
 
