@@ -1,27 +1,18 @@
 #include "analysis/aubio_library.h"
 
-#include <string>
-#include <type_traits>
-
 #include <dlfcn.h>
 
-#include "error.h"
+#include "platform/loaded_library.h"
 
 namespace yammo {
 
 namespace {
 
 aubio_functions open_aubio(const char* name) {
-    void* handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        throw yammo_error(name, "cannot be loaded, and --pitch f0 measures with it; install the Debian "
-                                "package libaubio5");
-    }
-    const auto find = [handle, name](auto& function, const char* symbol) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, symbol));
-        if (function == nullptr) {
-            throw yammo_error(name, std::string("has no ") + symbol + "; install aubio 0.4 (libaubio5)");
-        }
+    const loaded_library library(name, RTLD_NOW | RTLD_LOCAL,
+                                 ", and --pitch f0 measures with it; install the Debian package libaubio5");
+    const auto find = [&library](auto& function, const char* symbol) {
+        library.find(function, symbol, "install aubio 0.4 (libaubio5)");
     };
     aubio_functions a{};
     find(a.new_aubio_pitch, "new_aubio_pitch");

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <type_traits>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -24,6 +23,7 @@
 #include "audio/resample.h"
 #include "audio/sample_rate.h"
 #include "error.h"
+#include "platform/loaded_library.h"
 #include "platform/parallel_for.h"
 
 namespace yammo {
@@ -63,15 +63,10 @@ struct sphinx_library {
 const sphinx_library& sphinx() {
     static const sphinx_library library = [] {
         constexpr const char* name = "libpocketsphinx.so.3";
-        void* handle = ::dlopen(name, RTLD_NOW | RTLD_GLOBAL);
-        if (handle == nullptr) {
-            throw yammo_error(name, "cannot be loaded; install the Debian package libpocketsphinx3");
-        }
-        const auto find = [handle, name](auto& function, const char* symbol) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, symbol));
-            if (function == nullptr) {
-                throw yammo_error(name, std::string("has no ") + symbol + "; install PocketSphinx 5prealpha");
-            }
+        const loaded_library library(name, RTLD_NOW | RTLD_GLOBAL,
+                                     "; install the Debian package libpocketsphinx3");
+        const auto find = [&library](auto& function, const char* symbol) {
+            library.find(function, symbol, "install PocketSphinx 5prealpha");
         };
         sphinx_library l{};
         find(l.cmd_ln_init, "cmd_ln_init");
