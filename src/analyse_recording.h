@@ -1,11 +1,13 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "analysis/segmenter.h"
 
 namespace yammo {
 
+struct analysed_input;
 struct run_request;
 
 // Which segmenter and pitch meter a request asks for, by name, and what the segmenter is told. The
@@ -13,5 +15,9 @@ struct run_request;
 std::string_view segmenter_name_of(const run_request& request);
 segmenter_settings segmenter_settings_of(const run_request& request);
 std::string_view pitch_meter_name_of(const run_request& request);
+
+// Reads the recording `name` and analyses it as a run of its own would, with nothing printed: its
+// warnings are kept in the result. An unreadable recording is a yammo_error naming it.
+analysed_input analyse_input(const std::string& name, const run_request& request);
 
 } // namespace yammo

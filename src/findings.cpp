@@ -73,12 +73,6 @@ std::string what_to_try(const findings& f) {
     return "try yammo --threshold auto, which adapts to the recording's level and noise";
 }
 
-double min_word_seconds_of(const run_request& request) {
-    return request.min_word_ms           ? *request.min_word_ms / 1000.0
-           : request.threshold.automatic ? auto_min_word_ms / 1000.0
-                                         : min_word_seconds;
-}
-
 findings what_was_found(const run_objects& run, const run_request& request) {
     findings f;
     f.pairs = run.input.getLength();
@@ -99,7 +93,7 @@ findings what_was_found(const run_objects& run, const run_request& request) {
     f.enough_pauses = run.enough_pauses;
     f.recognised = request.recognise;
     f.sounds_like_speech = sounds_like_speech(run.activity);
-    f.min_word_seconds = min_word_seconds_of(request);
+    f.min_word_seconds = shortest_word_ms(request) / 1000.0;
     f.none_voiced = request.pitch == pitch_measure::f0 && !run.words.empty() &&
                     std::find(run.voiced.begin(), run.voiced.end(), true) == run.voiced.end();
     // The no-word reason needs the levels, and so does the adaptive threshold's advice in a warning.
@@ -127,28 +121,6 @@ void print_summary(const findings& f, std::ostream& out) {
              << f.bands.min_freq << " to " << f.bands.max_freq << " Hz)\n";
     }
     out << line.str();
-}
-
-std::string threshold_text(const findings& f) {
-    // No one bound decides the adaptive words; the speech band's levels are what its pitch is read against.
-    return f.threshold.automatic
-               ? "auto (speech band: noise floor " + std::to_string(f.measured.noise_floor) + ", speech " +
-                     std::to_string(f.measured.speech) + ")"
-               : std::to_string(f.bound);
-}
-
-std::string class_bounds_text(const findings& f) {
-    if (!f.bands.has_width()) {
-        // The lone-outlier clip can leave the top below the bottom: then no band has a width.
-        return std::string("none, every word is ") + class_letter(f.bands.count - 1);
-    }
-    std::string bounds;
-    for (int k = 1; k < f.bands.count; ++k) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.1f", f.bands.bound(k));
-        bounds += (k == 1 ? "" : ", ") + std::string(text);
-    }
-    return bounds + " Hz";
 }
 
 int threshold_between(int noise_floor, int loudest) {

@@ -20,11 +20,6 @@ findings what_was_found(const run_objects& run, const run_request& request);
 // Two lines: the words and pauses with the threshold, then the class bounds.
 void print_summary(const findings& f, std::ostream& out);
 
-// The summary's parts that the report gives too: the threshold in use ("auto (speech band: ...)" or the
-// bound), and the class bounds ("120.5, 180.0 Hz", or "none, every word is F").
-std::string threshold_text(const findings& f);
-std::string class_bounds_text(const findings& f);
-
 // Why no word was found, and what to try: the reason a run without words ends with.
 std::string no_word_reason(const findings& f);
 
@@ -35,8 +30,5 @@ std::string what_to_try(const findings& f);
 // one long word, few words), each saying what to try. Too few pauses are the whole run's to tell, as -p
 // draws on every recording's.
 void warn_of_degenerate_analysis(const findings& f, const std::string& input_name, std::ostream& err);
-
-// The shortest a word may be, in seconds, as the request has it.
-double min_word_seconds_of(const run_request& request);
 
 } // namespace yammo

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_settings.h"
 #include "analysis/fundamental.h"
 #include "analysis/levels.h"
 #include "analysis/measures.h"
@@ -22,12 +21,10 @@
 #include "audio/sample_rate.h"
 #include "audio/wav_writer.h"
 #include "findings.h"
-#include "output_settings.h"
+#include "request/run_request.h"
 #include "synthesis/generation.h"
-#include "synthesis/generation_settings.h"
 #include "synthesis/grammar.h"
 #include "synthesis/loudness.h"
-#include "synthesis/render_settings.h"
 #include "synthesis/word_chain.h"
 
 namespace yammo {
@@ -59,22 +56,6 @@ struct run_objects {
     std::vector<std::string> word_texts; // by the recogniser: what words[i] says; otherwise empty
     word_chain spoken;                   // the chain over those words, for --grammar words
 };
-
-// What the user asked for, in the parts each stage takes (each checked by its own problem_of), and what
-// belongs to the run alone.
-struct run_request : analysis_settings, generation_settings, render_settings, output_settings {
-    std::string input_name;
-    bool live_progress = false; // counters for long steps, for a person at a terminal
-    bool summary = false;       // what the analysis found, after it, on the transcript
-    int jobs = 0;               // the threads the work is shared among; 0: one per core
-    // Several recordings: the folder that keeps their analyses, and whether only to fill it.
-    std::string index_dir;
-    bool index_only = false;
-    bool keep_going = false; // a recording that cannot be read or analysed is skipped, with a warning
-};
-
-// The longest output, in seconds, whose data still fits the 32-bit size fields of a WAV file.
-constexpr std::int64_t max_length_in_seconds = wav_max_pairs / SAMPLE_RATE;
 
 // The analysis alone: words, pauses and classes, with the class sequence printed.
 void analyse_recording(run_objects& run, const run_request& request, std::ostream& out);

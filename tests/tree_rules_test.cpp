@@ -12,9 +12,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The folder a source file lies in under src/, or "" for the driver's files at the top.
+// The folder a source file lies in under src/, or "" for the driver's files at the top; main, which
+// starts the front ends, stands above them all.
 std::string folder_of(const fs::path& file) {
     const fs::path relative = fs::relative(file, fs::path(YAMMO_SOURCE_DIR) / "src");
+    if (relative == "yammo01.cpp") {
+        return "main";
+    }
     return relative.has_parent_path() ? relative.begin()->string() : "";
 }
 
@@ -48,27 +52,40 @@ std::string folder_of_included(const std::string& to) {
     return slash == std::string::npos ? "" : to.substr(0, slash);
 }
 
-// The lower half of the tree, each folder with the folders it may include besides itself; error.h, the
-// one error type, is everyone's.
-const std::map<std::string, std::set<std::string>>& lower_half() {
+// Each folder with the folders it may include besides itself: the house is built upward, platform at the
+// bottom and main at the top, so no two folders include each other. error.h, the one error type, is
+// everyone's; "" is the driver at the top of src/.
+const std::map<std::string, std::set<std::string>>& below() {
+    static const std::set<std::string> lower_half{"platform", "audio", "analysis", "synthesis"};
+    static const std::set<std::string> with_request = [] {
+        std::set<std::string> s = lower_half;
+        s.insert("request");
+        return s;
+    }();
     static const std::map<std::string, std::set<std::string>> rules{
         {"platform", {}},
         {"audio", {"platform"}},
         {"analysis", {"platform", "audio"}},
         {"synthesis", {"platform", "audio", "analysis"}},
+        {"request", lower_half},
+        {"corpus", with_request},
+        {"report", with_request},
+        {"", {"platform", "audio", "analysis", "synthesis", "request", "corpus", "report"}},
+        {"cli", {"platform", "audio", "analysis", "synthesis", "request", "corpus", "report", ""}},
+        {"main", {"platform", "audio", "analysis", "synthesis", "request", "corpus", "report", "", "cli"}},
     };
     return rules;
 }
 
-TEST(Tree, NoIncludeRunsUpwardFromTheLowerHalf) {
+TEST(Tree, EachFolderIncludesOnlyTheFoldersBelowIt) {
     std::vector<std::string> upward;
     for (const include_line& i : project_includes()) {
-        const auto rule = lower_half().find(folder_of(fs::path(YAMMO_SOURCE_DIR) / "src" / i.from));
-        if (rule == lower_half().end() || i.to == "error.h") {
-            continue;
-        }
+        const std::string from = folder_of(fs::path(YAMMO_SOURCE_DIR) / "src" / i.from);
         const std::string to = folder_of_included(i.to);
-        if (to != rule->first && !rule->second.contains(to)) {
+        const auto rule = below().find(from);
+        if (rule == below().end()) {
+            upward.push_back(i.from + " lies in a folder the house does not know");
+        } else if (i.to != "error.h" && to != from && !rule->second.contains(to)) {
             upward.push_back(i.from + " includes " + i.to);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "analysis/levels.h"
 #include "analysis/pitch_classes.h"
@@ -29,5 +30,10 @@ struct findings {
     bool recognised = false;  // the words came from the recogniser, which no threshold decides
     bool none_voiced = false; // by F0: there are words, and not one of them had a voiced frame
 };
+
+// The summary's parts that the report gives too: the threshold in use ("auto (speech band: ...)" or the
+// bound), and the class bounds ("120.5, 180.0 Hz", or "none, every word is F").
+std::string threshold_text(const findings& f);
+std::string class_bounds_text(const findings& f);
 
 } // namespace yammo

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <iterator>
+#include <ostream>
+
+#include "error.h"
 
 namespace yammo {
 
@@ -40,6 +44,36 @@ std::string default_output_name(const std::string& input, output_format format) 
         stem.resize(input.size() - extension_of(input).size());
     }
     return stem + "_out." + format_name(format);
+}
+
+std::vector<std::string> corpus_recordings(const std::vector<std::string>& names, std::ostream& out) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> recordings;
+    for (const std::string& name : names) {
+        std::error_code ec;
+        if (name == "-" || !fs::is_directory(name, ec)) {
+            recordings.push_back(name);
+            continue;
+        }
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(name, ec)) {
+            std::error_code kind;
+            if (entry.is_regular_file(kind) && has_audio_extension(entry.path().filename().string())) {
+                found.push_back(entry.path().string());
+            }
+        }
+        if (ec) {
+            throw yammo_error(name, "cannot be read as a folder: " + ec.message());
+        }
+        if (found.empty()) {
+            throw yammo_error(name, "is a folder with no recording in it (by their extensions)");
+        }
+        std::sort(found.begin(), found.end());
+        out << name << ": " << found.size() << (found.size() == 1 ? " recording" : " recordings")
+            << ", taken in name order\n";
+        recordings.insert(recordings.end(), found.begin(), found.end());
+    }
+    return recordings;
 }
 
 } // namespace yammo

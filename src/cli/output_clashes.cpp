@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "corpus_records.h"
 #include "error.h"
 #include "platform/safe_file.h"
 #include "platform/streamed_file.h"
-#include "report/corpus_records.h"
 #include "report/cuts.h"
 
 namespace yammo {

@@ -34,8 +34,4 @@ struct analysed_input {
 recording_analysis analysis_of(const analysed_input& in);
 analysed_input input_of(recording_analysis&& analysis, std::string name);
 
-// Reads the recording `name` and analyses it as a run of its own would, with nothing printed: its
-// warnings are kept in the result. An unreadable recording is a yammo_error naming it.
-analysed_input analyse_input(const std::string& name, const run_request& request);
-
 } // namespace yammo

@@ -19,7 +19,7 @@
 #include "audio/sample_rate.h"
 #include "error.h"
 #include "platform/safe_file.h"
-#include "run.h"
+#include "request/run_request.h"
 
 namespace yammo {
 

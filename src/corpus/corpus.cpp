@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "analysis/segmentation.h"
-#include "run.h"
+#include "request/run_request.h"
 
 namespace yammo {
 
@@ -89,7 +89,7 @@ findings pooled_findings(const corpus& c, const run_request& request) {
         f.loudest = std::max(f.loudest, s.found.loudest);
         f.noise_floor = std::max(f.noise_floor, s.found.noise_floor);
     }
-    f.min_word_seconds = min_word_seconds_of(request);
+    f.min_word_seconds = shortest_word_ms(request) / 1000.0;
     f.pauses_asked = request.use_pauses;
     f.enough_pauses = c.enough_pauses;
     f.recognised = request.recognise;

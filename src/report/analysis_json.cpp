@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "report/valid_utf8.h"
-#include "run.h"
+#include "request/run_request.h"
 
 namespace yammo {
 

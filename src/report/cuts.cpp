@@ -25,7 +25,7 @@
 #include "platform/safe_file.h"
 #include "platform/stop_signals.h"
 #include "report/cut_list.h"
-#include "run.h"
+#include "request/run_request.h"
 
 namespace yammo {
 

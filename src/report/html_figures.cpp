@@ -8,7 +8,7 @@
 
 #include "report/analysis_json.h"
 #include "report/html_report.h"
-#include "run.h"
+#include "request/run_request.h"
 
 namespace yammo::html_figures {
 

@@ -11,7 +11,7 @@
 #include "report/analysis_json.h"
 #include "report/html_figures.h"
 #include "report/valid_utf8.h"
-#include "run.h"
+#include "request/run_request.h"
 
 namespace yammo {
 

@@ -7,7 +7,7 @@
 #include "report/analysis_json.h"
 #include "report/html_report.h"
 #include "report/labels.h"
-#include "run.h"
+#include "request/run_request.h"
 
 namespace yammo {
 

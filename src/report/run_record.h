@@ -8,7 +8,7 @@
 #include "analysis/werd.h"
 #include "analysis/word_edges.h"
 #include "audio/sample.h"
-#include "findings.h"
+#include "analysis/findings.h"
 #include "synthesis/generation.h"
 #include "synthesis/grammar.h"
 

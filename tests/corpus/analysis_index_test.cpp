@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include "analyse_recording.h"
 #include "corpus/analysis_index.h"
 #include "run.h"
 #include "support/recordings.h"

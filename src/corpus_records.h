@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "corpus/corpus.h"
-#include "corpus/corpus_generation.h"
+#include "corpus_generation.h"
 #include "report/run_record.h"
 
 namespace yammo {

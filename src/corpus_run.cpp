@@ -1,23 +1,22 @@
-#include "corpus/corpus_run.h"
+#include "corpus_run.h"
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
 
+#include "analyse_recording.h"
 #include "analysis/segmentation.h"
 #include "audio/source.h"
-#include "cli/file_names.h"
 #include "corpus/analysis_index.h"
 #include "corpus/corpus.h"
-#include "corpus/corpus_generation.h"
 #include "corpus/memory_budget.h"
+#include "corpus_generation.h"
+#include "corpus_records.h"
 #include "error.h"
 #include "platform/parallel_for.h"
 #include "platform/progress.h"
-#include "report/corpus_records.h"
 #include "report/cuts.h"
 #include "run_checks.h"
 
@@ -165,36 +164,6 @@ void write_corpus_cuts(const corpus& pool, const run_request& request) {
 }
 
 } // namespace
-
-std::vector<std::string> corpus_recordings(const std::vector<std::string>& names, std::ostream& out) {
-    namespace fs = std::filesystem;
-    std::vector<std::string> recordings;
-    for (const std::string& name : names) {
-        std::error_code ec;
-        if (name == "-" || !fs::is_directory(name, ec)) {
-            recordings.push_back(name);
-            continue;
-        }
-        std::vector<std::string> found;
-        for (const fs::directory_entry& entry : fs::directory_iterator(name, ec)) {
-            std::error_code kind;
-            if (entry.is_regular_file(kind) && has_audio_extension(entry.path().filename().string())) {
-                found.push_back(entry.path().string());
-            }
-        }
-        if (ec) {
-            throw yammo_error(name, "cannot be read as a folder: " + ec.message());
-        }
-        if (found.empty()) {
-            throw yammo_error(name, "is a folder with no recording in it (by their extensions)");
-        }
-        std::sort(found.begin(), found.end());
-        out << name << ": " << found.size() << (found.size() == 1 ? " recording" : " recordings")
-            << ", taken in name order\n";
-        recordings.insert(recordings.end(), found.begin(), found.end());
-    }
-    return recordings;
-}
 
 corpus_outcome run_corpus_job(const run_request& request, const std::vector<std::string>& names,
                               std::ostream& out) {

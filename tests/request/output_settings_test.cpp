@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "output_settings.h"
+#include "request/output_settings.h"
 
 using namespace yammo;
 

@@ -1,4 +1,4 @@
-#include "corpus/corpus_generation.h"
+#include "corpus_generation.h"
 
 #include <algorithm>
 #include <map>

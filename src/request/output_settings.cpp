@@ -1,4 +1,4 @@
-#include "output_settings.h"
+#include "request/output_settings.h"
 
 #include <algorithm>
 #include <utility>

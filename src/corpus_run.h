@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run.h"
+#include "request/run_request.h"
 
 namespace yammo {
 
@@ -26,9 +26,5 @@ constexpr int skipped_recordings_status = 3;
 // end; none left is a yammo_error.
 corpus_outcome run_corpus_job(const run_request& request, const std::vector<std::string>& names,
                               std::ostream& out);
-
-// The recordings the names stand for: a file for itself, a folder for the recordings in it (by their
-// extensions) in name order, which is said on `out`. A folder without one is a yammo_error.
-std::vector<std::string> corpus_recordings(const std::vector<std::string>& names, std::ostream& out);
 
 } // namespace yammo

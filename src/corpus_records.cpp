@@ -1,4 +1,4 @@
-#include "report/corpus_records.h"
+#include "corpus_records.h"
 
 #include <filesystem>
 
