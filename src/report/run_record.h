@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/findings.h"
 #include "analysis/room_tone.h"
 #include "analysis/werd.h"
 #include "analysis/word_edges.h"
 #include "audio/sample.h"
-#include "analysis/findings.h"
 #include "synthesis/generation.h"
 #include "synthesis/grammar.h"
 
