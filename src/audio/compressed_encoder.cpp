@@ -221,8 +221,10 @@ void compressed_encoder::take(const sample::value* left, const sample::value* ri
     }
     converted.clear();
     to_file_rate->convert(block, converted);
-    encode(converted.pair_values(), converted.pair_values() + 1, 2,
-           static_cast<std::size_t>(converted.getLength()));
+    if (converted.getLength() > 0) { // an empty buffer has no values to point into
+        encode(converted.pair_values(), converted.pair_values() + 1, 2,
+               static_cast<std::size_t>(converted.getLength()));
+    }
 }
 
 void compressed_encoder::encode(const sample::value* left, const sample::value* right, std::size_t stride,
@@ -271,8 +273,10 @@ void compressed_encoder::complete() {
     if (to_file_rate) {
         converted.clear();
         to_file_rate->finish(converted);
-        encode(converted.pair_values(), converted.pair_values() + 1, 2,
-               static_cast<std::size_t>(converted.getLength()));
+        if (converted.getLength() > 0) {
+            encode(converted.pair_values(), converted.pair_values() + 1, 2,
+                   static_cast<std::size_t>(converted.getLength()));
+        }
     }
     if (io->bytes->length() == 0 && format != output_format::ogg) {
         // No audio at all still makes a file with its header: FLAC's stream info, MP3's info frame.
