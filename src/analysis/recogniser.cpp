@@ -65,12 +65,12 @@ struct sphinx_library {
 
 const sphinx_library& sphinx() {
     static const sphinx_library library = [] {
-        constexpr const char* name = "libpocketsphinx.so.3";
+        static constexpr const char* name = "libpocketsphinx.so.3";
         void* handle = ::dlopen(name, RTLD_NOW | RTLD_GLOBAL);
         if (handle == nullptr) {
             throw yammo_error(name, "cannot be loaded; install the Debian package libpocketsphinx3");
         }
-        const auto find = [handle, name](auto& function, const char* symbol) {
+        const auto find = [handle](auto& function, const char* symbol) {
             function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, symbol));
             if (function == nullptr) {
                 throw yammo_error(name, std::string("has no ") + symbol + "; install PocketSphinx 5prealpha");
