@@ -15,22 +15,19 @@ TEST(Summary, ShowsTheClassBoundsOrSaysThatTheBandsHaveNoWidth) {
     f.bound = 1500;
     struct {
         const char* name;
-        pitch_bands bands;
+        float min_freq, max_freq, band_width;
         std::string line;
     } const cases[] = {
-        {"six bands",
-         {200, 500, 50},
+        {"six bands", 200, 500, 50,
          "class bounds: 250.0, 300.0, 350.0, 400.0, 450.0 Hz (bands from 200.0 to 500.0 Hz)\n"},
-        {"the top clipped below the bottom",
-         {500, 0, -83.3F},
+        {"the top clipped below the bottom", 500, 0, -83.3F,
          "class bounds: none, every word is F (bands from 500.0 to 0.0 Hz)\n"},
-        {"all words alike",
-         {300, 300, 0},
+        {"all words alike", 300, 300, 0,
          "class bounds: none, every word is F (bands from 300.0 to 300.0 Hz)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        f.bands = c.bands;
+        f.bands = {c.min_freq, c.max_freq, c.band_width};
         std::ostringstream out;
         print_summary(f, out);
         EXPECT_EQ(out.str(), "found 3 words (mean 0.50 s) and 0 pauses; threshold 1500\n" + c.line);

@@ -16,6 +16,12 @@ namespace {
 constexpr double peak_per_pair_byte = 1.7;
 constexpr std::uint64_t bytes_per_pair = 4;
 
+// A file of unknown length claims SF_COUNT_MAX frames to libsndfile: as many bytes as there can be,
+// rather than a count out of the type's range.
+std::uint64_t at_most_all(double count) {
+    return count < 0x1p64 ? static_cast<std::uint64_t>(count) : std::numeric_limits<std::uint64_t>::max();
+}
+
 } // namespace
 
 void memory_budget::take(std::uint64_t bytes) {
@@ -49,7 +55,7 @@ std::uint64_t analysis_bytes(const std::string& name) {
     SNDFILE* file = sf_open(name.c_str(), SFM_READ, &info);
     std::uint64_t pairs = 0;
     if (file != nullptr && info.samplerate > 0 && info.frames > 0) {
-        pairs = static_cast<std::uint64_t>(static_cast<double>(info.frames) * SAMPLE_RATE / info.samplerate);
+        pairs = at_most_all(static_cast<double>(info.frames) * SAMPLE_RATE / info.samplerate);
     } else {
         // A file only the program's own reader takes: as many pairs as it has 16-bit stereo frames' bytes.
         std::error_code ec;
@@ -58,7 +64,7 @@ std::uint64_t analysis_bytes(const std::string& name) {
     if (file != nullptr) {
         sf_close(file);
     }
-    return static_cast<std::uint64_t>(static_cast<double>(pairs * bytes_per_pair) * peak_per_pair_byte);
+    return at_most_all(static_cast<double>(pairs) * bytes_per_pair * peak_per_pair_byte);
 }
 
 } // namespace yammo

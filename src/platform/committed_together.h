@@ -25,7 +25,9 @@ namespace yammo {
 //     files.named();               // how many, in order, are on the disk under their names
 class committed_together {
   public:
-    committed_together() = default;
+    // Files are synced and named batch_size at a time; two batches open at once must stay within the
+    // process's descriptors.
+    explicit committed_together(std::size_t batch_size = 256) : batch_size(batch_size) {}
     committed_together(const committed_together&) = delete;
     committed_together& operator=(const committed_together&) = delete;
     ~committed_together();
@@ -36,7 +38,7 @@ class committed_together {
 
   private:
     using batch = std::vector<std::unique_ptr<safe_file>>;
-    static constexpr std::size_t batch_size = 256; // two batches open stay well within 1024 descriptors
+    const std::size_t batch_size; // 256 by default: two batches open stay well within 1024 descriptors
     void wait_behind();
     void commit_batch(batch& files);
 

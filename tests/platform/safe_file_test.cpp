@@ -46,13 +46,15 @@ TEST(SafeFile, BytesWrittenAgainLandWhereTheyAreWrittenAndRunOnPastTheEnd) {
     EXPECT_EQ(read_bytes(dir.file("out")), std::string("aXYdeZ12\0\0!", 11));
 }
 
-// More files than one batch holds, so that some are committed on the side while the rest are written.
-constexpr int many = 600;
+// Batches of a few files, and more files than two of them hold, so that some are committed on the side
+// while the rest are written and the last are left for the commit.
+constexpr int batch = 8;
+constexpr int many = 2 * batch + 5;
 
 TEST(CommittedTogether, EveryFileIsNamedWholeAtTheCommitAndTheLastBatchNotBefore) {
     scratch_dir dir;
     {
-        committed_together files;
+        committed_together files(batch);
         for (int k = 0; k < many; ++k) {
             files.add(written(dir, k));
         }
@@ -69,11 +71,11 @@ TEST(CommittedTogether, EveryFileIsNamedWholeAtTheCommitAndTheLastBatchNotBefore
 TEST(CommittedTogether, AFailureLeavesTheFilesBeforeItNamedAndNothingAfterIt) {
     // In the first batch, committed on the side while the next are written, and in the last, which the
     // commit itself names.
-    for (const int taken : {10, many - 20}) {
+    for (const int taken : {3, many - 2}) {
         SCOPED_TRACE(taken);
         scratch_dir dir;
         {
-            committed_together files;
+            committed_together files(batch);
             int failures = 0;
             try {
                 for (int k = 0; k < many; ++k) {

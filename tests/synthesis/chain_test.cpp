@@ -13,7 +13,7 @@ using namespace yammo;
 
 namespace {
 
-std::vector<werd> words_of(const std::string& classes) {
+std::vector<werd> spaced_words_of(const std::string& classes) {
     std::vector<werd> words;
     for (std::size_t k = 0; k < classes.size(); ++k) {
         const int at = static_cast<int>(k) * 1000;
@@ -29,7 +29,7 @@ draw_fn seeded(unsigned seed) {
 
 TEST(Chain, CountsWhatFollowedEachRunUpToTheOrder) {
     chain c;
-    build_chain(words_of("ABAAC"), {2, false}, c);
+    build_chain(spaced_words_of("ABAAC"), {2, false}, c);
     const std::map<std::string, std::vector<std::pair<char, int>>> expected{
         {"A", {{'A', 1}, {'B', 1}, {'C', 1}}},
         {"B", {{'A', 1}}},
@@ -46,7 +46,7 @@ TEST(Chain, WeightedDrawsFollowTheCountsWithinTwoPercent) {
     // From A: A 5 times, B 3 times, C twice; from B: A once, C 3 times; from C: A 4 times, the end once.
     const std::string classes = "AAAAAABABCACBCACACACACBCC";
     chain c;
-    build_chain(words_of(classes), {1, true}, c);
+    build_chain(spaced_words_of(classes), {1, true}, c);
     std::map<char, std::map<char, int>> drawn;
     const draw_fn draw = seeded(3);
     std::vector<char> sentence;
@@ -82,7 +82,7 @@ TEST(Chain, EveryRunOfTheOutputOneLongerThanTheOrderOccursInTheRecording) {
     for (int order = 1; order <= highest_order; ++order) {
         SCOPED_TRACE("order " + std::to_string(order));
         chain c;
-        build_chain(words_of(classes), {order, order % 2 == 0}, c);
+        build_chain(spaced_words_of(classes), {order, order % 2 == 0}, c);
         const draw_fn draw = seeded(static_cast<unsigned>(order));
         std::vector<char> sentence;
         std::size_t longest = 0;
@@ -113,7 +113,7 @@ TEST(Chain, TheLongestRunSeenChoosesAndARunNeverSeenFallsBackToTheShorterRun) {
 
 TEST(Chain, TheSameDrawsWalkTheSameSentences) {
     chain c;
-    build_chain(words_of("ABCABBACCBAC"), {2, true}, c);
+    build_chain(spaced_words_of("ABCABBACCBAC"), {2, true}, c);
     std::vector<char> first;
     std::vector<char> again;
     const draw_fn a = seeded(9);
