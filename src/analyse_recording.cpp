@@ -1,8 +1,8 @@
 #include "analyse_recording.h"
 
 #include <algorithm>
-#include <iostream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <utility>
 
@@ -39,13 +39,14 @@ std::string_view pitch_meter_name_of(const run_request& request) {
     return request.pitch == pitch_measure::f0 ? "f0" : "zc";
 }
 
-void analyse_recording(run_objects& run, const run_request& request, std::ostream& out) {
+void analyse_recording(run_objects& run, const run_request& request, std::ostream& out,
+                       step_counter* counter) {
     const std::unique_ptr<segmenter> cutter =
         open_segmenter(segmenter_name_of(request), segmenter_settings_of(request));
-    segmentation found;
-    {
-        live_counter counter(std::cerr, request.live_progress);
-        found = cutter->segment(run.input, out, counter);
+    live_counter unwatched(out, false);
+    segmentation found = cutter->segment(run.input, out, counter != nullptr ? *counter : unwatched);
+    if (counter != nullptr) {
+        counter->erase();
     }
     run.words = std::move(found.words);
     run.pauses = std::move(found.pauses);
@@ -69,18 +70,18 @@ analysed_input analyse_input(const std::string& name, const run_request& request
     {
         const source_info file = read_recording_pairs(name, run.input);
         for (const std::string& warning : file.warnings) {
-            warnings << "yammo: warning: " << warning << '\n';
+            warnings << warning_prefix << warning << '\n';
         }
         result.file_sample_rate = file.sample_rate;
         result.file_channels = file.channels;
     }
     run_request own = request;
     own.input_name = name;
-    own.live_progress = false; // one counter for the whole corpus
     std::ostream quiet(nullptr);
-    analyse_recording(run, own, quiet);
+    analyse_recording(run, own, quiet); // with no counter of its own: the corpus has one for them all
     run.found = what_was_found(run, own);
-    warn_of_degenerate_analysis(run.found, name, warnings);
+    warn_of_degenerate_analysis(run.found, name,
+                                [&](const std::string& text) { warnings << warning_prefix << text << '\n'; });
     find_cut_edges(run, own);
     if (request.room_tone) {
         result.tone = find_room_tone(run.input);

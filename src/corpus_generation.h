@@ -13,7 +13,7 @@ namespace yammo {
 //
 //     corpus_output made;
 //     generate_from_corpus(pool, request, made, out);   // grammar, word lists and plan in made
-//     save_output(made.run, request, out);
+//     save_output(made.run, request, observer);
 struct corpus_output {
     // What the renderer reads: the drawn stretches gathered in one sample as input, and the plan, the
     // pieces and the room tone where those lie in it.

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <exception>
-#include <iostream>
 #include <map>
 #include <optional>
+#include <ostream>
+#include <sstream>
 
 #include "analyse_recording.h"
 #include "analysis/segmentation.h"
@@ -46,12 +47,21 @@ std::vector<std::size_t> first_naming(const std::vector<std::string>& names) {
     return first;
 }
 
+// A recording's warnings as its analysis keeps them, lines ready for standard error, one by one.
+void tell_kept_warnings(const std::string& lines, run_observer& observer) {
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+        observer.warn(line.starts_with(warning_prefix) ? line.substr(warning_prefix.size()) : line);
+    }
+}
+
 // Each recording's analysis, from the index where it holds one that can be trusted, otherwise made
 // (and kept there): one per thread of the run at once, with one counter for them all. A failure is the
 // first recording's, in their order, that failed; with keep_going, a recording that cannot be read or
 // analysed is warned of and left out instead.
 std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, const run_request& request,
-                                        const std::optional<analysis_index>& index, std::size_t& reused) {
+                                        const std::optional<analysis_index>& index, std::size_t& reused,
+                                        run_observer& observer) {
     std::vector<std::optional<analysed_input>> results(names.size());
     std::vector<std::exception_ptr> failures(names.size());
     std::vector<std::string> stale(names.size());  // why an entry was not trusted
@@ -105,8 +115,8 @@ std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, c
         }
     };
     {
-        live_counter counter(std::cerr, request.live_progress);
-        parallel_for(distinct.size(), analyse_one, {.progress = counter.as_function()});
+        const std::unique_ptr<step_counter> counter = observer.progress("analysing", request.live_progress);
+        parallel_for(distinct.size(), analyse_one, {.progress = counter->as_function()});
     }
     for (std::size_t k = 0; k < names.size(); ++k) {
         if (first[k] != k) {
@@ -119,22 +129,22 @@ std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, c
     std::vector<analysed_input> analysed;
     for (std::size_t k = 0; k < names.size(); ++k) {
         if (!stale[k].empty()) {
-            std::cerr << "yammo: warning: " << names[k] << ": " << stale[k] << "; analysed again\n";
+            observer.warn(names[k] + ": " + stale[k] + "; analysed again");
         }
         if (!unkept[k].empty()) {
-            std::cerr << "yammo: warning: " << names[k] << ": " << unkept[k] << " is not kept in the index\n";
+            observer.warn(names[k] + ": " + unkept[k] + " is not kept in the index");
         }
         // A failure with the analysis made is the index's, in keeping it, not the recording's.
         if (failures[k] && request.keep_going && !results[k]) {
             if (const std::optional<std::string> why = reason_to_skip(failures[k], names[k])) {
-                std::cerr << "yammo: warning: " << *why << "; skipped\n";
+                observer.warn(*why + "; skipped");
                 continue;
             }
         }
         if (failures[k]) {
             std::rethrow_exception(failures[k]);
         }
-        std::cerr << results[k]->warnings;
+        tell_kept_warnings(results[k]->warnings, observer);
         analysed.push_back(std::move(*results[k]));
     }
     if (analysed.empty()) {
@@ -166,8 +176,8 @@ void write_corpus_cuts(const corpus& pool, const run_request& request) {
 } // namespace
 
 corpus_outcome run_corpus_job(const run_request& request, const std::vector<std::string>& names,
-                              std::ostream& out) {
-    use_threads(request.jobs);
+                              run_observer& observer) {
+    std::ostream& out = observer.transcript();
     std::optional<analysis_index> index;
     if (!request.index_dir.empty()) {
         index.emplace(request.index_dir);
@@ -177,18 +187,19 @@ corpus_outcome run_corpus_job(const run_request& request, const std::vector<std:
                 throw unwritable;
             }
             // Heard before the work, which goes on: entries already there are still taken.
-            std::cerr << "yammo: warning: " << unwritable.what() << "; no analysis is kept in it\n";
+            observer.warn(std::string(unwritable.what()) + "; no analysis is kept in it");
         }
     }
     out << "analysing " << names.size() << (names.size() == 1 ? " recording..." : " recordings...")
         << std::flush;
     std::size_t reused = 0;
-    std::vector<analysed_input> analysed = analyse_all(names, request, index, reused);
+    std::vector<analysed_input> analysed = analyse_all(names, request, index, reused, observer);
     out << "done.\n";
     const std::size_t skipped = names.size() - analysed.size();
     const auto say_skipped = [&] {
         if (skipped > 0) {
-            std::cerr << "yammo: warning: " << skipped << " of " << names.size() << " recordings skipped\n";
+            observer.warn(std::to_string(skipped) + " of " + std::to_string(names.size()) +
+                          " recordings skipped");
         }
     };
     if (index) {
@@ -207,15 +218,15 @@ corpus_outcome run_corpus_job(const run_request& request, const std::vector<std:
     if (request.summary) {
         print_summary(found, out);
     }
-    check_analysis(found, source_names(pool), std::cerr);
+    check_analysis(found, source_names(pool), observer.as_warn_fn());
     corpus_output made;
     if (!request.follow_name.empty()) {
-        made.run.followed = followed_sentences(request);
+        made.run.followed = followed_sentences(request, observer);
     }
     generate_from_corpus(pool, request, made, out);
     const std::vector<record_file> records = make_corpus_records(pool, made, request);
     if (!request.output_name.empty()) {
-        save_output(made.run, request, out);
+        save_output(made.run, request, observer);
     }
     if (!request.split_dir.empty()) {
         write_corpus_cuts(pool, request);

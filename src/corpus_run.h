@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "request/run_observer.h"
 #include "request/run_request.h"
 
 namespace yammo {
@@ -23,8 +24,8 @@ constexpr int skipped_recordings_status = 3;
 // request.jobs at once, or taken from the index), then all their words make one grammar and one pool,
 // and the output is spliced from the stretches it draws, read from their files. With keep_going, a
 // recording that cannot be read or analysed is left out with a warning, and the count is said at the
-// end; none left is a yammo_error.
+// end; none left is a yammo_error. The run's threads are the caller's to set (run_engine does).
 corpus_outcome run_corpus_job(const run_request& request, const std::vector<std::string>& names,
-                              std::ostream& out);
+                              run_observer& observer);
 
 } // namespace yammo

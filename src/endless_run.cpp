@@ -1,7 +1,8 @@
 #include "endless_run.h"
 
-#include <iostream>
 #include <optional>
+#include <ostream>
+#include <string>
 
 #include "audio/output_format.h"
 #include "audio/paced_sink.h"
@@ -20,7 +21,7 @@ namespace {
 // Shows the time streamed behind the sentences as the pairs pass.
 class counting_sink : public pair_sink {
   public:
-    counting_sink(streamed_counter& counter, pair_sink& next) : counter(counter), next(next) {}
+    counting_sink(time_counter& counter, pair_sink& next) : counter(counter), next(next) {}
     void take(const value* left, const value* right, std::size_t n) override {
         next.take(left, right, n);
         passed += static_cast<std::int64_t>(n);
@@ -28,14 +29,15 @@ class counting_sink : public pair_sink {
     }
 
   private:
-    streamed_counter& counter;
+    time_counter& counter;
     pair_sink& next;
     std::int64_t passed = 0;
 };
 
 std::int64_t stream_into(streamed_output& writer, run_objects& run, const run_request& request,
-                         std::ostream& out) {
-    streamed_counter counter(std::cerr, request.live_progress);
+                         run_observer& observer) {
+    const std::unique_ptr<time_counter> shown = observer.streamed(request.live_progress);
+    time_counter& counter = *shown;
     counting_sink counted(counter, writer);
     std::optional<paced_sink> paced;
     if (request.realtime) {
@@ -54,9 +56,9 @@ std::int64_t stream_into(streamed_output& writer, run_objects& run, const run_re
                              },
                              [&] { writer.sentence_end(); }};
     const generation_plan plan = generation_plan_of(run, request);
-    const stream_end end =
-        stream_sentences(run.input, run.window, run.classes, run.class_words, run.pauses, plan, run.sentence,
-                         request.draw, out, first, hooks, writer.holds_sizes() ? wav_max_pairs : -1);
+    const stream_end end = stream_sentences(run.input, run.window, run.classes, run.class_words, run.pauses,
+                                            plan, run.sentence, request.draw, observer.transcript(), first,
+                                            hooks, writer.holds_sizes() ? wav_max_pairs : -1);
     if (fill && !writer.ended()) {
         fill->finish();
     }
@@ -66,21 +68,21 @@ std::int64_t stream_into(streamed_output& writer, run_objects& run, const run_re
         throw listener_gone{};
     }
     if (end == stream_end::largest) {
-        std::cerr << "yammo: warning: " << request.output_name << ": stopped at "
-                  << writer.written() / SAMPLE_RATE
-                  << " s, the end of the last sentence that fits a WAV file (one holds "
-                  << wav_max_pairs / SAMPLE_RATE << " s); write to a pipe (-o -) for a stream with no end\n";
+        observer.warn(request.output_name + ": stopped at " + std::to_string(writer.written() / SAMPLE_RATE) +
+                      " s, the end of the last sentence that fits a WAV file (one holds " +
+                      std::to_string(wav_max_pairs / SAMPLE_RATE) +
+                      " s); write to a pipe (-o -) for a stream with no end");
     }
     return writer.written();
 }
 
 } // namespace
 
-std::int64_t stream_output(run_objects& run, const run_request& request, std::ostream& out) {
+std::int64_t stream_output(run_objects& run, const run_request& request, run_observer& observer) {
     const stop_on_signals stop;
     const std::unique_ptr<streamed_output> writer =
         open_streamed_output(request.format, request.output_name, request.shape, stop_requested);
-    return stream_into(*writer, run, request, out);
+    return stream_into(*writer, run, request, observer);
 }
 
 } // namespace yammo

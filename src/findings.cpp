@@ -156,10 +156,8 @@ std::string no_word_reason(const findings& f) {
     return why.str() + "; " + levels_text(f) + ": try --threshold " + std::to_string(suggestion);
 }
 
-void warn_of_degenerate_analysis(const findings& f, const std::string& input_name, std::ostream& err) {
-    const auto warn = [&](const std::string& text) {
-        err << "yammo: warning: " << quoted_name(input_name) << ": " << text << '\n';
-    };
+void warn_of_degenerate_analysis(const findings& f, const std::string& input_name, const warn_fn& warn_of) {
+    const auto warn = [&](const std::string& text) { warn_of(quoted_name(input_name) + ": " + text); };
     if (!f.sounds_like_speech) {
         warn("it does not sound like speech: its sound never comes and goes at the pace of syllables (2 to 8 "
              "times a second), so the words found are noise, a tone or music");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analysis/findings.h"
+#include "request/run_observer.h"
 
 namespace yammo {
 
@@ -26,9 +27,9 @@ std::string no_word_reason(const findings& f);
 // What to change next, from the setting that gave these findings.
 std::string what_to_try(const findings& f);
 
-// One line on `err` for each way the analysis of one recording has likely gone wrong (not like speech,
+// One warning for each way the analysis of one recording has likely gone wrong (not like speech,
 // one long word, few words), each saying what to try. Too few pauses are the whole run's to tell, as -p
 // draws on every recording's.
-void warn_of_degenerate_analysis(const findings& f, const std::string& input_name, std::ostream& err);
+void warn_of_degenerate_analysis(const findings& f, const std::string& input_name, const warn_fn& warn);
 
 } // namespace yammo

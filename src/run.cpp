@@ -1,8 +1,8 @@
 #include "run.h"
 
 #include <algorithm>
-#include <iostream>
 #include <optional>
+#include <ostream>
 
 #include "analysis/pitch_classes.h"
 #include "audio/output_file.h"
@@ -12,7 +12,6 @@
 #include "endless_run.h"
 #include "error.h"
 #include "findings.h"
-#include "platform/parallel_for.h"
 #include "platform/progress.h"
 #include "platform/safe_file.h"
 #include "report/cuts.h"
@@ -37,15 +36,19 @@ void find_cut_edges(run_objects& run, const run_request& request) {
     find_word_edges(run.input, run.words, how, run.edges);
 }
 
-void perform_phases(run_objects& run, const run_request& request, std::ostream& out, std::ostream& err) {
-    analyse_recording(run, request, out);
+void perform_phases(run_objects& run, const run_request& request, run_observer& observer) {
+    std::ostream& out = observer.transcript();
+    {
+        const std::unique_ptr<step_counter> counter = observer.progress("analysing", request.live_progress);
+        analyse_recording(run, request, out, counter.get());
+    }
     run.found = what_was_found(run, request);
     if (request.summary) {
         print_summary(run.found, out);
     }
-    warn_of_degenerate_analysis(run.found, request.input_name, err);
+    warn_of_degenerate_analysis(run.found, request.input_name, observer.as_warn_fn());
     const std::vector<std::string> names{request.input_name};
-    check_analysis(run.found, names, err);
+    check_analysis(run.found, names, observer.as_warn_fn());
 
     find_cut_edges(run, request);
 
@@ -93,16 +96,14 @@ generation_plan generation_plan_of(const run_objects& run, const run_request& re
     return plan;
 }
 
-std::vector<std::string> followed_sentences(const run_request& request) {
+std::vector<std::string> followed_sentences(const run_request& request, run_observer& observer) {
     run_objects other;
     const source_info file = read_recording_pairs(request.follow_name, other.input, {request.jobs});
     for (const std::string& warning : file.warnings) {
-        std::cerr << "yammo: warning: " << warning << '\n';
+        observer.warn(warning);
     }
     std::ostream quiet(nullptr);
-    run_request unwatched = request;
-    unwatched.live_progress = false;
-    analyse_recording(other, unwatched, quiet);
+    analyse_recording(other, request, quiet);
     if (other.words.empty()) {
         throw yammo_error(request.follow_name, "has no word to follow");
     }
@@ -126,7 +127,8 @@ analysis_record analysis_record_of(const run_objects& run, const run_request& re
     return a;
 }
 
-void save_output(const run_objects& run, const run_request& request, std::ostream& out) {
+void save_output(const run_objects& run, const run_request& request, run_observer& observer) {
+    std::ostream& out = observer.transcript();
     out << "Saving ." << format_name(request.format) << " file..." << std::flush;
     // The stages every pair passes on its way out, each only when asked for: the words' levels, the
     // room tone in the gaps, the file's rate and channels, then (below) the loudness and its limiter,
@@ -155,9 +157,9 @@ void save_output(const run_objects& run, const run_request& request, std::ostrea
     };
     std::vector<std::string> warnings;
     {
-        live_counter counter(std::cerr, request.live_progress);
+        const std::unique_ptr<step_counter> counter = observer.progress("saving", request.live_progress);
         const std::unique_ptr<output_file> file = open_output(
-            request.format, request.output_name, request.shape, run.output.length, counter.as_function());
+            request.format, request.output_name, request.shape, run.output.length, counter->as_function());
         if (request.loudness) {
             // Every pair goes through one gain and the limiter on its way out.
             warnings = write_at_loudness(render, *request.loudness, *file, shape);
@@ -168,38 +170,37 @@ void save_output(const run_objects& run, const run_request& request, std::ostrea
     }
     out << "done.\n" << std::flush;
     for (const std::string& warning : warnings) {
-        std::cerr << "yammo: warning: "
-                  << (request.output_name == "-" ? "standard output" : request.output_name) << ": " << warning
-                  << '\n';
+        observer.warn((request.output_name == "-" ? "standard output" : request.output_name) + ": " +
+                      warning);
     }
 }
 
-std::int64_t run_job(const run_request& request, std::ostream& out) {
-    use_threads(request.jobs);
+std::int64_t run_job(const run_request& request, run_observer& observer) {
+    std::ostream& out = observer.transcript();
     // Named by what the file holds; a stream cannot be told before it is read, and keeps the line it had.
     const std::string format = recording_format_name(request.input_name);
     out << "reading in ." << (format.empty() ? "wav" : format) << " file..." << std::flush;
     run_objects run;
     source_info in_file;
     {
-        live_counter counter(std::cerr, request.live_progress);
-        in_file = read_recording_pairs(request.input_name, run.input, {request.jobs, counter.as_function()});
+        const std::unique_ptr<step_counter> counter = observer.progress("reading", request.live_progress);
+        in_file = read_recording_pairs(request.input_name, run.input, {request.jobs, counter->as_function()});
     }
     out << "done.\n";
     for (const std::string& warning : in_file.warnings) {
-        std::cerr << "yammo: warning: " << warning << '\n';
+        observer.warn(warning);
     }
 
     if (!request.follow_name.empty()) {
-        run.followed = followed_sentences(request);
+        run.followed = followed_sentences(request, observer);
     }
-    perform_phases(run, request, out, std::cerr);
+    perform_phases(run, request, observer);
     const analysis_record analysis = analysis_record_of(run, request);
     if (request.endless) {
         if (!request.split_dir.empty()) {
             write_cuts({.analysis = analysis, .request = request});
         }
-        return stream_output(run, request, out);
+        return stream_output(run, request, observer);
     }
 
     const std::int64_t pairs = run.output.length;
@@ -214,7 +215,7 @@ std::int64_t run_job(const run_request& request, std::ostream& out) {
                             .piece_texts = &said};
     const std::vector<record_file> records = make_records(record);
     if (!request.output_name.empty()) { // none when only the cuts are wanted
-        save_output(run, request, out);
+        save_output(run, request, observer);
     }
     if (!request.split_dir.empty()) {
         write_cuts(record);

@@ -21,6 +21,7 @@
 #include "audio/sample_rate.h"
 #include "audio/wav_writer.h"
 #include "findings.h"
+#include "request/run_observer.h"
 #include "request/run_request.h"
 #include "synthesis/generation.h"
 #include "synthesis/grammar.h"
@@ -57,29 +58,33 @@ struct run_objects {
     word_chain spoken;                   // the chain over those words, for --grammar words
 };
 
-// The analysis alone: words, pauses and classes, with the class sequence printed.
-void analyse_recording(run_objects& run, const run_request& request, std::ostream& out);
+// The analysis alone: words, pauses and classes, with the class sequence printed; the segmenter's long
+// steps counted on `counter`, when there is one.
+void analyse_recording(run_objects& run, const run_request& request, std::ostream& out,
+                       step_counter* counter = nullptr);
 
 // Where each word is cut, when the request widens the words; otherwise nothing.
 void find_cut_edges(run_objects& run, const run_request& request);
 
-// Analysis and synthesis, in their fixed order, from `input` to `output`. Warnings go to `err`.
-void perform_phases(run_objects& run, const run_request& request, std::ostream& out, std::ostream& err);
+// Analysis and synthesis, in their fixed order, from `input` to `output`, told to `observer`.
+void perform_phases(run_objects& run, const run_request& request, run_observer& observer);
 
 // How the sentences are to be made from what the analysis left, for the planning.
 generation_plan generation_plan_of(const run_objects& run, const run_request& request);
 
 // The sentences of the recording `request.follow_name` names, analysed as the request asks.
-std::vector<std::string> followed_sentences(const run_request& request);
+// The reading's warnings go to `observer`.
+std::vector<std::string> followed_sentences(const run_request& request, run_observer& observer);
 
 // The run's analysis as its records describe it, the input for the waveform and the cuts.
 analysis_record analysis_record_of(const run_objects& run, const run_request& request);
 
 // Renders the planned output from `input` through the stages the request asks for and writes it to
 // `request.output_name`, safely.
-void save_output(const run_objects& run, const run_request& request, std::ostream& out);
+void save_output(const run_objects& run, const run_request& request, run_observer& observer);
 
 // The whole job: reads the input, performs the phases and saves the output. Returns the pairs written.
-std::int64_t run_job(const run_request& request, std::ostream& out);
+// The run's threads are the caller's to set (run_engine does).
+std::int64_t run_job(const run_request& request, run_observer& observer);
 
 } // namespace yammo

@@ -11,24 +11,24 @@
 
 namespace yammo {
 
-void check_analysis(const findings& f, const std::vector<std::string>& names, std::ostream& err) {
+void check_analysis(const findings& f, const std::vector<std::string>& names, const warn_fn& warn) {
     const bool one = names.size() == 1;
-    const std::string warning = "yammo: warning: ";
     if (f.words > 0 && !f.recognised) { // no threshold to try decides recognised words
-        const std::string about = warning + (one ? quoted_name(names.front()) : "the recordings") + ": ";
+        const std::string about = (one ? quoted_name(names.front()) : "the recordings") + ": ";
         const std::string needed = std::to_string(segmentation_passes::enough_pause_count); // the rule's
+        const std::string pauses = std::to_string(f.pauses);
         if (f.pauses_asked && !f.enough_pauses) {
-            err << about << "pauses not used: only " << f.pauses << " found, and more than " << needed
-                << " are needed; " << what_to_try(f) << '\n';
+            warn(about + "pauses not used: only " + pauses + " found, and more than " + needed +
+                 " are needed; " + what_to_try(f));
         } else if (!f.enough_pauses) {
             // Not asked for, but --split and --json list them, and -p would not use them.
-            err << about << "only " << f.pauses << (f.pauses == 1 ? " pause" : " pauses")
-                << " found, and -p needs more than " << needed << "; " << what_to_try(f) << '\n';
+            warn(about + "only " + pauses + (f.pauses == 1 ? " pause" : " pauses") +
+                 " found, and -p needs more than " + needed + "; " + what_to_try(f));
         }
     }
     if (f.none_voiced) {
-        err << warning << (one ? names.front() : "the recordings")
-            << ": no word has a voiced frame, so every word is A; try --pitch zc\n";
+        warn((one ? names.front() : std::string("the recordings")) +
+             ": no word has a voiced frame, so every word is A; try --pitch zc");
     }
     if (f.words == 0) {
         if (one) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "findings.h"
+#include "request/run_observer.h"
 #include "synthesis/generation.h"
 
 namespace yammo {
@@ -16,13 +17,13 @@ struct run_request;
 // `names` are the recordings analysed, in their order; of one, the messages name it, of several, they
 // speak of "the recordings".
 //
-//     check_analysis(found, names, std::cerr);              // warns; no word at all: yammo_error
+//     check_analysis(found, names, observer.as_warn_fn());  // warns; no word at all: yammo_error
 //     followed = sentences_to_follow(followed, class_words, request, names);
 //     plan_sentences(...); check_output_fits(output, request);
 
-// One line on `err` for each shortage of the whole analysis (too few pauses, no voiced word), then the
+// One warning for each shortage of the whole analysis (too few pauses, no voiced word), then the
 // yammo_error that ends a run with no word.
-void check_analysis(const findings& f, const std::vector<std::string>& names, std::ostream& err);
+void check_analysis(const findings& f, const std::vector<std::string>& names, const warn_fn& warn);
 
 // The sentences followed that the words' classes can speak; none is a yammo_error naming the recording
 // followed.

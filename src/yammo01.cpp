@@ -14,15 +14,18 @@
 #include <unistd.h>
 
 #include "analysis/measures.h"
+#include "audio/sample_rate.h"
 #include "cli/batch.h"
 #include "cli/file_names.h"
 #include "cli/front_end.h"
+#include "cli/terminal_observer.h"
 #include "cli/typed_numbers.h"
 #include "error.h"
 #include "platform/console.h"
 #include "platform/progress.h"
 #include "platform/safe_file.h"
-#include "run.h"
+#include "request/run_request.h"
+#include "run_engine.h"
 #include "synthesis/draws.h"
 
 using namespace yammo;
@@ -149,7 +152,8 @@ int main(int argc, char** argv) {
         request.use_pauses = use_pauses == 'y';
         request.draw = seeded_draws(fresh_seed());
         request.live_progress = watched_at_a_terminal();
-        run_job(request, std::cout);
+        terminal_observer seen(std::cout);
+        run_engine(request, seen).run_one();
     });
     if (status != 0) {
         wait_for_key(std::cout); // a window that closes when the program ends still shows the error

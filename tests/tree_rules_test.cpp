@@ -112,4 +112,28 @@ TEST(Tree, NoThreadIsStartedOutsideTheExecutor) {
     EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
 }
 
+// The front ends own the terminal: below them, a run tells its observer, or writes to a stream it is
+// handed, so that a test or a page gets all it says.
+TEST(Tree, OnlyTheFrontEndsWriteToTheStandardStreams) {
+    const std::regex standard(R"(std::(cerr|cout|clog)\b)");
+    std::vector<std::string> found;
+    const fs::path src = fs::path(YAMMO_SOURCE_DIR) / "src";
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(src)) {
+        const std::string folder = folder_of(entry.path());
+        if (!entry.is_regular_file() || folder == "cli" || folder == "main") {
+            continue;
+        }
+        std::ifstream in(entry.path());
+        int n = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++n;
+            const std::string code = line.substr(0, line.find("//"));
+            if (std::regex_search(code, standard)) {
+                found.push_back(fs::relative(entry.path(), src).string() + ":" + std::to_string(n));
+            }
+        }
+    }
+    EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
+}
+
 } // namespace

@@ -14,7 +14,7 @@ class adaptive_segmenter final : public segmenter {
 
     std::string_view name() const override { return "auto"; }
 
-    segmentation segment(const sample& input, std::ostream& out, live_counter&) override {
+    segmentation segment(const sample& input, std::ostream& out, step_counter&) override {
         segmentation found;
         measure_activity(input, found.activity);
         listen_to_speech_band(input, band);

@@ -16,7 +16,7 @@ class recogniser_segmenter final : public segmenter {
 
     std::string_view name() const override { return "recogniser"; }
 
-    segmentation segment(const sample& input, std::ostream& out, live_counter& counter) override {
+    segmentation segment(const sample& input, std::ostream& out, step_counter& counter) override {
         segmentation found;
         // Only for the test of speech: the words it hears need no activity.
         if (settings.every_frame) {

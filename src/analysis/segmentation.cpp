@@ -124,7 +124,7 @@ class viewing_window {
 } // namespace
 
 void locate_words_and_pauses(const sample& input, sample& window, int& position, std::vector<werd>& words,
-                             std::vector<werd>& pauses, std::ostream& out, live_counter* counter,
+                             std::vector<werd>& pauses, std::ostream& out, step_counter* counter,
                              const silence_rule& rule, double min_word) {
     // On several threads the chunks, and the pairs' loudness and crossings for any other stretch, are
     // measured first; the passes then decide in order. On one, each is measured as they come to it.

@@ -10,7 +10,7 @@
 
 namespace yammo {
 
-class live_counter;
+class step_counter;
 
 using segmentation_passes::chunk_pairs;
 using segmentation_passes::min_word_seconds;
@@ -22,7 +22,7 @@ using segmentation_passes::WINDOW;
 // copying every chunk into it would have left it.
 // A `counter` handed in shows each pass moving, restarted for each. The rule may also be the adaptive one.
 void locate_words_and_pauses(const sample& input, sample& window, int& position, std::vector<werd>& words,
-                             std::vector<werd>& pauses, std::ostream& out, live_counter* counter = nullptr,
+                             std::vector<werd>& pauses, std::ostream& out, step_counter* counter = nullptr,
                              const silence_rule& rule = {}, double min_word = min_word_seconds);
 
 // What the window holds once the chunk passes have run, for an analysis that makes no snips of its

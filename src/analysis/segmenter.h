@@ -15,7 +15,7 @@
 
 namespace yammo {
 
-class live_counter;
+class step_counter;
 
 // What cuts a recording into words and pauses, opened by name:
 //
@@ -58,7 +58,7 @@ class segmenter {
     // The name it is opened by.
     virtual std::string_view name() const = 0;
     // The words and pauses of `input`, its steps told on `out`, a long one's progress on `counter`.
-    virtual segmentation segment(const sample& input, std::ostream& out, live_counter& counter) = 0;
+    virtual segmentation segment(const sample& input, std::ostream& out, step_counter& counter) = 0;
     // How the words' crossings are counted once segmented: by the fixed bound, or on what the segmenter
     // measured, which it keeps while it lives.
     virtual silence_rule crossing_rule() const = 0;

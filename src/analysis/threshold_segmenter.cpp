@@ -14,7 +14,7 @@ class threshold_segmenter final : public segmenter {
 
     std::string_view name() const override { return "threshold"; }
 
-    segmentation segment(const sample& input, std::ostream& out, live_counter& counter) override {
+    segmentation segment(const sample& input, std::ostream& out, step_counter& counter) override {
         segmentation found;
         const int longest_ms = settings.max_word_ms.value_or(0);
         // Splitting long words needs every frame; the test of speech only a few.

@@ -17,6 +17,7 @@
 #include "cli/options.h"
 #include "cli/output_clashes.h"
 #include "cli/run_request_of.h"
+#include "cli/terminal_observer.h"
 #include "corpus_records.h"
 #include "corpus_run.h"
 #include "endless_run.h"
@@ -27,6 +28,7 @@
 #include "platform/streamed_file.h"
 #include "report/cuts.h"
 #include "run.h"
+#include "run_engine.h"
 #include "synthesis/draws.h"
 
 namespace yammo {
@@ -71,9 +73,11 @@ int run_batch(int argc, const char* const* argv) {
         const bool live_progress =
             !o.quiet && (o.endless ? ::isatty(STDERR_FILENO) == 1 : watched_at_a_terminal());
         const run_request request = request_of(o, output, seed, live_progress);
+        terminal_observer seen(out);
+        run_engine engine(request, seen);
         std::int64_t pairs = 0;
         if (corpus) {
-            const corpus_outcome done = run_corpus_job(request, recordings, out);
+            const corpus_outcome done = engine.run_corpus(recordings);
             pairs = done.pairs;
             skipped = done.skipped;
             if (o.index_only) {
@@ -91,7 +95,7 @@ int run_batch(int argc, const char* const* argv) {
             }
         } else {
             try {
-                pairs = run_job(request, out);
+                pairs = engine.run_one();
             } catch (const listener_gone&) {
                 listener_left = true;
                 return;

@@ -9,24 +9,42 @@ namespace yammo {
 // How far a long step has got, from 0 to 1.
 using progress_fn = std::function<void(double)>;
 
+// A long step's progress as it is told to whoever watches the run: fractions from 0 to 1, erased
+// before the step's text goes on, restarted for the next step of the same counter.
+class step_counter {
+  public:
+    virtual ~step_counter() = default;
+    virtual void update(double fraction) = 0;
+    virtual void erase() = 0;
+    virtual void restart() = 0;
+    progress_fn as_function() {
+        return [this](double f) { update(f); };
+    }
+};
+
+// The time an endless output has streamed, as it is told to whoever watches the run.
+class time_counter {
+  public:
+    virtual ~time_counter() = default;
+    virtual void show(double seconds) = 0;
+    virtual void erase() = 0;
+};
+
 // A live percentage behind a step's progress text, for a person at a terminal: it appears only once
 // the step has taken a while, and is erased before the step prints its "done.".
-class live_counter {
+class live_counter final : public step_counter {
   public:
     // Shows nothing unless `live`; waits `delay` before the first figure.
     live_counter(std::ostream& out, bool live,
                  std::chrono::milliseconds delay = std::chrono::milliseconds(800));
-    ~live_counter();
+    ~live_counter() override;
     live_counter(const live_counter&) = delete;
     live_counter& operator=(const live_counter&) = delete;
 
-    void update(double fraction);
-    void erase();
+    void update(double fraction) override;
+    void erase() override;
     // Erased, and waiting `delay` again from now: the counter of the next step.
-    void restart();
-    progress_fn as_function() {
-        return [this](double f) { update(f); };
-    }
+    void restart() override;
 
   private:
     std::ostream& out;
@@ -39,15 +57,15 @@ class live_counter {
 
 // The time an endless output has streamed, "streamed 1:02:03", for a person at a terminal: kept on a
 // line of its own and erased before any other text comes there.
-class streamed_counter {
+class streamed_counter final : public time_counter {
   public:
     streamed_counter(std::ostream& out, bool live) : out(out), live(live) {}
-    ~streamed_counter() { erase(); }
+    ~streamed_counter() override { erase(); }
     streamed_counter(const streamed_counter&) = delete;
     streamed_counter& operator=(const streamed_counter&) = delete;
 
-    void show(double seconds);
-    void erase();
+    void show(double seconds) override;
+    void erase() override;
 
   private:
     std::ostream& out;

@@ -1,0 +1,19 @@
+#include "cli/terminal_observer.h"
+
+#include <iostream>
+
+namespace yammo {
+
+void terminal_observer::warn(const std::string& warning) {
+    std::cerr << warning_prefix << warning << '\n';
+}
+
+std::unique_ptr<step_counter> terminal_observer::progress(std::string_view, bool live) {
+    return std::make_unique<live_counter>(std::cerr, live);
+}
+
+std::unique_ptr<time_counter> terminal_observer::streamed(bool live) {
+    return std::make_unique<streamed_counter>(std::cerr, live);
+}
+
+} // namespace yammo
