@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -42,15 +43,15 @@ struct program_and_engine {
     collecting_observer seen;
 };
 
-void run_program_and_engine(const scratch_dir& dir, std::vector<std::string> args, bool corpus,
-                            program_and_engine& runs) {
-    std::filesystem::create_directory(dir.path() / "program");
-    std::filesystem::create_directory(dir.path() / "engine");
+void run_program_and_engine(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                            bool corpus, program_and_engine& runs) {
+    std::filesystem::create_directories(folder / "program");
+    std::filesystem::create_directories(folder / "engine");
     std::vector<std::string> program_args{"-o", "out.wav"};
     program_args.insert(program_args.end(), args.begin(), args.end());
-    runs.program = run_yammo((dir.path() / "program").string(), "", program_args);
+    runs.program = run_yammo((folder / "program").string(), "", program_args);
 
-    std::vector<std::string> engine_args{"yammo", "-o", dir.file("engine/out.wav")};
+    std::vector<std::string> engine_args{"yammo", "-o", (folder / "engine" / "out.wav").string()};
     engine_args.insert(engine_args.end(), args.begin(), args.end());
     std::vector<const char*> argv;
     for (const std::string& a : engine_args) {
@@ -81,6 +82,9 @@ TEST(RunEngine, ACollectingObserverGetsWhatTheTerminalShowsAsData) {
         {"one recording",
          {"--threshold", "1500", "-s", "10", "--seed", "3", "-p", dir.file("cut.wav")},
          false},
+        {"an endless one",
+         {"--threshold", "1500", "--endless", "-s", "5", "--seed", "3", dir.file("cut.wav")},
+         false},
         {"a corpus of two",
          {"--threshold", "1500", "-s", "10", "--seed", "3", dir.file("a.wav"), dir.file("cut.wav")},
          true},
@@ -88,7 +92,7 @@ TEST(RunEngine, ACollectingObserverGetsWhatTheTerminalShowsAsData) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         program_and_engine runs;
-        run_program_and_engine(dir, c.args, c.corpus, runs);
+        run_program_and_engine(dir.path() / c.what, c.args, c.corpus, runs);
         ASSERT_EQ(runs.program.status, 0) << runs.program.err;
 
         // The terminal's transcript is the engine's, then the front end's own closing line.
@@ -107,13 +111,19 @@ TEST(RunEngine, ACollectingObserverGetsWhatTheTerminalShowsAsData) {
         EXPECT_FALSE(warned.empty());
         EXPECT_EQ(runs.seen.warnings(), warned);
 
+        // Each step's fractions end at the whole of it; an endless output's time, at what it wrote.
         std::map<std::string, std::vector<double>> steps;
         for (const auto& f : runs.seen.progress_figures()) {
             steps[f.step].push_back(f.value);
         }
         EXPECT_FALSE(steps.empty());
         for (const auto& [step, figures] : steps) {
-            EXPECT_EQ(figures.back(), 1.0) << step;
+            if (step == "streamed") {
+                EXPECT_GE(figures.back(), 5.0);
+                EXPECT_TRUE(std::is_sorted(figures.begin(), figures.end()));
+            } else {
+                EXPECT_EQ(figures.back(), 1.0) << step;
+            }
         }
     }
 }
