@@ -27,8 +27,6 @@ class run_engine {
     // A corpus of `names`, as run_corpus_job does it.
     corpus_outcome run_corpus(const std::vector<std::string>& names);
 
-    run_observer& observer() { return seen; }
-
   private:
     const run_request& request;
     run_observer& seen;
