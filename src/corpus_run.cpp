@@ -37,12 +37,12 @@ std::optional<std::string> reason_to_skip(const std::exception_ptr& failure, con
     }
 }
 
-// For each name, the first place it is named: the index keeps an analysis by the recording's name.
+// For each name, the first place the same recording is named, by the name the index keeps it by.
 std::vector<std::size_t> first_naming(const std::vector<std::string>& names) {
     std::map<std::string, std::size_t> by_name;
     std::vector<std::size_t> first(names.size());
     for (std::size_t k = 0; k < names.size(); ++k) {
-        first[k] = by_name.try_emplace(names[k], k).first->second;
+        first[k] = by_name.try_emplace(absolute_name(names[k]), k).first->second;
     }
     return first;
 }
@@ -123,6 +123,9 @@ std::vector<analysed_input> analyse_all(const std::vector<std::string>& names, c
             results[k] = results[first[k]];
             failures[k] = failures[first[k]];
             taken[k] = taken[first[k]];
+            if (results[k]) {
+                results[k]->name = names[k]; // listed as it was named
+            }
         }
     }
     reused = static_cast<std::size_t>(std::count(taken.begin(), taken.end(), 1));

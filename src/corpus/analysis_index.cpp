@@ -69,12 +69,6 @@ std::optional<declared_length> declared_by_header(const std::string& name) {
                            static_cast<double>(info.frames) * SAMPLE_RATE / info.samplerate};
 }
 
-std::string absolute_name(const std::string& name) {
-    std::error_code ec;
-    const fs::path full = fs::absolute(fs::path(name), ec);
-    return (ec ? fs::path(name) : full).lexically_normal().string();
-}
-
 json key_of(const recording_state& state) {
     return {{"path", state.path}, {"size", state.size}, {"mtime_ns", state.mtime_ns}};
 }
@@ -143,6 +137,12 @@ std::optional<std::string> entry_bytes(const std::string& path, std::string& why
 }
 
 } // namespace
+
+std::string absolute_name(const std::string& name) {
+    std::error_code ec;
+    const fs::path full = fs::absolute(fs::path(name), ec);
+    return (ec ? fs::path(name) : full).lexically_normal().string();
+}
 
 recording_state recording_state_of(const std::string& name) {
     struct stat st {};

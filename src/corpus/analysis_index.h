@@ -22,6 +22,9 @@ struct run_request;
 //     auto found = index.look_up(name, request, why); // nothing: analyse it; `why` says why, if stale
 //     const auto before = recording_state_of(name);
 //     index.keep(analyse_input(name, request), request, before);
+// The name the index keeps a recording's analysis by: its path made absolute, "." and ".." taken out.
+std::string absolute_name(const std::string& name);
+
 // What identifies a recording as it stands: its path, size and modification time.
 struct recording_state {
     std::string path; // absolute
