@@ -31,6 +31,8 @@ segmenter_settings segmenter_settings_of(const run_request& request) {
     settings.max_word_ms = request.max_word_ms;
     settings.model_dir = request.model_dir;
     settings.jobs = request.jobs;
+    settings.min_confidence = request.min_confidence.value_or(0);
+    settings.automatic = request.threshold.automatic;
     settings.every_frame = request.threshold.automatic || request.max_word_ms.value_or(0) > 0;
     return settings;
 }
@@ -51,6 +53,7 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
     run.words = std::move(found.words);
     run.pauses = std::move(found.pauses);
     run.word_texts = std::move(found.texts);
+    run.word_confidences = std::move(found.confidences);
     run.activity = std::move(found.activity);
     run.measured_levels = found.measured;
     // Generation keeps the input's first pair in front of every piece it snips, as the recipe's window did.
@@ -95,6 +98,7 @@ analysed_input analyse_input(const std::string& name, const run_request& request
     result.edges = std::move(run.edges);
     result.voiced = std::move(run.voiced);
     result.word_texts = std::move(run.word_texts);
+    result.word_confidences = std::move(run.word_confidences);
     result.found = run.found;
     result.warnings = warnings.str();
     return result;

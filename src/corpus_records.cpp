@@ -26,6 +26,7 @@ analysis_record pooled_analysis(const corpus& pool, const corpus_output& made, c
     a.voiced = pool.voiced;
     a.class_from = pool.class_from;
     a.word_texts = pool.word_texts;
+    a.word_confidences = pool.word_confidences;
     a.enough_pauses = pool.enough_pauses;
     a.found = pooled_findings(pool, request);
     a.tone = made.tone;
@@ -101,6 +102,10 @@ analysis_record recording_analysis(const corpus& pool, std::size_t s) {
     }
     if (!pool.word_texts.empty()) {
         a.word_texts.assign(pool.word_texts.begin() + first, pool.word_texts.begin() + last);
+    }
+    if (!pool.word_confidences.empty()) {
+        a.word_confidences.assign(pool.word_confidences.begin() + first,
+                                  pool.word_confidences.begin() + last);
     }
     for (std::size_t k = 0; k < pool.pauses.size(); ++k) {
         if (pool.pause_source[k] == static_cast<int>(s)) {

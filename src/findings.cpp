@@ -115,7 +115,8 @@ void print_summary(const findings& f, std::ostream& out) {
     if (f.pauses > 0) {
         line << " (mean " << f.mean_pause_seconds << " s)";
     }
-    line << "; threshold " << threshold_text(f) << '\n';
+    line << "; " << (f.recognised ? "words by " + recogniser_text(f) : "threshold " + threshold_text(f))
+         << '\n';
     if (f.words > 0) {
         line << std::setprecision(1) << "class bounds: " << class_bounds_text(f) << " (bands from "
              << f.bands.min_freq << " to " << f.bands.max_freq << " Hz)\n";

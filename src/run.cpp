@@ -121,6 +121,7 @@ analysis_record analysis_record_of(const run_objects& run, const run_request& re
     a.voiced = run.voiced;
     a.class_from = run.class_from;
     a.word_texts = run.word_texts;
+    a.word_confidences = run.word_confidences;
     a.enough_pauses = run.enough_pauses;
     a.found = run.found;
     a.tone = run.tone;

@@ -56,6 +56,8 @@ struct run_objects {
     std::vector<std::string> followed;   // the sentences of the recording followed, when one is
     std::vector<std::string> word_texts; // by the recogniser: what words[i] says; otherwise empty
     word_chain spoken;                   // the chain over those words, for --grammar words
+    // By the recogniser: how surely words[i] was heard, from 0 to 1.
+    std::vector<double> word_confidences;
 };
 
 // The analysis alone: words, pauses and classes, with the class sequence printed; the segmenter's long

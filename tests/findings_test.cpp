@@ -34,4 +34,29 @@ TEST(Summary, ShowsTheClassBoundsOrSaysThatTheBandsHaveNoWidth) {
     }
 }
 
+// A recognised run's words are decided by no threshold, whatever the request's bound: the summary says the
+// recogniser, and the speech band's levels when -t auto's activity took part.
+TEST(Summary, ARecognisedRunNamesTheRecogniserAndNoThreshold) {
+    findings f;
+    f.words = 2;
+    f.mean_word_seconds = 0.25;
+    f.bound = 1500;
+    f.recognised = true;
+    f.measured = {.noise_floor = 12, .speech = 3400, .bound = 215};
+    const struct {
+        bool automatic;
+        std::string line;
+    } cases[] = {
+        {false, "found 2 words (mean 0.25 s) and 0 pauses; words by the recogniser\n"},
+        {true, "found 2 words (mean 0.25 s) and 0 pauses; words by the recogniser, within -t auto's speech "
+               "activity (speech band: noise floor 12, speech 3400)\n"},
+    };
+    for (const auto& c : cases) {
+        f.threshold.automatic = c.automatic;
+        std::ostringstream out;
+        print_summary(f, out);
+        EXPECT_EQ(out.str().substr(0, out.str().find('\n') + 1), c.line);
+    }
+}
+
 } // namespace

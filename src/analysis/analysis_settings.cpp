@@ -1,6 +1,7 @@
 #include "analysis/analysis_settings.h"
 
 #include <cmath>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -13,7 +14,7 @@ namespace {
 
 using json = nlohmann::json;
 
-json optional_json(const std::optional<int>& value) {
+template <typename number> json optional_json(const std::optional<number>& value) {
     return value ? json(*value) : json(nullptr);
 }
 
@@ -50,6 +51,14 @@ std::string problem_of(const analysis_settings& s) {
                std::to_string(shortest_max_word_ms) + " to " + std::to_string(longest_max_word_ms) +
                " (or 0, never), not " + std::to_string(*s.max_word_ms);
     }
+    if (s.min_confidence && !s.recognise) {
+        return "--min-confidence keeps the words the recogniser is sure of: it needs --recognise";
+    }
+    if (s.min_confidence && !(*s.min_confidence >= 0 && *s.min_confidence <= 1)) {
+        std::ostringstream given;
+        given << *s.min_confidence;
+        return "--min-confidence: a confidence is a number from 0 to 1, not " + given.str();
+    }
     if (s.edges.pad_pairs < 0) {
         return "--pad: a pad cannot be negative: " + std::to_string(s.edges.pad_pairs) + " pairs";
     }
@@ -73,7 +82,8 @@ std::string problem_of(const analysis_settings& s) {
 json settings_json(const analysis_settings& s) {
     // Bound by name, so that a field added to any of these structs and not written here fails to build:
     // a setting missing here would let the index hand back analyses made without it.
-    const auto& [threshold, min_word_ms, max_word_ms, pitch, edges, recognise, model_dir, room_tone] = s;
+    const auto& [threshold, min_word_ms, max_word_ms, pitch, edges, recognise, model_dir, min_confidence,
+                 room_tone] = s;
     const auto& [automatic, bound] = threshold;
     const auto& [pad_pairs, follow_sibilants, noise_floor] = edges;
     return {
@@ -85,6 +95,7 @@ json settings_json(const analysis_settings& s) {
          {{"pad_pairs", pad_pairs}, {"follow_sibilants", follow_sibilants}, {"noise_floor", noise_floor}}},
         {"recognise", recognise},
         {"model_dir", model_dir},
+        {"min_confidence", optional_json(min_confidence)},
         {"room_tone", room_tone}};
 }
 

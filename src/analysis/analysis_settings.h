@@ -23,6 +23,8 @@ struct analysis_settings {
     edge_setting edges;     // how the words are widened where they are cut; the floor is measured
     bool recognise = false; // the words from the speech recogniser, not the silence test
     std::string model_dir;  // its model; empty: the package's
+    // Its words heard less surely than this (0 to 1) are left out; unset: none.
+    std::optional<double> min_confidence;
     bool room_tone = false; // the room's own sound found, to fill gaps of digital silence with
 };
 

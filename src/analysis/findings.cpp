@@ -12,6 +12,14 @@ std::string threshold_text(const findings& f) {
                : std::to_string(f.bound);
 }
 
+std::string recogniser_text(const findings& f) {
+    if (!f.threshold.automatic) {
+        return "the recogniser";
+    }
+    return "the recogniser, within -t auto's speech activity (speech band: noise floor " +
+           std::to_string(f.measured.noise_floor) + ", speech " + std::to_string(f.measured.speech) + ")";
+}
+
 std::string class_bounds_text(const findings& f) {
     if (!f.bands.has_width()) {
         // The lone-outlier clip can leave the top below the bottom: then no band has a width.

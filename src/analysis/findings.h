@@ -36,4 +36,8 @@ struct findings {
 std::string threshold_text(const findings& f);
 std::string class_bounds_text(const findings& f);
 
+// What decided a recognised run's words, which no threshold does: the recogniser, with the speech band's
+// levels when -t auto's activity took part ("the recogniser, within -t auto's speech activity (...)").
+std::string recogniser_text(const findings& f);
+
 } // namespace yammo

@@ -1,6 +1,7 @@
 #include "analysis/recognised_words.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "analysis/measures.h"
 #include "analysis/segmentation_passes.h"
@@ -9,7 +10,8 @@
 namespace yammo {
 
 void words_from_heard(const sample& input, const std::vector<heard_word>& heard, std::vector<werd>& words,
-                      std::vector<std::string>& texts, std::vector<werd>& pauses) {
+                      std::vector<std::string>& texts, std::vector<double>& confidences,
+                      std::vector<werd>& pauses) {
     using segmentation_passes::max_pause_seconds;
     using segmentation_passes::min_pause_seconds;
     const int last_pair = input.getLength() - 1;
@@ -32,8 +34,28 @@ void words_from_heard(const sample& input, const std::vector<heard_word>& heard,
         }
         words.emplace_back(start, end, 0.0F);
         texts.push_back(h.text);
+        confidences.push_back(h.confidence);
         previous_end = end;
     }
+}
+
+void keep_sure_words(double least, std::vector<werd>& words, std::vector<std::string>& texts,
+                     std::vector<double>& confidences) {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        if (confidences[k] < least) {
+            continue;
+        }
+        if (kept != k) { // a string moved onto itself is left empty
+            words[kept] = words[k];
+            texts[kept] = std::move(texts[k]);
+            confidences[kept] = confidences[k];
+        }
+        ++kept;
+    }
+    words.erase(words.begin() + static_cast<std::ptrdiff_t>(kept), words.end());
+    texts.resize(kept);
+    confidences.resize(kept);
 }
 
 } // namespace yammo

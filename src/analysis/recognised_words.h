@@ -11,8 +11,15 @@ namespace yammo {
 
 // The words and pauses of a recording from what the recogniser heard, in input order: every heard word a
 // word with its text, every gap between two words of 0.07 s to 2 s a pause with its crossing frequency,
-// the same records the silence test makes. `texts[i]` is what was heard in `words[i]`.
+// the same records the silence test makes. `texts[i]` is what was heard in `words[i]`, `confidences[i]` how
+// surely.
 void words_from_heard(const sample& input, const std::vector<heard_word>& heard, std::vector<werd>& words,
-                      std::vector<std::string>& texts, std::vector<werd>& pauses);
+                      std::vector<std::string>& texts, std::vector<double>& confidences,
+                      std::vector<werd>& pauses);
+
+// Leaves out the words heard less surely than `least`, with their texts and confidences; the pauses stay
+// as they were, so that an unsure word's time becomes neither a word nor a pause.
+void keep_sure_words(double least, std::vector<werd>& words, std::vector<std::string>& texts,
+                     std::vector<double>& confidences);
 
 } // namespace yammo

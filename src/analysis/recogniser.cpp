@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/logmath.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,9 @@ struct sphinx_library {
     decltype(&::ps_seg_next) ps_seg_next;
     decltype(&::ps_seg_word) ps_seg_word;
     decltype(&::ps_seg_frames) ps_seg_frames;
+    decltype(&::ps_seg_prob) ps_seg_prob;
+    decltype(&::ps_get_logmath) ps_get_logmath;
+    decltype(&::logmath_exp) logmath_exp;
 };
 
 const sphinx_library& sphinx() {
@@ -82,6 +86,9 @@ const sphinx_library& sphinx() {
         find(l.ps_seg_next, "ps_seg_next");
         find(l.ps_seg_word, "ps_seg_word");
         find(l.ps_seg_frames, "ps_seg_frames");
+        find(l.ps_seg_prob, "ps_seg_prob");
+        find(l.ps_get_logmath, "ps_get_logmath");
+        find(l.logmath_exp, "logmath_exp");
         return l;
     }();
     return library;
@@ -320,6 +327,16 @@ std::vector<float> quiet_levels(const std::vector<std::int16_t>& mono) {
     return quiet;
 }
 
+// The word's posterior over the piece's lattice: the share of the paths through it that hear this word
+// there, which the best path's score alone does not say.
+double word_confidence(ps_decoder_t* d, ps_seg_t* seg) {
+    std::int32_t acoustic = 0;
+    std::int32_t language = 0;
+    std::int32_t backoff = 0;
+    const std::int32_t log_posterior = sphinx().ps_seg_prob(seg, &acoustic, &language, &backoff);
+    return std::clamp(sphinx().logmath_exp(sphinx().ps_get_logmath(d), log_posterior), 0.0, 1.0);
+}
+
 std::vector<heard_word> decode_piece(ps_decoder_t* d, const std::vector<std::int16_t>& mono, int first_frame,
                                      int end_frame) {
     const std::size_t from = static_cast<std::size_t>(first_frame) * frame_samples;
@@ -339,7 +356,8 @@ std::vector<heard_word> decode_piece(ps_decoder_t* d, const std::vector<std::int
         int last_frame = 0;
         sphinx().ps_seg_frames(seg, &start_frame, &last_frame);
         words.push_back({(first_frame + start_frame) * pairs_per_frame,
-                         (first_frame + last_frame + 1) * pairs_per_frame, spelling(text)});
+                         (first_frame + last_frame + 1) * pairs_per_frame, spelling(text),
+                         word_confidence(d, seg)});
     }
     return words;
 }

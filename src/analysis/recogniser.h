@@ -40,11 +40,12 @@ speech_model find_speech_model(const std::string& dir);
 speech_model check_speech_model(const std::string& dir);
 
 // A recognised word in pairs at 44100 a second, [start, end), with its text as the dictionary spells it
-// (without a pronunciation's number).
+// (without a pronunciation's number), and how sure the decoder is of it: its posterior, from 0 to 1.
 struct heard_word {
     int start = 0;
     int end = 0;
     std::string text;
+    double confidence = 1;
 };
 
 // Pieces no shorter than this are decoded apart; the recording is cut between them where it is quietest.

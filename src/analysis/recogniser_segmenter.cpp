@@ -4,6 +4,7 @@
 
 #include "analysis/recognised_words.h"
 #include "analysis/recogniser.h"
+#include "analysis/speech_band.h"
 #include "platform/progress.h"
 
 namespace yammo {
@@ -30,7 +31,14 @@ class recogniser_segmenter final : public segmenter {
             recognise(input, find_speech_model(settings.model_dir), settings.jobs, counter.as_function());
         counter.erase();
         out << "done.\n";
-        words_from_heard(input, heard, found.words, found.texts, found.pauses);
+        words_from_heard(input, heard, found.words, found.texts, found.confidences, found.pauses);
+        keep_sure_words(settings.min_confidence, found.words, found.texts, found.confidences);
+        if (settings.automatic) {
+            // What -t auto reads off the speech band, for the summary to say what the words were heard in.
+            speech_band band;
+            listen_to_speech_band(input, band);
+            found.measured = estimate_levels(band, input.getLength());
+        }
         return found;
     }
 

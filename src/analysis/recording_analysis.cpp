@@ -245,7 +245,7 @@ recording_analysis analysis_from_json(const json& a, const analysis_settings& se
                 "a text holds a control character"); // it would break a transcript's or a label's line
         }
     }
-    // No recogniser yammo runs says how sure it is, so a recognised analysis may have none.
+    // A recogniser that does not say how sure it is leaves them out, so a recognised analysis may have none.
     const json& confidences = field(a, "confidences");
     if (!confidences.is_array() || !confidences.empty()) {
         per_word(confidences, "confidences", settings.recognise, in.words.size(), "without --recognise");

@@ -32,6 +32,8 @@ struct segmenter_settings {
     std::optional<int> max_word_ms;                // longer ones are split; unset or 0: never
     std::string model_dir;                         // the recogniser's model; empty: the package's
     int jobs = 0;                                  // the recogniser's threads; 0: one per core
+    double min_confidence = 0;                     // the recogniser's words heard less surely are left out
+    bool automatic = false;                        // -t auto: the speech band's levels are measured too
     // Every frame's activity even for a segmenter that needs only a few, when the adaptive threshold or a
     // longest word is asked for beside it: the test of speech then reads the same frames.
     bool every_frame = false;
@@ -42,6 +44,8 @@ struct segmentation {
     std::vector<werd> words;        // in input order, their pitch not yet measured
     std::vector<werd> pauses;       // in input order
     std::vector<std::string> texts; // what words[k] says, from a segmenter that hears words; else empty
+    // How surely words[k] was heard, from 0 to 1, from a segmenter that says; else empty.
+    std::vector<double> confidences;
     // Every frame when the segmenter needed them all, else a few stretches: enough for the test of
     // whether the recording sounds like speech.
     speech_activity activity;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <vector>
@@ -258,6 +259,19 @@ void add_grammar_and_word_options(CLI::App& app, batch_options& o) {
                    "pocketsphinx-en-us's)")
         ->type_name("DIR")
         ->check(name_check("a folder name"));
+    app.add_option("--min-confidence", o.min_confidence,
+                   "with --recognise, keep only the words heard at least this surely (P from 0 to 1, the "
+                   "decoder's posterior; default: every word)")
+        ->type_name("P")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                char* end = nullptr;
+                const double p = std::strtod(value.c_str(), &end);
+                return !value.empty() && *end == '\0' && p >= 0 && p <= 1
+                           ? ""
+                           : "a confidence is a number from 0 to 1, not " + value;
+            },
+            ""));
     app.add_option("--grammar", o.grammar,
                    "walk the pitch classes (classes, the default) or, with --recognise, the recognised words "
                    "themselves (words): sentences of the recording's own word order")

@@ -50,6 +50,8 @@ struct batch_options {
     std::string model;               // the recogniser's; empty: the package's
     int jobs = 0;                    // the threads of the analysis and the recogniser; 0: one per core
     std::string grammar = "classes"; // or words: a chain over the recognised words
+    // The recogniser's words heard less surely are left out; unset: none.
+    std::optional<double> min_confidence;
     // Records of the run; empty: not written.
     std::string json;
     std::string labels;

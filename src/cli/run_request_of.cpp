@@ -20,6 +20,7 @@ analysis_settings analysis_settings_of(const batch_options& o) {
     s.recognise = o.recognise;
     s.model_dir =
         o.recognise ? o.model : ""; // unread without the recogniser, so no index is told apart by it
+    s.min_confidence = o.min_confidence;
     s.room_tone = o.room_tone;
     return s;
 }

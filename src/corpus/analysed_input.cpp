@@ -41,6 +41,9 @@ recording_analysis analysis_of(const analysed_input& in) {
         if (k < in.word_texts.size()) {
             word.text = in.word_texts[k];
         }
+        if (k < in.word_confidences.size()) {
+            word.confidence = in.word_confidences[k];
+        }
     }
     for (const werd& p : in.pauses) {
         a.pauses.push_back({p.get_start(), p.get_end()});
@@ -69,6 +72,9 @@ analysed_input input_of(recording_analysis&& a, std::string name) {
         }
         if (w.text) {
             in.word_texts.push_back(std::move(*w.text));
+        }
+        if (w.confidence) {
+            in.word_confidences.push_back(*w.confidence);
         }
     }
     for (const analysed_stretch& p : a.pauses) {

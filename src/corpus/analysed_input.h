@@ -25,6 +25,8 @@ struct analysed_input {
     std::vector<bool> voiced;     // by F0 only: whether each word had a voiced frame
     std::vector<std::string> word_texts; // by the recogniser only
     room_tone tone;                      // found only when gaps are to be filled with it
+    // By the recogniser: how surely each was heard, from 0 to 1.
+    std::vector<double> word_confidences;
     findings found;
     std::string warnings; // what reading and analysing it warned of, lines ready for standard error
 };

@@ -30,6 +30,9 @@ corpus pool_inputs(std::vector<analysed_input>&& inputs, const class_setting& cl
             if (!in.word_texts.empty()) {
                 c.word_texts.push_back(in.word_texts[k]);
             }
+            if (!in.word_confidences.empty()) {
+                c.word_confidences.push_back(in.word_confidences[k]);
+            }
         }
         for (const werd& p : in.pauses) {
             const auto at = static_cast<int>(pooled_pauses.size());

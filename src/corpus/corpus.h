@@ -35,6 +35,8 @@ struct corpus {
     std::vector<std::string> word_texts; // by the recogniser only
     std::vector<werd> pauses;            // all of them, sorted by length as one recording's are
     std::vector<int> pause_source;
+    // By the recogniser, when it said how surely.
+    std::vector<double> word_confidences;
     bool enough_pauses = false;
 };
 

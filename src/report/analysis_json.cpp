@@ -40,13 +40,16 @@ std::string analysis_json(const run_record& record) {
                     {"pair_rate", SAMPLE_RATE}, // what "pairs" and every other pair count are counted in
                     {"sample_rate", record.file_sample_rate},
                     {"channels", record.file_channels}};
-    doc["settings"] = {
-        {"threshold", request.threshold.automatic ? json("auto") : json(request.threshold.bound)},
-        {"seconds", seconds_of(request.target_pairs)},
-        {"pauses", request.use_pauses},
-        {"exact", request.exact},
-        {"fade_ms", static_cast<double>(request.fade_pairs) * 1000 / SAMPLE_RATE},
-        {"seed", request.seed ? json(*request.seed) : json(nullptr)}};
+    // A fixed threshold takes no part in recognised words.
+    const json threshold = request.threshold.automatic ? json("auto")
+                           : request.recognise         ? json(nullptr)
+                                                       : json(request.threshold.bound);
+    doc["settings"] = {{"threshold", threshold},
+                       {"seconds", seconds_of(request.target_pairs)},
+                       {"pauses", request.use_pauses},
+                       {"exact", request.exact},
+                       {"fade_ms", static_cast<double>(request.fade_pairs) * 1000 / SAMPLE_RATE},
+                       {"seed", request.seed ? json(*request.seed) : json(nullptr)}};
     // Only when asked for, so that a run without them writes the record it always did.
     if (request.edges.pad_pairs > 0) {
         doc["settings"]["pad_ms"] = static_cast<double>(request.edges.pad_pairs) * 1000 / SAMPLE_RATE;
@@ -95,10 +98,21 @@ std::string analysis_json(const run_record& record) {
     if (request.max_word_ms) {
         doc["settings"]["max_word_ms"] = *request.max_word_ms;
     }
-    json summary = {
-        {"words", found.words},     {"mean_word_s", found.mean_word_seconds},
-        {"pauses", found.pauses},   {"mean_pause_s", found.mean_pause_seconds},
-        {"threshold", found.bound}, {"pauses_used", request.use_pauses && analysis.enough_pauses}};
+    if (request.recognise) {
+        doc["settings"]["recognise"] = true;
+    }
+    if (request.min_confidence) {
+        doc["settings"]["min_confidence"] = *request.min_confidence;
+    }
+    json summary = {{"words", found.words},
+                    {"mean_word_s", found.mean_word_seconds},
+                    {"pauses", found.pauses},
+                    {"mean_pause_s", found.mean_pause_seconds},
+                    {"threshold", request.recognise ? json(nullptr) : json(found.bound)},
+                    {"pauses_used", request.use_pauses && analysis.enough_pauses}};
+    if (request.recognise) {
+        summary["words_by"] = "recogniser";
+    }
     if (request.threshold.automatic) {
         summary["noise_floor"] = found.measured.noise_floor;
         summary["speech_level"] = found.measured.speech;
@@ -121,6 +135,8 @@ std::string analysis_json(const run_record& record) {
         }
         if (request.recognise) {
             entry["text"] = valid_utf8(word_text(analysis, k));
+            const std::optional<double> sure = word_confidence(analysis, k);
+            entry["confidence"] = sure ? json(*sure) : json(nullptr);
         }
         words.push_back(entry);
     }

@@ -9,7 +9,8 @@ std::vector<cut> cut_list(const analysis_record& analysis) {
     for (std::size_t k = 0; k < analysis.words.size(); ++k) {
         const werd& w = analysis.words[k];
         const word_edge e = cut_of(analysis.words, analysis.edges, k);
-        cuts.push_back({e.start, e.end, true, w.get_word_class(), w.get_freq(), word_text(analysis, k)});
+        cuts.push_back({e.start, e.end, true, w.get_word_class(), w.get_freq(), word_text(analysis, k),
+                        word_confidence(analysis, k)});
     }
     // A pause gives way to the words on either side where they were widened (--pad, --edges): it shares
     // with each no more than the pair where they meet, as the words found by the silence test do. One
@@ -27,7 +28,7 @@ std::vector<cut> cut_list(const analysis_record& analysis) {
             }
         }
         if (start <= end) {
-            pauses.push_back({start, end, false, ' ', 0.0F, ""});
+            pauses.push_back({start, end, false, ' ', 0.0F, "", std::nullopt});
         }
     }
     cuts.insert(cuts.end(), pauses.begin(), pauses.end());

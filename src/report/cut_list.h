@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ struct cut {
     bool is_word;
     char word_class;
     float frequency;
-    std::string text; // what a recognised word says; empty otherwise
+    std::string text;                 // what a recognised word says; empty otherwise
+    std::optional<double> confidence; // how surely it was heard, when the recogniser said
 };
 
 // The words and pauses in the order of their starts (a word before a pause that starts with it); no two

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "report/analysis_json.h"
@@ -39,10 +40,13 @@ double tick_step(double span, int wanted) {
 }
 
 std::string stretch_title(char word_class, int start, int end, float frequency, bool is_word,
-                          const std::string& said = "") {
+                          const std::string& said = "", std::optional<double> confidence = std::nullopt) {
     std::string t = is_word ? std::string("word ") + word_class : std::string("pause");
     if (!said.empty()) {
         t += " \u201c" + said + "\u201d";
+    }
+    if (confidence) {
+        t += " (confidence " + number(*confidence, 2) + ")";
     }
     t += ", " + number(seconds_of(start), 3) + "–" + number(seconds_of(end), 3) + " s";
     if (is_word) {
@@ -80,7 +84,7 @@ void waveform(std::ostringstream& h, const run_record& r, const std::string& id)
           << number(std::max(1.0, (w.get_end() - w.get_start()) * x_of), 2) << "\" height=\"16\" fill=\""
           << colour(w.get_word_class()) << "\"><title>"
           << stretch_title(w.get_word_class(), w.get_start(), w.get_end(), w.get_freq(), true,
-                           html_escaped(word_text(r.analysis, k)))
+                           html_escaped(word_text(r.analysis, k)), word_confidence(r.analysis, k))
           << "</title></rect>\n";
         // What it says, on the lane itself where the word is wide enough to hold it.
         const std::string said = html_escaped(word_text(r.analysis, k));

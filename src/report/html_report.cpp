@@ -129,7 +129,12 @@ std::string page(const run_record& r, const std::string& corpus_size,
     }
     figure(h, "words", std::to_string(f.words) + " (mean " + number(f.mean_word_seconds, 2) + " s)");
     figure(h, "pauses", std::to_string(f.pauses) + " (mean " + number(f.mean_pause_seconds, 2) + " s)");
-    figure(h, "threshold", threshold_text(f)); // what the transcript's summary says
+    // What the transcript's summary says.
+    if (f.recognised) {
+        figure(h, "words by", html_escaped(recogniser_text(f)));
+    } else {
+        figure(h, "threshold", threshold_text(f));
+    }
     const char top = class_letter(f.bands.count - 1);
     figure(h, "class bounds", class_bounds_text(f));
     if (const std::string settings = class_settings(r.request); !settings.empty()) {

@@ -26,10 +26,16 @@ std::string line(std::int64_t start, std::int64_t end, const std::string& label)
     return times + one_line(label) + "\n";
 }
 
-// A recognised word is labelled with what it says, any other with its frequency.
-std::string word_label(char word_class, float frequency, const std::string& text) {
-    return std::string(1, word_class) + " " +
-           (text.empty() ? std::to_string(std::lround(frequency)) + " Hz" : text);
+// A recognised word is labelled with what it says and how surely, any other with its frequency.
+std::string word_label(const cut& c) {
+    std::string label = std::string(1, c.word_class) + " " +
+                        (c.text.empty() ? std::to_string(std::lround(c.frequency)) + " Hz" : c.text);
+    if (c.confidence) {
+        char sure[32];
+        std::snprintf(sure, sizeof sure, " (%.2f)", *c.confidence);
+        label += sure;
+    }
+    return label;
 }
 
 } // namespace
@@ -37,7 +43,7 @@ std::string word_label(char word_class, float frequency, const std::string& text
 std::string input_labels(const run_record& record) {
     std::string text;
     for (const cut& c : cut_list(record.analysis)) {
-        text += line(c.start, c.end, c.is_word ? word_label(c.word_class, c.frequency, c.text) : "pause");
+        text += line(c.start, c.end, c.is_word ? word_label(c) : "pause");
     }
     return text;
 }

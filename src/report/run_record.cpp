@@ -15,6 +15,10 @@ std::string word_text(const analysis_record& analysis, std::size_t k) {
     return k < analysis.word_texts.size() ? analysis.word_texts[k] : std::string();
 }
 
+std::optional<double> word_confidence(const analysis_record& analysis, std::size_t k) {
+    return k < analysis.word_confidences.size() ? std::optional(analysis.word_confidences[k]) : std::nullopt;
+}
+
 std::vector<std::string> texts_of_pieces(const std::vector<std::string>& texts,
                                          const std::vector<output_piece>& pieces) {
     std::vector<std::string> said(pieces.size());

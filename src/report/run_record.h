@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct analysis_record {
     std::vector<bool> voiced;      // by F0 only
     std::vector<int> class_from;   // by F0 only: the word an unvoiced one took its class from
     std::vector<std::string> word_texts; // by the recogniser only
+    // By the recogniser: how surely each was heard, from 0 to 1.
+    std::vector<double> word_confidences;
     bool enough_pauses = false;
     findings found;
     room_tone tone; // found only when gaps are to be filled with it
@@ -61,6 +64,9 @@ std::string audio_href(const std::string& input, const std::string& report);
 
 // What the recogniser heard in words[k]; empty for every word when the words came from the silence test.
 std::string word_text(const analysis_record& analysis, std::size_t k);
+
+// How surely the recogniser heard words[k], from 0 to 1; nothing when it did not say.
+std::optional<double> word_confidence(const analysis_record& analysis, std::size_t k);
 
 // What each piece says: the text of the word it was cut from, `texts[piece.word]`; empty for a pause, and
 // for every piece when the words came from the silence test.

@@ -51,6 +51,20 @@ TEST(AnalysisSettings, ValuesOutOfRangeAndAWordSplitBelowTheShortestAreRefused) 
          },
          "--max-word 100 is shorter than the shortest word, 200 ms (--min-word): no word can be split below "
          "it; give a --max-word of at least 200 or a lower --min-word"},
+        {"a least confidence without the recogniser", [](analysis_settings& s) { s.min_confidence = 0.5; },
+         "--min-confidence keeps the words the recogniser is sure of: it needs --recognise"},
+        {"a least confidence above 1",
+         [](analysis_settings& s) {
+             s.recognise = true;
+             s.min_confidence = 1.5;
+         },
+         "--min-confidence: a confidence is a number from 0 to 1, not 1.5"},
+        {"the surest and the least sure",
+         [](analysis_settings& s) {
+             s.recognise = true;
+             s.min_confidence = 1;
+         },
+         ""},
         {"split at the shortest word itself",
          [](analysis_settings& s) {
              s.min_word_ms = 250;

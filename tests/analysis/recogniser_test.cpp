@@ -113,6 +113,14 @@ TEST(Recogniser, CutsFluentSpeechBetweenItsWordsAndCoversThem) {
         for (const werd& w : run.words) {
             EXPECT_NE(w.get_word_class(), ' '); // however short, every word has its class
         }
+        // Posteriors, not the best path's certainty: a synthetic voice leaves the decoder unsure of some.
+        ASSERT_EQ(run.word_confidences.size(), run.words.size());
+        EXPECT_TRUE(std::all_of(run.word_confidences.begin(), run.word_confidences.end(),
+                                [](double c) { return c >= 0 && c <= 1; }));
+        EXPECT_TRUE(std::any_of(run.word_confidences.begin(), run.word_confidences.end(),
+                                [](double c) { return c < 0.5; }));
+        EXPECT_TRUE(std::any_of(run.word_confidences.begin(), run.word_confidences.end(),
+                                [](double c) { return c > 0.9; }));
     }
 }
 
@@ -161,24 +169,55 @@ TEST(RecognisedWords, GapsOfAPauseLengthBecomePausesAndEachWordKeepsItsText) {
         input.add_pair(i % 7, i % 7);
     }
     const std::vector<heard_word> heard = {
-        {0, 4410, "one"},            // then a gap of 20 ms: too short for a pause
-        {5292, 10000, "two"},        // then 0.1 s: a pause
-        {14410, 20000, "three"},     // then 2.5 s: too long
-        {130250, 140000, "four"},    //
-        {139000, 150000, "overlap"}, // over the word before: left out
-        {300000, 400000, "past"},    // past the end
+        {0, 4410, "one", 0.9},            // then a gap of 20 ms: too short for a pause
+        {5292, 10000, "two", 0.2},        // then 0.1 s: a pause
+        {14410, 20000, "three", 1},       // then 2.5 s: too long
+        {130250, 140000, "four", 0.5},    //
+        {139000, 150000, "overlap", 0.7}, // over the word before: left out
+        {300000, 400000, "past", 0.8},    // past the end
     };
     std::vector<werd> words;
     std::vector<std::string> texts;
+    std::vector<double> confidences;
     std::vector<werd> pauses;
-    words_from_heard(input, heard, words, texts, pauses);
+    words_from_heard(input, heard, words, texts, confidences, pauses);
     EXPECT_EQ(texts, (std::vector<std::string>{"one", "two", "three", "four"}));
+    EXPECT_EQ(confidences, (std::vector<double>{0.9, 0.2, 1, 0.5}));
     ASSERT_EQ(words.size(), 4U);
     EXPECT_EQ(words[1].get_start(), 5292);
     EXPECT_EQ(words[1].get_end(), 9999);
     ASSERT_EQ(pauses.size(), 1U);
     EXPECT_EQ(pauses[0].get_start(), 10000);
     EXPECT_EQ(pauses[0].get_end(), 14409);
+}
+
+// An unsure word is left out with its text and confidence, the surest kept in order; the pauses are not
+// touched, so its time becomes neither.
+TEST(RecognisedWords, OnlyTheWordsHeardSurelyEnoughAreKept) {
+    const std::vector<werd> all = {{0, 9, 0.0F}, {10, 19, 0.0F}, {20, 29, 0.0F}, {30, 39, 0.0F}};
+    const struct {
+        double least;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {0, {"a", "b", "c", "d"}},
+        {0.5, {"a", "c"}}, // a word at the least itself is kept
+        {0.95, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.least);
+        std::vector<werd> words = all;
+        std::vector<std::string> texts = {"a", "b", "c", "d"};
+        std::vector<double> confidences = {0.9, 0.1, 0.5, 0.49};
+        keep_sure_words(c.least, words, texts, confidences);
+        EXPECT_EQ(texts, c.kept);
+        ASSERT_EQ(words.size(), c.kept.size());
+        ASSERT_EQ(confidences.size(), c.kept.size());
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            const std::size_t was = static_cast<std::size_t>(c.kept[k][0] - 'a');
+            EXPECT_EQ(words[k].get_start(), all[was].get_start());
+            EXPECT_EQ(confidences[k], (std::vector<double>{0.9, 0.1, 0.5, 0.49})[was]);
+        }
+    }
 }
 
 TEST(SpeechModel, AMissingModelSaysWhatToInstall) {

@@ -429,6 +429,7 @@ TEST(IndexKey, AnEntryIsNeverUsedOnceAnyAnalysisSettingDiffersFromThoseItWasMade
         {"edges.noise_floor", [](analysis_settings& s) { s.edges.noise_floor = 100; }},
         {"recognise", [](analysis_settings& s) { s.recognise = true; }},
         {"model_dir", [](analysis_settings& s) { s.model_dir = "/models/other"; }},
+        {"min_confidence", [](analysis_settings& s) { s.min_confidence = 0.5; }},
         {"room_tone", [](analysis_settings& s) { s.room_tone = true; }},
     };
     std::set<std::string> in_table;

@@ -32,6 +32,21 @@ TEST(Labels, EveryStretchIsALineOfItsSecondsAndWhatItIs) {
                                      "1.050136\t1.060136\tsilence\n");
 }
 
+// A recognised word is labelled with what it says and, when the recogniser said, how surely: an analysis
+// kept before it did has texts alone.
+TEST(Labels, ARecognisedWordSaysWhatAndHowSurely) {
+    analysis_record analysis;
+    analysis.words = {{44100, 66150, 439.6F, 'C'}, {88200, 90405, 150.5F, 'F'}};
+    analysis.word_texts = {"hello", "world"};
+    const run_request request;
+    const run_record record{.analysis = analysis, .request = request};
+    EXPECT_EQ(input_labels(record), "1.000000\t1.500000\tC hello\n"
+                                    "2.000000\t2.050000\tF world\n");
+    analysis.word_confidences = {0.936, 1};
+    EXPECT_EQ(input_labels(record), "1.000000\t1.500000\tC hello (0.94)\n"
+                                    "2.000000\t2.050000\tF world (1.00)\n");
+}
+
 // A recording's name may hold a tab or a line break, which would make a field or a label of its own.
 TEST(Labels, ARecordingsNameStaysWithinItsLabelsLine) {
     analysis_record analysis;
