@@ -89,6 +89,7 @@ findings what_was_found(const run_objects& run, const run_request& request) {
     if (!run.words.empty()) {
         f.bands = find_bands(run.words, request.classes, run.voiced);
     }
+    f.class_sizes = class_sizes_of(run.words);
     f.pauses_asked = request.use_pauses;
     f.enough_pauses = run.enough_pauses;
     f.recognised = request.recognise;

@@ -1,6 +1,11 @@
 #include "run_checks.h"
 
+#include <algorithm>
+#include <iomanip>
+#include <optional>
 #include <ostream>
+#include <sstream>
+#include <utility>
 
 #include "analysis/segmentation_passes.h"
 #include "audio/sample_rate.h"
@@ -10,6 +15,26 @@
 #include "synthesis/follow.h"
 
 namespace yammo {
+
+namespace {
+
+// More of the words than this in one class leaves the grammar next to nothing to choose from.
+constexpr double crowded_share = 0.8;
+
+// The class that holds more than crowded_share of the words, with how many, when one does and another rule
+// of bands could part them; else nothing.
+std::optional<std::pair<char, std::size_t>> crowded_class(const findings& f) {
+    if (f.bands.count < 2 || f.bands.rule == band_rule::quantile || f.words <= std::size_t(f.bands.count)) {
+        return std::nullopt; // quantile bands share the words out already; a handful of words cannot be
+    }
+    const auto most = std::max_element(f.class_sizes.begin(), f.class_sizes.end());
+    if (static_cast<double>(*most) <= crowded_share * static_cast<double>(f.words)) {
+        return std::nullopt;
+    }
+    return std::pair(class_letter(static_cast<int>(most - f.class_sizes.begin())), *most);
+}
+
+} // namespace
 
 void check_analysis(const findings& f, const std::vector<std::string>& names, const warn_fn& warn) {
     const bool one = names.size() == 1;
@@ -29,6 +54,16 @@ void check_analysis(const findings& f, const std::vector<std::string>& names, co
     if (f.none_voiced) {
         warn((one ? names.front() : std::string("the recordings")) +
              ": no word has a voiced frame, so every word is A; try --pitch zc");
+    } else if (const auto crowded = crowded_class(f)) {
+        const auto [letter, size] = *crowded;
+        std::ostringstream share;
+        share << std::fixed << std::setprecision(0)
+              << 100 * static_cast<double>(size) / static_cast<double>(f.words);
+        warn((one ? quoted_name(names.front()) : std::string("the recordings")) + ": class " + letter +
+             " holds " + share.str() + " % of the words (" + std::to_string(size) + " of " +
+             std::to_string(f.words) +
+             "), so the grammar has next to one class to walk (a few words far from the rest stretch the "
+             "bands); try --bands quantile, which gives each class as many words");
     }
     if (f.words == 0) {
         if (one) {

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 
 #include "error.h"
 #include "run.h"
+#include "support/espeak_file.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
 
 using namespace yammo;
 
@@ -55,6 +61,71 @@ TEST(RunChecks, NothingToFollowNamesTheRecordingOrTheRecordings) {
                   sentences_to_follow({"AB"}, words, request, {"a.wav", "b.wav"});
               }),
               none + "the recordings have" + rest);
+}
+
+// The recipe's equal bands clip a lone high word, and when the recording's first word is its lowest and
+// the next more than twice it, that leaves the bands no width: every word is F. One class holding more
+// than 80 % of the words is warned of, with the bands that part them.
+TEST(RunChecks, OneClassHoldingMostOfTheWordsIsWarnedOfWithTheQuantileBands) {
+    const std::vector<float> first_lowest = {100, 250, 150, 160, 170, 180, 190, 200, 210, 220, 230, 240};
+    const std::vector<float> spread = {100, 250, 300, 350, 400, 450, 500, 550, 600, 650, 700, 120};
+    const std::string crowded =
+        "talk.wav: class F holds 100 % of the words (12 of 12), so the grammar has next to one class to "
+        "walk (a few words far from the rest stretch the bands); try --bands quantile, which gives each "
+        "class as many words";
+    const struct {
+        const char* what;
+        std::vector<float> pitches;
+        band_rule bands;
+        bool recognised;
+        std::string warning; // empty: none
+    } cases[] = {
+        {"the first word the lowest", first_lowest, band_rule::equal, false, crowded},
+        {"recognised words alike", first_lowest, band_rule::equal, true, crowded},
+        {"bands of equal interval", first_lowest, band_rule::log, false, ""},
+        {"the quantile bands themselves", first_lowest, band_rule::quantile, false, ""},
+        {"pitches spread over the bands", spread, band_rule::equal, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_request request;
+        request.classes.bands = c.bands;
+        request.recognise = c.recognised;
+        run_objects run;
+        for (int i = 0; i < 10 * 44100; ++i) {
+            run.input.add_pair(0, 0);
+        }
+        for (std::size_t k = 0; k < c.pitches.size(); ++k) {
+            const int start = static_cast<int>(k) * 30000;
+            run.words.emplace_back(start, start + 20000, c.pitches[k]);
+            run.pauses.emplace_back(start + 20001, start + 29999, 0.0F);
+        }
+        run.enough_pauses = true;
+        assign_classes(run.words, request.classes, run.voiced, &run.class_from);
+        const findings f = what_was_found(run, request);
+        std::vector<std::string> warnings;
+        check_analysis(f, {"talk.wav"}, [&](const std::string& w) { warnings.push_back(w); });
+        EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector{c.warning});
+    }
+}
+
+// The example talk, spoken as scripts/example speaks it, spreads its words over the classes, whichever
+// way they are found: the warning is not for ordinary speech.
+TEST(RunChecks, TheExampleTalkHasNoCrowdedClass) {
+    scratch_dir dir;
+    std::ifstream script(std::string(YAMMO_SOURCE_DIR) + "/examples/talk_radio.txt");
+    const std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    if (!speak_to_file(dir.file("talk.wav"), text, "-v en-us -s 165")) {
+        GTEST_SKIP() << "espeak-ng is needed";
+    }
+    for (const char* threshold : {"1500", "auto"}) {
+        SCOPED_TRACE(threshold);
+        const program_result r =
+            run_yammo(dir.path(), "", {"--threshold", threshold, "-s", "5", "--seed", "1", "talk.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("holds"), std::string::npos) << r.err;
+    }
 }
 
 } // namespace

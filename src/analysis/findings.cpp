@@ -12,6 +12,16 @@ std::string threshold_text(const findings& f) {
                : std::to_string(f.bound);
 }
 
+std::array<std::size_t, max_class_count> class_sizes_of(const std::vector<werd>& words) {
+    std::array<std::size_t, max_class_count> sizes{};
+    for (const werd& w : words) {
+        if (const std::size_t k = class_index(w.get_word_class()); k < sizes.size()) {
+            ++sizes[k];
+        }
+    }
+    return sizes;
+}
+
 std::string recogniser_text(const findings& f) {
     if (!f.threshold.automatic) {
         return "the recogniser";

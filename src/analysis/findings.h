@@ -1,10 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "analysis/levels.h"
 #include "analysis/pitch_classes.h"
+#include "analysis/werd.h"
 
 namespace yammo {
 
@@ -29,12 +32,17 @@ struct findings {
     bool sounds_like_speech = true;
     bool recognised = false;  // the words came from the recogniser, which no threshold decides
     bool none_voiced = false; // by F0: there are words, and not one of them had a voiced frame
+    // The words of each class, A first.
+    std::array<std::size_t, max_class_count> class_sizes{};
 };
 
 // The summary's parts that the report gives too: the threshold in use ("auto (speech band: ...)" or the
 // bound), and the class bounds ("120.5, 180.0 Hz", or "none, every word is F").
 std::string threshold_text(const findings& f);
 std::string class_bounds_text(const findings& f);
+
+// How many of the words are in each class, A first.
+std::array<std::size_t, max_class_count> class_sizes_of(const std::vector<werd>& words);
 
 // What decided a recognised run's words, which no threshold does: the recogniser, with the speech band's
 // levels when -t auto's activity took part ("the recogniser, within -t auto's speech activity (...)").

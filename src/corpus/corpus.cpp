@@ -87,6 +87,7 @@ findings pooled_findings(const corpus& c, const run_request& request) {
     if (!c.words.empty()) {
         f.bands = find_bands(c.words, request.classes, c.voiced);
     }
+    f.class_sizes = class_sizes_of(c.words);
     // A fixed threshold to try must stand above every recording's floor.
     for (const corpus::source& s : c.sources) {
         f.loudest = std::max(f.loudest, s.found.loudest);
