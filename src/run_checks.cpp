@@ -38,7 +38,14 @@ std::optional<std::pair<char, std::size_t>> crowded_class(const findings& f) {
 
 void check_analysis(const findings& f, const std::vector<std::string>& names, const warn_fn& warn) {
     const bool one = names.size() == 1;
-    if (f.words > 0 && !f.recognised) { // no threshold to try decides recognised words
+    if (f.words > 0 && f.recognised && f.pauses_asked && !f.enough_pauses) {
+        // No threshold to try decides recognised words; their pauses are the gaps between them.
+        warn((one ? quoted_name(names.front()) : std::string("the recordings")) + ": pauses not used: only " +
+             std::to_string(f.pauses) + " found between the recognised words, and more than " +
+             std::to_string(segmentation_passes::enough_pause_count) + " are needed" +
+             (f.threshold.automatic ? "" : "; try -t auto, whose speech activity finds pauses too"));
+    }
+    if (f.words > 0 && !f.recognised) {
         const std::string about = (one ? quoted_name(names.front()) : "the recordings") + ": ";
         const std::string needed = std::to_string(segmentation_passes::enough_pause_count); // the rule's
         const std::string pauses = std::to_string(f.pauses);

@@ -109,6 +109,35 @@ TEST(RunChecks, OneClassHoldingMostOfTheWordsIsWarnedOfWithTheQuantileBands) {
     }
 }
 
+// -p with recognised words whose gaps give too few pauses is never dropped in silence; what to try is
+// not a threshold, which decides no recognised word.
+TEST(RunChecks, TooFewPausesBetweenRecognisedWordsAreWarnedOfWhenAskedFor) {
+    const std::string few = "talk.wav: pauses not used: only 8 found between the recognised words, and more "
+                            "than 10 are needed";
+    const struct {
+        bool asked;
+        bool automatic;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {true, false, {few + "; try -t auto, whose speech activity finds pauses too"}},
+        {true, true, {few}},
+        {false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.asked) + std::to_string(c.automatic));
+        findings f;
+        f.words = 100;
+        f.pauses = 8;
+        f.recognised = true;
+        f.pauses_asked = c.asked;
+        f.enough_pauses = false;
+        f.threshold.automatic = c.automatic;
+        std::vector<std::string> warnings;
+        check_analysis(f, {"talk.wav"}, [&](const std::string& w) { warnings.push_back(w); });
+        EXPECT_EQ(warnings, c.warnings);
+    }
+}
+
 // The example talk, spoken as scripts/example speaks it, spreads its words over the classes, whichever
 // way they are found: the warning is not for ordinary speech.
 TEST(RunChecks, TheExampleTalkHasNoCrowdedClass) {
