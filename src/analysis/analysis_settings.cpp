@@ -14,7 +14,7 @@ namespace {
 
 using json = nlohmann::json;
 
-template <typename number> json optional_json(const std::optional<number>& value) {
+json optional_json(const std::optional<int>& value) {
     return value ? json(*value) : json(nullptr);
 }
 
@@ -86,7 +86,7 @@ json settings_json(const analysis_settings& s) {
                  room_tone] = s;
     const auto& [automatic, bound] = threshold;
     const auto& [pad_pairs, follow_sibilants, noise_floor] = edges;
-    return {
+    json written = {
         {"threshold", {{"automatic", automatic}, {"bound", bound}}},
         {"min_word_ms", optional_json(min_word_ms)},
         {"max_word_ms", optional_json(max_word_ms)},
@@ -95,8 +95,12 @@ json settings_json(const analysis_settings& s) {
          {{"pad_pairs", pad_pairs}, {"follow_sibilants", follow_sibilants}, {"noise_floor", noise_floor}}},
         {"recognise", recognise},
         {"model_dir", model_dir},
-        {"min_confidence", optional_json(min_confidence)},
         {"room_tone", room_tone}};
+    // Only when given, so that an index made before the setting existed is still used without it.
+    if (min_confidence) {
+        written["min_confidence"] = *min_confidence;
+    }
+    return written;
 }
 
 } // namespace yammo

@@ -44,7 +44,8 @@ int shortest_word_ms(const analysis_settings& s);
 std::string problem_of(const analysis_settings& s);
 
 // Every field of the settings, by name, nested ones as objects: what an analysis made with them is known
-// by. A field added to any of them and not written here fails to build.
+// by. A field added to any of them and not written here fails to build. One added later is written only
+// when given, so that the index's entries made before it stay in use.
 nlohmann::json settings_json(const analysis_settings& s);
 
 } // namespace yammo

@@ -444,6 +444,9 @@ TEST(IndexKey, AnEntryIsNeverUsedOnceAnyAnalysisSettingDiffersFromThoseItWasMade
     // A setting added later is in the key by construction; it must be in this table too.
     std::set<std::string> in_key;
     collect_names(settings_json(made_with), "", in_key);
+    run_request given = made_with; // the settings written only when given
+    given.min_confidence = 0.5;
+    collect_names(settings_json(given), "", in_key);
     EXPECT_EQ(in_table, in_key);
 }
 
