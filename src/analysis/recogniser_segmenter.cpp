@@ -32,7 +32,12 @@ class recogniser_segmenter final : public segmenter {
         counter.erase();
         out << "done.\n";
         words_from_heard(input, heard, found.words, found.texts, found.confidences, found.pauses);
-        keep_sure_words(settings.min_confidence, found.words, found.texts, found.confidences);
+        if (settings.min_confidence > 0) {
+            const std::size_t heard_words = found.words.size();
+            keep_sure_words(settings.min_confidence, found.words, found.texts, found.confidences);
+            out << "kept " << found.words.size() << " of " << heard_words
+                << " words, those heard with a confidence of at least " << settings.min_confidence << '\n';
+        }
         if (settings.automatic) {
             // What -t auto reads off the speech band, for the summary to say what the words were heard in.
             speech_band band;

@@ -69,6 +69,29 @@ TEST_F(Recognise, EveryRecordOfAWordCarriesItsText) {
     EXPECT_EQ(named, static_cast<int>(texts.size()));
 }
 
+// --min-confidence leaves out the words the decoder was unsure of, and says how many it kept: a synthetic
+// voice gives it some of each.
+TEST_F(Recognise, AnUnsureWordIsLeftOutAtTheLeastConfidenceAsked) {
+    const auto r = run_yammo(dir.path(), "",
+                             {"--recognise", "-t", "auto", "--min-confidence", "0.6", "-s", "5", "--seed",
+                              "4", "--json", "run.json", "talk.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m,
+                                  std::regex("kept ([0-9]+) of ([0-9]+) words, those heard with a "
+                                             "confidence of at least 0.6\n")))
+        << r.out;
+    const int kept = std::stoi(m[1]);
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, std::stoi(m[2]));
+    const auto doc = nlohmann::json::parse(std::ifstream(dir.file("run.json")));
+    EXPECT_EQ(doc["settings"]["min_confidence"], 0.6);
+    ASSERT_EQ(doc["words"].size(), static_cast<std::size_t>(kept));
+    for (const auto& w : doc["words"]) {
+        EXPECT_GE(w["confidence"].get<double>(), 0.6) << w;
+    }
+}
+
 // In a corpus every piece's label says what its word says, whichever recording it is from, and however
 // widely it was cut.
 TEST_F(Recognise, ACorpusLabelsEveryPieceWithItsWordsText) {
