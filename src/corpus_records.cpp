@@ -140,9 +140,9 @@ std::vector<record_file> make_corpus_records(const corpus& pool, const corpus_ou
     }
     const run_record record{.analysis = pooled,
                             .request = request,
-                            .classes = &made.run.classes,
+                            .classes = &made.classes,
                             .log = &log,
-                            .output_pairs = made.run.output.length,
+                            .output_pairs = made.output.length,
                             .piece_texts = &said,
                             .piece_sources = &sources,
                             .piece_hrefs = &hrefs};

@@ -224,19 +224,19 @@ corpus_outcome run_corpus_job(const run_request& request, const std::vector<std:
     check_analysis(found, source_names(pool), observer.as_warn_fn());
     corpus_output made;
     if (!request.follow_name.empty()) {
-        made.run.followed = followed_sentences(request, observer);
+        made.followed = followed_sentences(request, observer);
     }
     generate_from_corpus(pool, request, made, out);
     const std::vector<record_file> records = make_corpus_records(pool, made, request);
     if (!request.output_name.empty()) {
-        save_output(made.run, request, observer);
+        save_output(rendered_from(made), request, observer);
     }
     if (!request.split_dir.empty()) {
         write_corpus_cuts(pool, request);
     }
     write_records(records);
     say_skipped();
-    return {made.run.output.length, skipped};
+    return {made.output.length, skipped};
 }
 
 } // namespace yammo

@@ -46,7 +46,7 @@ std::int64_t stream_into(streamed_output& writer, run_objects& run, const run_re
     pair_sink& after_fill = paced ? static_cast<pair_sink&>(*paced) : counted;
     std::optional<room_tone_fill> fill;
     if (request.room_tone) {
-        fill.emplace(run.input, run.tone, after_fill);
+        fill.emplace(sample_stretches(run.input), 0, run.tone, after_fill);
     }
     pair_sink& first = fill ? static_cast<pair_sink&>(*fill) : after_fill;
 

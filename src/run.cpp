@@ -127,7 +127,7 @@ analysis_record analysis_record_of(const run_objects& run, const run_request& re
     return a;
 }
 
-void save_output(const run_objects& run, const run_request& request, run_observer& observer) {
+void save_output(const render_source& made, const run_request& request, run_observer& observer) {
     std::ostream& out = observer.transcript();
     out << "Saving ." << format_name(request.format) << " file..." << std::flush;
     // The stages every pair passes on its way out, each only when asked for: the words' levels, the
@@ -135,21 +135,21 @@ void save_output(const run_objects& run, const run_request& request, run_observe
     // all in floating point until the file makes them its samples. With no gain after it, the rate and
     // channels are converted in 16-bit steps, as such a file has always been written.
     const std::vector<double> level_gains =
-        request.level ? word_level_gains(run.input, run.log.pieces) : std::vector<double>();
+        request.level ? word_level_gains(made.stretches, made.pieces) : std::vector<double>();
     const output_shape shape = file_shape(request.format, request.shape);
     const shape_values values = request.loudness ? shape_values::exact : shape_values::rounded;
     const auto render = [&](pair_sink& sink) {
         shape_conversion shaped(shape, values, sink, request.output_name);
         std::optional<room_tone_fill> fill;
         if (request.room_tone) {
-            fill.emplace(run.input, run.tone, shaped);
+            fill.emplace(made.stretches, made.tone_source, made.tone, shaped);
         }
         pair_sink& after_level = fill ? static_cast<pair_sink&>(*fill) : shaped;
         std::optional<level_stage> level;
         if (request.level) {
-            level.emplace(run.log.pieces, level_gains, after_level);
+            level.emplace(made.pieces, level_gains, after_level);
         }
-        render_output(run.input, run.output, level ? static_cast<pair_sink&>(*level) : after_level);
+        render_output(made.stretches, made.output, level ? static_cast<pair_sink&>(*level) : after_level);
         if (fill) {
             fill->finish();
         }
@@ -159,7 +159,7 @@ void save_output(const run_objects& run, const run_request& request, run_observe
     {
         const std::unique_ptr<step_counter> counter = observer.progress("saving", request.live_progress);
         const std::unique_ptr<output_file> file = open_output(
-            request.format, request.output_name, request.shape, run.output.length, counter->as_function());
+            request.format, request.output_name, request.shape, made.output.length, counter->as_function());
         if (request.loudness) {
             // Every pair goes through one gain and the limiter on its way out.
             warnings = write_at_loudness(render, *request.loudness, *file, shape);
@@ -215,7 +215,8 @@ std::int64_t run_job(const run_request& request, run_observer& observer) {
                             .piece_texts = &said};
     const std::vector<record_file> records = make_records(record);
     if (!request.output_name.empty()) { // none when only the cuts are wanted
-        save_output(run, request, observer);
+        const sample_stretches stretches(run.input);
+        save_output({stretches, run.output, run.log.pieces, run.tone}, request, observer);
     }
     if (!request.split_dir.empty()) {
         write_cuts(record);

@@ -26,6 +26,7 @@
 #include "synthesis/generation.h"
 #include "synthesis/grammar.h"
 #include "synthesis/loudness.h"
+#include "synthesis/stretch_reader.h"
 #include "synthesis/word_chain.h"
 
 namespace yammo {
@@ -79,9 +80,19 @@ std::vector<std::string> followed_sentences(const run_request& request, run_obse
 // The run's analysis as its records describe it, the input for the waveform and the cuts.
 analysis_record analysis_record_of(const run_objects& run, const run_request& request);
 
-// Renders the planned output from `input` through the stages the request asks for and writes it to
+// What the renderer makes an output of: the plan, and its pieces, read through `stretches`; the room
+// tone, when gaps are filled, lies in recording `tone_source`.
+struct render_source {
+    const stretch_reader& stretches;
+    const output_plan& output;
+    const std::vector<output_piece>& pieces;
+    const room_tone& tone;
+    int tone_source = 0;
+};
+
+// Renders the planned output through the stages the request asks for and writes it to
 // `request.output_name`, safely.
-void save_output(const run_objects& run, const run_request& request, run_observer& observer);
+void save_output(const render_source& made, const run_request& request, run_observer& observer);
 
 // The whole job: reads the input, performs the phases and saves the output. Returns the pairs written.
 // The run's threads are the caller's to set (run_engine does).

@@ -411,9 +411,9 @@ void plan_sentences(const sample& input, sample& window, output_plan& output, co
     planner.fill_to_exact_length();
 }
 
-void render_output(const sample& input, const output_plan& output, pair_sink& sink) {
+void render_output(const stretch_reader& stretches, const output_plan& output, pair_sink& sink) {
     renderer r(sink, output.fade_pairs);
-    const auto size = static_cast<std::int64_t>(input.getLength());
+    std::vector<sample::value> scratch;
     for (const output_plan::splice& piece : output.splices) {
         r.begin_piece(piece.length());
         if (piece.kept) {
@@ -424,13 +424,10 @@ void render_output(const sample& input, const output_plan& output, pair_sink& si
             r.add(nullptr, static_cast<std::size_t>(piece.count));
             continue;
         }
-        // The stretch, continued from pair 0 each time it reaches the end.
-        std::int64_t from = piece.from;
-        for (std::int64_t remaining = piece.count; remaining > 0;) {
-            const std::int64_t n = std::min(remaining, size - from);
-            r.add(input.pair_values() + 2 * from, static_cast<std::size_t>(n));
-            remaining -= n;
-            from = 0;
+        if (piece.count > 0) {
+            const std::span<const sample::value> values =
+                stretches.stretch(piece.source, piece.from, piece.count, scratch);
+            r.add(values.data(), static_cast<std::size_t>(piece.count));
         }
     }
     r.flush();
@@ -444,7 +441,7 @@ void generate_sentences(const sample& input, sample& window, sample& output, con
     plan_sentences(input, window, planned, g, class_words, pauses, plan, sentence, draw, out, log);
     output.reserve(static_cast<std::size_t>(output.getLength() + planned.length));
     sample_sink sink(output);
-    render_output(input, planned, sink);
+    render_output(sample_stretches(input), planned, sink);
 }
 
 } // namespace yammo

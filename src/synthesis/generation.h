@@ -14,6 +14,7 @@
 #include "audio/sample.h"
 #include "synthesis/draws.h"
 #include "synthesis/grammar.h"
+#include "synthesis/stretch_reader.h"
 
 namespace yammo {
 
@@ -111,7 +112,8 @@ void plan_sentences(const sample& input, sample& window, output_plan& output, co
 // the draws carry on from sentence to sentence, so the sentences are those plan_sentences makes.
 //
 //     sentence_planner planner(input, window, output, g, class_words, pauses, plan, sentence, draw, out);
-//     while (!planner.done()) { planner.plan_next(); render_output(input, output, sink);
+//     while (!planner.done()) { planner.plan_next(); render_output(sample_stretches(input), output,
+//     sink);
 //     output.splices.clear(); }
 class sentence_planner {
   public:
@@ -132,8 +134,9 @@ class sentence_planner {
     std::unique_ptr<state> planner;
 };
 
-// Makes the planned pieces from the input, faded as planned, and hands them to `sink` block by block.
-void render_output(const sample& input, const output_plan& output, pair_sink& sink);
+// Makes the planned pieces from the stretches they name, faded as planned, and hands them to `sink`
+// block by block.
+void render_output(const stretch_reader& stretches, const output_plan& output, pair_sink& sink);
 
 // plan_sentences and render_output in one, into `output`.
 void generate_sentences(const sample& input, sample& window, sample& output, const grammar& g,
