@@ -17,7 +17,8 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // The pool's analysis as the records describe it, positions in each recording's own.
-analysis_record pooled_analysis(const corpus& pool, const corpus_output& made, const run_request& request) {
+analysis_record pooled_analysis(const corpus& pool, const generated_output& made,
+                                const run_request& request) {
     analysis_record a;
     a.name = pool.sources.front().name;
     a.words = pool.words;
@@ -117,7 +118,7 @@ std::string numbered_name(const std::string& name, std::size_t source) {
     return (path.parent_path() / numbered).string();
 }
 
-std::vector<record_file> make_corpus_records(const corpus& pool, const corpus_output& made,
+std::vector<record_file> make_corpus_records(const corpus& pool, const generated_output& made,
                                              const run_request& request) {
     std::vector<record_file> files;
     if (request.json_name.empty() && request.labels_name.empty() && request.output_labels_name.empty() &&

@@ -222,11 +222,11 @@ corpus_outcome run_corpus_job(const run_request& request, const std::vector<std:
         print_summary(found, out);
     }
     check_analysis(found, source_names(pool), observer.as_warn_fn());
-    corpus_output made;
+    generated_output made;
     if (!request.follow_name.empty()) {
         made.followed = followed_sentences(request, observer);
     }
-    generate_from_corpus(pool, request, made, out);
+    generate_from_pool(pool, request, made, out);
     const std::vector<record_file> records = make_corpus_records(pool, made, request);
     if (!request.output_name.empty()) {
         save_output(rendered_from(made), request, observer);

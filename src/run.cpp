@@ -9,6 +9,7 @@
 #include "audio/recording_format.h"
 #include "audio/shape_conversion.h"
 #include "audio/source.h"
+#include "corpus_generation.h"
 #include "endless_run.h"
 #include "error.h"
 #include "findings.h"
@@ -36,7 +37,7 @@ void find_cut_edges(run_objects& run, const run_request& request) {
     find_word_edges(run.input, run.words, how, run.edges);
 }
 
-void perform_phases(run_objects& run, const run_request& request, run_observer& observer) {
+void perform_analysis(run_objects& run, const run_request& request, run_observer& observer) {
     std::ostream& out = observer.transcript();
     {
         const std::unique_ptr<step_counter> counter = observer.progress("analysing", request.live_progress);
@@ -47,53 +48,11 @@ void perform_phases(run_objects& run, const run_request& request, run_observer& 
         print_summary(run.found, out);
     }
     warn_of_degenerate_analysis(run.found, request.input_name, observer.as_warn_fn());
-    const std::vector<std::string> names{request.input_name};
-    check_analysis(run.found, names, observer.as_warn_fn());
-
+    check_analysis(run.found, {request.input_name}, observer.as_warn_fn());
     find_cut_edges(run, request);
-
     if (request.room_tone) {
         run.tone = find_room_tone(run.input);
     }
-
-    build_grammar(run.words, run.classes, out, request.classes.count);
-    if (!request.chain.plain()) {
-        build_chain(run.words, request.chain, run.classes.memory);
-    }
-    print_grammar(run.classes, out);
-
-    compile_word_lists(run.words, run.class_words, out);
-    if (request.word_order) {
-        run.spoken = build_word_chain(run.words, run.word_texts, *request.word_order);
-    }
-    if (!request.follow_name.empty()) {
-        run.followed = sentences_to_follow(run.followed, run.class_words, request, names);
-    }
-    if (request.endless) {
-        return; // planned sentence by sentence as the output is written
-    }
-    const generation_plan plan = generation_plan_of(run, request);
-    // A WAV file's sizes are 32-bit: planning stops once the output passes what one can hold.
-    const std::int64_t largest = request.format == output_format::wav ? wav_max_pairs : -1;
-    plan_sentences(run.input, run.window, run.output, run.classes, run.class_words, run.pauses, plan,
-                   run.sentence, request.draw, out, &run.log, largest);
-    check_output_fits(run.output, request);
-}
-
-generation_plan generation_plan_of(const run_objects& run, const run_request& request) {
-    generation_plan plan{request.target_pairs, request.use_pauses && run.enough_pauses,
-                         request.fade_pairs,   request.exact,
-                         &run.words,           &run.edges};
-    if (!request.follow_name.empty()) {
-        plan.followed = &run.followed;
-    }
-    if (request.recognise) {
-        plan.texts = &run.word_texts;
-    }
-    if (request.word_order) {
-        plan.word_walk = [&run](const draw_fn& draw) { return walk_words(run.spoken, draw); };
-    }
-    return plan;
 }
 
 std::vector<std::string> followed_sentences(const run_request& request, run_observer& observer) {
@@ -191,38 +150,42 @@ std::int64_t run_job(const run_request& request, run_observer& observer) {
         observer.warn(warning);
     }
 
+    generated_output made;
     if (!request.follow_name.empty()) {
-        run.followed = followed_sentences(request, observer);
+        made.followed = followed_sentences(request, observer);
     }
-    perform_phases(run, request, observer);
+    perform_analysis(run, request, observer);
+    // A single recording is a corpus of one, held in memory.
+    const corpus pool = pool_of_one(run, request.input_name);
+    const sample_stretches held(run.input);
     const analysis_record analysis = analysis_record_of(run, request);
     if (request.endless) {
+        prepare_generation(pool, request, made, out, &held); // planned sentence by sentence as it is written
         if (!request.split_dir.empty()) {
             write_cuts({.analysis = analysis, .request = request});
         }
-        return stream_output(run, request, observer);
+        return stream_output(run.input, pool, made, request, observer);
     }
+    generate_from_pool(pool, request, made, out, &held);
 
-    const std::int64_t pairs = run.output.length;
-    const std::vector<std::string> said = texts_of_pieces(run.word_texts, run.log.pieces);
+    const std::vector<std::string> said = texts_of_pieces(run.word_texts, made.log.pieces);
     const run_record record{.analysis = analysis,
                             .request = request,
-                            .classes = &run.classes,
-                            .log = &run.log,
-                            .output_pairs = run.output.length,
+                            .classes = &made.classes,
+                            .log = &made.log,
+                            .output_pairs = made.output.length,
                             .file_sample_rate = in_file.sample_rate,
                             .file_channels = in_file.channels,
                             .piece_texts = &said};
     const std::vector<record_file> records = make_records(record);
     if (!request.output_name.empty()) { // none when only the cuts are wanted
-        const sample_stretches stretches(run.input);
-        save_output({stretches, run.output, run.log.pieces, run.tone}, request, observer);
+        save_output(rendered_from(made), request, observer);
     }
     if (!request.split_dir.empty()) {
         write_cuts(record);
     }
     write_records(records);
-    return pairs;
+    return made.output.length;
 }
 
 } // namespace yammo

@@ -33,19 +33,15 @@ namespace yammo {
 
 struct analysis_record;
 
-// Everything one run works on, created once and handed from phase to phase.
+// One recording and what its analysis makes of it, created once and handed from phase to phase. What
+// generation makes of it, as of a corpus, is a generated_output (corpus_generation.h).
 struct run_objects {
     sample input;
-    sample window;
-    output_plan output; // made only as it is written
+    sample window; // the input's first pair, which leads every piece, as the recipe's window kept it
     std::vector<werd> words;
     std::vector<werd> pauses;
     std::vector<word_edge> edges; // where each word is cut, when widened; empty: at its record
     bool enough_pauses = false;
-    grammar classes;
-    class_lists class_words;
-    std::vector<char> sentence;
-    generation_log log;       // the sentences and the spliced pieces, for the records
     levels measured_levels;   // by the adaptive segmenter only
     speech_activity activity; // what rises above the steady floor, every 10 ms: the adaptive words, the
                               // splitting of long words and the test of whether it sounds like speech
@@ -54,9 +50,7 @@ struct run_objects {
     // By F0 only: whether each word had a voiced frame, and for one without, the word whose class it took.
     std::vector<bool> voiced;
     std::vector<int> class_from;
-    std::vector<std::string> followed;   // the sentences of the recording followed, when one is
     std::vector<std::string> word_texts; // by the recogniser: what words[i] says; otherwise empty
-    word_chain spoken;                   // the chain over those words, for --grammar words
 };
 
 // The analysis alone: words, pauses and classes, with the class sequence printed; the segmenter's long
@@ -67,11 +61,9 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
 // Where each word is cut, when the request widens the words; otherwise nothing.
 void find_cut_edges(run_objects& run, const run_request& request);
 
-// Analysis and synthesis, in their fixed order, from `input` to `output`, told to `observer`.
-void perform_phases(run_objects& run, const run_request& request, run_observer& observer);
-
-// How the sentences are to be made from what the analysis left, for the planning.
-generation_plan generation_plan_of(const run_objects& run, const run_request& request);
+// The analysis and what follows from it, in their fixed order, told to `observer`: the words, the
+// summary, the warnings and refusals, the cut edges and the room tone.
+void perform_analysis(run_objects& run, const run_request& request, run_observer& observer);
 
 // The sentences of the recording `request.follow_name` names, analysed as the request asks.
 // The reading's warnings go to `observer`.
