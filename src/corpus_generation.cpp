@@ -34,13 +34,12 @@ void read_drawn(const corpus& pool, const run_request& request, generated_output
     for (const corpus::source& s : pool.sources) {
         sources.push_back({s.name, s.pairs});
     }
-    made.drawn.emplace(sources, wanted, request.jobs);
-    made.stretches = &*made.drawn;
+    made.stretches = std::make_unique<drawn_stretches>(sources, wanted, request.jobs);
     sample::value left = 0;
     sample::value right = 0;
     if (lead) {
         std::vector<sample::value> scratch;
-        const std::span<const sample::value> first = made.drawn->stretch(0, 0, 1, scratch);
+        const std::span<const sample::value> first = made.stretches->stretch(0, 0, 1, scratch);
         left = first[0];
         right = first[1];
     }
@@ -70,7 +69,7 @@ corpus pool_of_one(const run_objects& run, const std::string& name) {
 }
 
 void prepare_generation(const corpus& pool, const run_request& request, generated_output& made,
-                        std::ostream& out, const stretch_reader* held) {
+                        std::ostream& out) {
     made.classes.count = request.classes.count;
     build_corpus_grammar(pool, request.chain, made.classes, out);
     print_grammar(made.classes, out);
@@ -101,7 +100,7 @@ void prepare_generation(const corpus& pool, const run_request& request, generate
     // Every piece is led by a pair, the first recording's first, as the recipe's window kept it. Held in
     // memory, it is there to lend; drawn from the files, it is read with the stretches, and stands in the
     // plan once they are.
-    made.stretches = held;
+    const stretch_reader* held = made.stretches.get();
     sample lead;
     if (held != nullptr && held->pairs(0) > 0) {
         std::vector<sample::value> scratch;
@@ -133,8 +132,9 @@ generation_plan generation_plan_of(const corpus& pool, const generated_output& m
 }
 
 void generate_from_pool(const corpus& pool, const run_request& request, generated_output& made,
-                        std::ostream& out, const stretch_reader* held) {
-    prepare_generation(pool, request, made, out, held);
+                        std::ostream& out) {
+    const bool drawn = made.stretches == nullptr;
+    prepare_generation(pool, request, made, out);
     const generation_plan plan = generation_plan_of(pool, made, request);
     // A WAV file's sizes are 32-bit: planning stops once the output passes what one can hold.
     const std::int64_t largest = request.format == output_format::wav ? wav_max_pairs : -1;
@@ -142,7 +142,7 @@ void generate_from_pool(const corpus& pool, const run_request& request, generate
     plan_sentences(no_input, made.window, made.output, made.classes, made.class_words, pool.pauses, plan,
                    made.sentence, request.draw, out, &made.log, largest);
     check_output_fits(made.output, request);
-    if (held == nullptr) {
+    if (drawn) {
         read_drawn(pool, request, made);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <iosfwd>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +16,7 @@ namespace yammo {
 // from the stretches the plan names, read through a stretch reader: the recording in memory, or the
 // stretches drawn, read from their files once the plan is made.
 //
-//     generated_output made;
+//     generated_output made;                           // made.stretches: the recording in memory, or none
 //     generate_from_pool(pool, request, made, out);   // grammar, word lists, plan and what it splices
 //     save_output(rendered_from(made), request, observer);
 struct generated_output {
@@ -31,8 +31,9 @@ struct generated_output {
     generation_log log; // the sentences and the pieces, each at its recording's own positions
     room_tone tone;     // the room tone, in tone_source's own positions
     int tone_source = 0;
-    const stretch_reader* stretches = nullptr; // where the plan's stretches are read
-    std::optional<drawn_stretches> drawn;      // the stretches drawn, when they are read from the files
+    // Where the plan's stretches are read: given before the generation (the recording in memory), or
+    // the stretches drawn from the files, read once the output is planned.
+    std::unique_ptr<const stretch_reader> stretches;
 };
 
 // A single recording's analysis as a pool of one, for the generation: its words, pauses and room tone
@@ -40,11 +41,11 @@ struct generated_output {
 corpus pool_of_one(const run_objects& run, const std::string& name);
 
 // Builds the grammar, the word lists and what else the request walks by into `made`, printing them, and
-// takes the room tone. `made.followed` holds the followed sentences, when a recording is followed. The
-// stretches are read through `held` when it is given (the pool's recordings in memory); otherwise they
-// are drawn from the files once the output is planned.
+// takes the room tone. `made.followed` holds the followed sentences, when a recording is followed.
+// `made.stretches`, when set, holds the pool's recordings; otherwise they are drawn from the files once
+// the output is planned.
 void prepare_generation(const corpus& pool, const run_request& request, generated_output& made,
-                        std::ostream& out, const stretch_reader* held = nullptr);
+                        std::ostream& out);
 
 // How the sentences are to be made from the pool, for the planning.
 generation_plan generation_plan_of(const corpus& pool, const generated_output& made,
@@ -52,7 +53,7 @@ generation_plan generation_plan_of(const corpus& pool, const generated_output& m
 
 // prepare_generation, then the sentences planned over the pool, and the stretches they splice read.
 void generate_from_pool(const corpus& pool, const run_request& request, generated_output& made,
-                        std::ostream& out, const stretch_reader* held = nullptr);
+                        std::ostream& out);
 
 // What the renderer reads to make the output.
 render_source rendered_from(const generated_output& made);

@@ -179,7 +179,7 @@ void write_corpus_cuts(const corpus& pool, const run_request& request) {
 } // namespace
 
 corpus_outcome run_corpus_job(const run_request& request, const std::vector<std::string>& names,
-                              run_observer& observer) {
+                              run_observer& observer, corpus& pool, generated_output& made) {
     std::ostream& out = observer.transcript();
     std::optional<analysis_index> index;
     if (!request.index_dir.empty()) {
@@ -216,13 +216,12 @@ corpus_outcome run_corpus_job(const run_request& request, const std::vector<std:
         say_skipped();
         return {0, skipped};
     }
-    corpus pool = pool_inputs(std::move(analysed), request.classes, out);
+    pool = pool_inputs(std::move(analysed), request.classes, out);
     const findings found = pooled_findings(pool, request);
     if (request.summary) {
         print_summary(found, out);
     }
     check_analysis(found, source_names(pool), observer.as_warn_fn());
-    generated_output made;
     if (!request.follow_name.empty()) {
         made.followed = followed_sentences(request, observer);
     }

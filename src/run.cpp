@@ -134,12 +134,12 @@ void save_output(const render_source& made, const run_request& request, run_obse
     }
 }
 
-std::int64_t run_job(const run_request& request, run_observer& observer) {
+std::int64_t run_job(const run_request& request, run_observer& observer, run_objects& run, corpus& pool,
+                     generated_output& made) {
     std::ostream& out = observer.transcript();
     // Named by what the file holds; a stream cannot be told before it is read, and keeps the line it had.
     const std::string format = recording_format_name(request.input_name);
     out << "reading in ." << (format.empty() ? "wav" : format) << " file..." << std::flush;
-    run_objects run;
     source_info in_file;
     {
         const std::unique_ptr<step_counter> counter = observer.progress("reading", request.live_progress);
@@ -150,23 +150,22 @@ std::int64_t run_job(const run_request& request, run_observer& observer) {
         observer.warn(warning);
     }
 
-    generated_output made;
     if (!request.follow_name.empty()) {
         made.followed = followed_sentences(request, observer);
     }
     perform_analysis(run, request, observer);
     // A single recording is a corpus of one, held in memory.
-    const corpus pool = pool_of_one(run, request.input_name);
-    const sample_stretches held(run.input);
+    pool = pool_of_one(run, request.input_name);
+    made.stretches = std::make_unique<sample_stretches>(run.input);
     const analysis_record analysis = analysis_record_of(run, request);
     if (request.endless) {
-        prepare_generation(pool, request, made, out, &held); // planned sentence by sentence as it is written
+        prepare_generation(pool, request, made, out); // planned sentence by sentence as it is written
         if (!request.split_dir.empty()) {
             write_cuts({.analysis = analysis, .request = request});
         }
         return stream_output(run.input, pool, made, request, observer);
     }
-    generate_from_pool(pool, request, made, out, &held);
+    generate_from_pool(pool, request, made, out);
 
     const std::vector<std::string> said = texts_of_pieces(run.word_texts, made.log.pieces);
     const run_record record{.analysis = analysis,

@@ -32,6 +32,8 @@
 namespace yammo {
 
 struct analysis_record;
+struct corpus;
+struct generated_output;
 
 // One recording and what its analysis makes of it, created once and handed from phase to phase. What
 // generation makes of it, as of a corpus, is a generated_output (corpus_generation.h).
@@ -86,8 +88,10 @@ struct render_source {
 // `request.output_name`, safely.
 void save_output(const render_source& made, const run_request& request, run_observer& observer);
 
-// The whole job: reads the input, performs the phases and saves the output. Returns the pairs written.
-// The run's threads are the caller's to set (run_engine does).
-std::int64_t run_job(const run_request& request, run_observer& observer);
+// The whole job over one recording: reads the input into `run`, analyses it, makes it the pool of one
+// in `pool`, generates into `made` and saves the output. Returns the pairs written. The objects and the
+// run's threads are the caller's (run_engine's).
+std::int64_t run_job(const run_request& request, run_observer& observer, run_objects& run, corpus& pool,
+                     generated_output& made);
 
 } // namespace yammo
