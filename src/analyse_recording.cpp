@@ -53,8 +53,6 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
     run.word_texts = std::move(found.texts);
     run.activity = std::move(found.activity);
     run.measured_levels = found.measured;
-    // Generation keeps the input's first pair in front of every piece it snips, as the recipe's window did.
-    keep_first_pair(run.input, run.window);
     sort_pauses(run.pauses, run.enough_pauses, out);
     open_pitch_meter(pitch_meter_name_of(request))
         ->measure(run.input, cutter->crossing_rule(), run.words, run.voiced, out);

@@ -39,7 +39,6 @@ struct generated_output;
 // generation makes of it, as of a corpus, is a generated_output (corpus_generation.h).
 struct run_objects {
     sample input;
-    sample window; // the input's first pair, which leads every piece, as the recipe's window kept it
     std::vector<werd> words;
     std::vector<werd> pauses;
     std::vector<word_edge> edges; // where each word is cut, when widened; empty: at its record
