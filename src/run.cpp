@@ -86,7 +86,7 @@ analysis_record analysis_record_of(const run_objects& run, const run_request& re
     return a;
 }
 
-void save_output(const render_source& made, const run_request& request, run_observer& observer) {
+void save_output(const render_source& from, const run_request& request, run_observer& observer) {
     std::ostream& out = observer.transcript();
     out << "Saving ." << format_name(request.format) << " file..." << std::flush;
     // The stages every pair passes on its way out, each only when asked for: the words' levels, the
@@ -94,21 +94,21 @@ void save_output(const render_source& made, const run_request& request, run_obse
     // all in floating point until the file makes them its samples. With no gain after it, the rate and
     // channels are converted in 16-bit steps, as such a file has always been written.
     const std::vector<double> level_gains =
-        request.level ? word_level_gains(made.stretches, made.pieces) : std::vector<double>();
+        request.level ? word_level_gains(from.stretches, from.pieces) : std::vector<double>();
     const output_shape shape = file_shape(request.format, request.shape);
     const shape_values values = request.loudness ? shape_values::exact : shape_values::rounded;
     const auto render = [&](pair_sink& sink) {
         shape_conversion shaped(shape, values, sink, request.output_name);
         std::optional<room_tone_fill> fill;
         if (request.room_tone) {
-            fill.emplace(made.stretches, made.tone_source, made.tone, shaped);
+            fill.emplace(from.stretches, from.tone_source, from.tone, shaped);
         }
         pair_sink& after_level = fill ? static_cast<pair_sink&>(*fill) : shaped;
         std::optional<level_stage> level;
         if (request.level) {
-            level.emplace(made.pieces, level_gains, after_level);
+            level.emplace(from.pieces, level_gains, after_level);
         }
-        render_output(made.stretches, made.output, level ? static_cast<pair_sink&>(*level) : after_level);
+        render_output(from.stretches, from.output, level ? static_cast<pair_sink&>(*level) : after_level);
         if (fill) {
             fill->finish();
         }
@@ -118,7 +118,7 @@ void save_output(const render_source& made, const run_request& request, run_obse
     {
         const std::unique_ptr<step_counter> counter = observer.progress("saving", request.live_progress);
         const std::unique_ptr<output_file> file = open_output(
-            request.format, request.output_name, request.shape, made.output.length, counter->as_function());
+            request.format, request.output_name, request.shape, from.output.length, counter->as_function());
         if (request.loudness) {
             // Every pair goes through one gain and the limiter on its way out.
             warnings = write_at_loudness(render, *request.loudness, *file, shape);

@@ -85,7 +85,7 @@ struct render_source {
 
 // Renders the planned output through the stages the request asks for and writes it to
 // `request.output_name`, safely.
-void save_output(const render_source& made, const run_request& request, run_observer& observer);
+void save_output(const render_source& from, const run_request& request, run_observer& observer);
 
 // The whole job over one recording: reads the input into `run`, analyses it, makes it the pool of one
 // in `pool`, generates into `made` and saves the output. Returns the pairs written. The objects and the
