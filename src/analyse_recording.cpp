@@ -60,6 +60,16 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
     print_class_sequence(run.words, out);
 }
 
+void analyse_and_measure(run_objects& run, const run_request& request, std::ostream& out,
+                         step_counter* counter) {
+    analyse_recording(run, request, out, counter);
+    run.found = what_was_found(run, request);
+    find_cut_edges(run, request);
+    if (request.room_tone) {
+        run.tone = find_room_tone(run.input);
+    }
+}
+
 analysed_input analyse_input(const std::string& name, const run_request& request) {
     analysed_input result;
     result.name = name;
@@ -76,14 +86,10 @@ analysed_input analyse_input(const std::string& name, const run_request& request
     run_request own = request;
     own.input_name = name;
     std::ostream quiet(nullptr);
-    analyse_recording(run, own, quiet); // with no counter of its own: the corpus has one for them all
-    run.found = what_was_found(run, own);
+    analyse_and_measure(run, own, quiet); // with no counter of its own: the corpus has one for them all
     warn_of_degenerate_analysis(run.found, name,
                                 [&](const std::string& text) { warnings << warning_prefix << text << '\n'; });
-    find_cut_edges(run, own);
-    if (request.room_tone) {
-        result.tone = find_room_tone(run.input);
-    }
+    result.tone = run.tone;
     result.pairs = run.input.getLength();
     result.words = std::move(run.words);
     // The analysis leaves its pauses sorted by length; the corpus sorts them all together, from time order.

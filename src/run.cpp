@@ -41,18 +41,13 @@ void perform_analysis(run_objects& run, const run_request& request, run_observer
     std::ostream& out = observer.transcript();
     {
         const std::unique_ptr<step_counter> counter = observer.progress("analysing", request.live_progress);
-        analyse_recording(run, request, out, counter.get());
+        analyse_and_measure(run, request, out, counter.get());
     }
-    run.found = what_was_found(run, request);
     if (request.summary) {
         print_summary(run.found, out);
     }
     warn_of_degenerate_analysis(run.found, request.input_name, observer.as_warn_fn());
     check_analysis(run.found, {request.input_name}, observer.as_warn_fn());
-    find_cut_edges(run, request);
-    if (request.room_tone) {
-        run.tone = find_room_tone(run.input);
-    }
 }
 
 std::vector<std::string> followed_sentences(const run_request& request, run_observer& observer) {

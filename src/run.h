@@ -62,8 +62,13 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
 // Where each word is cut, when the request widens the words; otherwise nothing.
 void find_cut_edges(run_objects& run, const run_request& request);
 
-// The analysis and what follows from it, in their fixed order, told to `observer`: the words, the
-// summary, the warnings and refusals, the cut edges and the room tone.
+// The analysis and all a run reads off it, the same for a recording alone and one of a corpus: the words,
+// pauses and classes (analyse_recording), the findings, where each word is cut and the room tone.
+void analyse_and_measure(run_objects& run, const run_request& request, std::ostream& out,
+                         step_counter* counter = nullptr);
+
+// The analysis and what follows from it, in their fixed order, told to `observer`: analyse_and_measure,
+// then the summary, the warnings and the refusals.
 void perform_analysis(run_objects& run, const run_request& request, run_observer& observer);
 
 // The sentences of the recording `request.follow_name` names, analysed as the request asks.
