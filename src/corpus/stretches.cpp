@@ -148,10 +148,11 @@ drawn_stretches::drawn_stretches(const std::vector<stretch_source>& sources,
 
 std::span<const sample::value> drawn_stretches::stretch(int source, std::int64_t from, std::int64_t count,
                                                         std::vector<sample::value>& /*scratch*/) const {
-    if (const auto exact = held.find({source, from, count}); exact != held.end()) {
+    if (const auto exact = held.find({source, from, count});
+        exact != held.end() && exact->second.size() == static_cast<std::size_t>(2 * count)) {
         return exact->second;
     }
-    // A part of a stretch read, such as a word's own bounds inside its widened cut.
+    // A part of a stretch read: a stage after the splicing may ask for less than a splice read.
     for (auto at = held.lower_bound({source, 0, 0}); at != held.end() && std::get<0>(at->first) == source;
          ++at) {
         const auto [s, first, n] = at->first;
