@@ -56,13 +56,21 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
     run.word_confidences = std::move(found.confidences);
     run.activity = std::move(found.activity);
     run.measured_levels = found.measured;
-    // Generation keeps the input's first pair in front of every piece it snips, as the recipe's window did.
-    keep_first_pair(run.input, run.window);
     sort_pauses(run.pauses, run.enough_pauses, out);
     open_pitch_meter(pitch_meter_name_of(request))
         ->measure(run.input, cutter->crossing_rule(), run.words, run.voiced, out);
     assign_classes(run.words, request.classes, run.voiced, &run.class_from);
     print_class_sequence(run.words, out);
+}
+
+void analyse_and_measure(run_objects& run, const run_request& request, std::ostream& out,
+                         step_counter* counter) {
+    analyse_recording(run, request, out, counter);
+    run.found = what_was_found(run, request);
+    find_cut_edges(run, request);
+    if (request.room_tone) {
+        run.tone = find_room_tone(run.input);
+    }
 }
 
 analysed_input analyse_input(const std::string& name, const run_request& request) {
@@ -81,14 +89,10 @@ analysed_input analyse_input(const std::string& name, const run_request& request
     run_request own = request;
     own.input_name = name;
     std::ostream quiet(nullptr);
-    analyse_recording(run, own, quiet); // with no counter of its own: the corpus has one for them all
-    run.found = what_was_found(run, own);
+    analyse_and_measure(run, own, quiet); // with no counter of its own: the corpus has one for them all
     warn_of_degenerate_analysis(run.found, name,
                                 [&](const std::string& text) { warnings << warning_prefix << text << '\n'; });
-    find_cut_edges(run, own);
-    if (request.room_tone) {
-        result.tone = find_room_tone(run.input);
-    }
+    result.tone = run.tone;
     result.pairs = run.input.getLength();
     result.words = std::move(run.words);
     // The analysis leaves its pauses sorted by length; the corpus sorts them all together, from time order.

@@ -17,7 +17,8 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // The pool's analysis as the records describe it, positions in each recording's own.
-analysis_record pooled_analysis(const corpus& pool, const corpus_output& made, const run_request& request) {
+analysis_record pooled_analysis(const corpus& pool, const generated_output& made,
+                                const run_request& request) {
     analysis_record a;
     a.name = pool.sources.front().name;
     a.words = pool.words;
@@ -122,7 +123,7 @@ std::string numbered_name(const std::string& name, std::size_t source) {
     return (path.parent_path() / numbered).string();
 }
 
-std::vector<record_file> make_corpus_records(const corpus& pool, const corpus_output& made,
+std::vector<record_file> make_corpus_records(const corpus& pool, const generated_output& made,
                                              const run_request& request) {
     std::vector<record_file> files;
     if (request.json_name.empty() && request.labels_name.empty() && request.output_labels_name.empty() &&
@@ -145,9 +146,9 @@ std::vector<record_file> make_corpus_records(const corpus& pool, const corpus_ou
     }
     const run_record record{.analysis = pooled,
                             .request = request,
-                            .classes = &made.run.classes,
+                            .classes = &made.classes,
                             .log = &log,
-                            .output_pairs = made.run.output.length,
+                            .output_pairs = made.output.length,
                             .piece_texts = &said,
                             .piece_sources = &sources,
                             .piece_hrefs = &hrefs};

@@ -179,7 +179,7 @@ void write_corpus_cuts(const corpus& pool, const run_request& request) {
 } // namespace
 
 corpus_outcome run_corpus_job(const run_request& request, const std::vector<std::string>& names,
-                              run_observer& observer) {
+                              run_observer& observer, corpus& pool, generated_output& made) {
     std::ostream& out = observer.transcript();
     std::optional<analysis_index> index;
     if (!request.index_dir.empty()) {
@@ -216,27 +216,26 @@ corpus_outcome run_corpus_job(const run_request& request, const std::vector<std:
         say_skipped();
         return {0, skipped};
     }
-    corpus pool = pool_inputs(std::move(analysed), request.classes, out);
+    pool = pool_inputs(std::move(analysed), request.classes, out);
     const findings found = pooled_findings(pool, request);
     if (request.summary) {
         print_summary(found, out);
     }
     check_analysis(found, source_names(pool), observer.as_warn_fn());
-    corpus_output made;
     if (!request.follow_name.empty()) {
-        made.run.followed = followed_sentences(request, observer);
+        made.followed = followed_sentences(request, observer);
     }
-    generate_from_corpus(pool, request, made, out);
+    generate_from_pool(pool, request, made, out);
     const std::vector<record_file> records = make_corpus_records(pool, made, request);
     if (!request.output_name.empty()) {
-        save_output(made.run, request, observer);
+        save_output(rendered_from(made), request, observer);
     }
     if (!request.split_dir.empty()) {
         write_corpus_cuts(pool, request);
     }
     write_records(records);
     say_skipped();
-    return {made.run.output.length, skipped};
+    return {made.output.length, skipped};
 }
 
 } // namespace yammo

@@ -34,8 +34,8 @@ class counting_sink : public pair_sink {
     std::int64_t passed = 0;
 };
 
-std::int64_t stream_into(streamed_output& writer, run_objects& run, const run_request& request,
-                         run_observer& observer) {
+std::int64_t stream_into(streamed_output& writer, const sample& input, const corpus& pool,
+                         generated_output& made, const run_request& request, run_observer& observer) {
     const std::unique_ptr<time_counter> shown = observer.streamed(request.live_progress);
     time_counter& counter = *shown;
     counting_sink counted(counter, writer);
@@ -46,7 +46,7 @@ std::int64_t stream_into(streamed_output& writer, run_objects& run, const run_re
     pair_sink& after_fill = paced ? static_cast<pair_sink&>(*paced) : counted;
     std::optional<room_tone_fill> fill;
     if (request.room_tone) {
-        fill.emplace(run.input, run.tone, after_fill);
+        fill.emplace(*made.stretches, made.tone_source, made.tone, after_fill);
     }
     pair_sink& first = fill ? static_cast<pair_sink&>(*fill) : after_fill;
 
@@ -55,9 +55,9 @@ std::int64_t stream_into(streamed_output& writer, run_objects& run, const run_re
                                  return !writer.ended() && !stop_requested();
                              },
                              [&] { writer.sentence_end(); }};
-    const generation_plan plan = generation_plan_of(run, request);
-    const stream_end end = stream_sentences(run.input, run.window, run.classes, run.class_words, run.pauses,
-                                            plan, run.sentence, request.draw, observer.transcript(), first,
+    const generation_plan plan = generation_plan_of(pool, made, request);
+    const stream_end end = stream_sentences(input, made.window, made.classes, made.class_words, pool.pauses,
+                                            plan, made.sentence, request.draw, observer.transcript(), first,
                                             hooks, writer.holds_sizes() ? wav_max_pairs : -1);
     if (fill && !writer.ended()) {
         fill->finish();
@@ -78,11 +78,12 @@ std::int64_t stream_into(streamed_output& writer, run_objects& run, const run_re
 
 } // namespace
 
-std::int64_t stream_output(run_objects& run, const run_request& request, run_observer& observer) {
+std::int64_t stream_output(const sample& input, const corpus& pool, generated_output& made,
+                           const run_request& request, run_observer& observer) {
     const stop_on_signals stop;
     const std::unique_ptr<streamed_output> writer =
         open_streamed_output(request.format, request.output_name, request.shape, stop_requested);
-    return stream_into(*writer, run, request, observer);
+    return stream_into(*writer, input, pool, made, request, observer);
 }
 
 } // namespace yammo

@@ -9,6 +9,7 @@
 #include "audio/recording_format.h"
 #include "audio/shape_conversion.h"
 #include "audio/source.h"
+#include "corpus_generation.h"
 #include "endless_run.h"
 #include "error.h"
 #include "findings.h"
@@ -36,64 +37,17 @@ void find_cut_edges(run_objects& run, const run_request& request) {
     find_word_edges(run.input, run.words, how, run.edges);
 }
 
-void perform_phases(run_objects& run, const run_request& request, run_observer& observer) {
+void perform_analysis(run_objects& run, const run_request& request, run_observer& observer) {
     std::ostream& out = observer.transcript();
     {
         const std::unique_ptr<step_counter> counter = observer.progress("analysing", request.live_progress);
-        analyse_recording(run, request, out, counter.get());
+        analyse_and_measure(run, request, out, counter.get());
     }
-    run.found = what_was_found(run, request);
     if (request.summary) {
         print_summary(run.found, out);
     }
     warn_of_degenerate_analysis(run.found, request.input_name, observer.as_warn_fn());
-    const std::vector<std::string> names{request.input_name};
-    check_analysis(run.found, names, observer.as_warn_fn());
-
-    find_cut_edges(run, request);
-
-    if (request.room_tone) {
-        run.tone = find_room_tone(run.input);
-    }
-
-    build_grammar(run.words, run.classes, out, request.classes.count);
-    if (!request.chain.plain()) {
-        build_chain(run.words, request.chain, run.classes.memory);
-    }
-    print_grammar(run.classes, out);
-
-    compile_word_lists(run.words, run.class_words, out);
-    if (request.word_order) {
-        run.spoken = build_word_chain(run.words, run.word_texts, *request.word_order);
-    }
-    if (!request.follow_name.empty()) {
-        run.followed = sentences_to_follow(run.followed, run.class_words, request, names);
-    }
-    if (request.endless) {
-        return; // planned sentence by sentence as the output is written
-    }
-    const generation_plan plan = generation_plan_of(run, request);
-    // A WAV file's sizes are 32-bit: planning stops once the output passes what one can hold.
-    const std::int64_t largest = request.format == output_format::wav ? wav_max_pairs : -1;
-    plan_sentences(run.input, run.window, run.output, run.classes, run.class_words, run.pauses, plan,
-                   run.sentence, request.draw, out, &run.log, largest);
-    check_output_fits(run.output, request);
-}
-
-generation_plan generation_plan_of(const run_objects& run, const run_request& request) {
-    generation_plan plan{request.target_pairs, request.use_pauses && run.enough_pauses,
-                         request.fade_pairs,   request.exact,
-                         &run.words,           &run.edges};
-    if (!request.follow_name.empty()) {
-        plan.followed = &run.followed;
-    }
-    if (request.recognise) {
-        plan.texts = &run.word_texts;
-    }
-    if (request.word_order) {
-        plan.word_walk = [&run](const draw_fn& draw) { return walk_words(run.spoken, draw); };
-    }
-    return plan;
+    check_analysis(run.found, {request.input_name}, observer.as_warn_fn());
 }
 
 std::vector<std::string> followed_sentences(const run_request& request, run_observer& observer) {
@@ -128,7 +82,7 @@ analysis_record analysis_record_of(const run_objects& run, const run_request& re
     return a;
 }
 
-void save_output(const run_objects& run, const run_request& request, run_observer& observer) {
+void save_output(const render_source& from, const run_request& request, run_observer& observer) {
     std::ostream& out = observer.transcript();
     out << "Saving ." << format_name(request.format) << " file..." << std::flush;
     // The stages every pair passes on its way out, each only when asked for: the words' levels, the
@@ -136,21 +90,21 @@ void save_output(const run_objects& run, const run_request& request, run_observe
     // all in floating point until the file makes them its samples. With no gain after it, the rate and
     // channels are converted in 16-bit steps, as such a file has always been written.
     const std::vector<double> level_gains =
-        request.level ? word_level_gains(run.input, run.log.pieces) : std::vector<double>();
+        request.level ? word_level_gains(from.stretches, from.pieces) : std::vector<double>();
     const output_shape shape = file_shape(request.format, request.shape);
     const shape_values values = request.loudness ? shape_values::exact : shape_values::rounded;
     const auto render = [&](pair_sink& sink) {
         shape_conversion shaped(shape, values, sink, request.output_name);
         std::optional<room_tone_fill> fill;
         if (request.room_tone) {
-            fill.emplace(run.input, run.tone, shaped);
+            fill.emplace(from.stretches, from.tone_source, from.tone, shaped);
         }
         pair_sink& after_level = fill ? static_cast<pair_sink&>(*fill) : shaped;
         std::optional<level_stage> level;
         if (request.level) {
-            level.emplace(run.log.pieces, level_gains, after_level);
+            level.emplace(from.pieces, level_gains, after_level);
         }
-        render_output(run.input, run.output, level ? static_cast<pair_sink&>(*level) : after_level);
+        render_output(from.stretches, from.output, level ? static_cast<pair_sink&>(*level) : after_level);
         if (fill) {
             fill->finish();
         }
@@ -160,7 +114,7 @@ void save_output(const run_objects& run, const run_request& request, run_observe
     {
         const std::unique_ptr<step_counter> counter = observer.progress("saving", request.live_progress);
         const std::unique_ptr<output_file> file = open_output(
-            request.format, request.output_name, request.shape, run.output.length, counter->as_function());
+            request.format, request.output_name, request.shape, from.output.length, counter->as_function());
         if (request.loudness) {
             // Every pair goes through one gain and the limiter on its way out.
             warnings = write_at_loudness(render, *request.loudness, *file, shape);
@@ -176,12 +130,12 @@ void save_output(const run_objects& run, const run_request& request, run_observe
     }
 }
 
-std::int64_t run_job(const run_request& request, run_observer& observer) {
+std::int64_t run_job(const run_request& request, run_observer& observer, run_objects& run, corpus& pool,
+                     generated_output& made) {
     std::ostream& out = observer.transcript();
     // Named by what the file holds; a stream cannot be told before it is read, and keeps the line it had.
     const std::string format = recording_format_name(request.input_name);
     out << "reading in ." << (format.empty() ? "wav" : format) << " file..." << std::flush;
-    run_objects run;
     source_info in_file;
     {
         const std::unique_ptr<step_counter> counter = observer.progress("reading", request.live_progress);
@@ -193,36 +147,40 @@ std::int64_t run_job(const run_request& request, run_observer& observer) {
     }
 
     if (!request.follow_name.empty()) {
-        run.followed = followed_sentences(request, observer);
+        made.followed = followed_sentences(request, observer);
     }
-    perform_phases(run, request, observer);
+    perform_analysis(run, request, observer);
+    // A single recording is a corpus of one, held in memory.
+    pool = pool_of_one(run, request.input_name);
+    made.stretches = std::make_unique<sample_stretches>(run.input);
     const analysis_record analysis = analysis_record_of(run, request);
     if (request.endless) {
+        prepare_generation(pool, request, made, out); // planned sentence by sentence as it is written
         if (!request.split_dir.empty()) {
             write_cuts({.analysis = analysis, .request = request});
         }
-        return stream_output(run, request, observer);
+        return stream_output(run.input, pool, made, request, observer);
     }
+    generate_from_pool(pool, request, made, out);
 
-    const std::int64_t pairs = run.output.length;
-    const std::vector<std::string> said = texts_of_pieces(run.word_texts, run.log.pieces);
+    const std::vector<std::string> said = texts_of_pieces(run.word_texts, made.log.pieces);
     const run_record record{.analysis = analysis,
                             .request = request,
-                            .classes = &run.classes,
-                            .log = &run.log,
-                            .output_pairs = run.output.length,
+                            .classes = &made.classes,
+                            .log = &made.log,
+                            .output_pairs = made.output.length,
                             .file_sample_rate = in_file.sample_rate,
                             .file_channels = in_file.channels,
                             .piece_texts = &said};
     const std::vector<record_file> records = make_records(record);
     if (!request.output_name.empty()) { // none when only the cuts are wanted
-        save_output(run, request, observer);
+        save_output(rendered_from(made), request, observer);
     }
     if (!request.split_dir.empty()) {
         write_cuts(record);
     }
     write_records(records);
-    return pairs;
+    return made.output.length;
 }
 
 } // namespace yammo

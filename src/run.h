@@ -26,25 +26,23 @@
 #include "synthesis/generation.h"
 #include "synthesis/grammar.h"
 #include "synthesis/loudness.h"
+#include "synthesis/stretch_reader.h"
 #include "synthesis/word_chain.h"
 
 namespace yammo {
 
 struct analysis_record;
+struct corpus;
+struct generated_output;
 
-// Everything one run works on, created once and handed from phase to phase.
+// One recording and what its analysis makes of it, created once and handed from phase to phase. What
+// generation makes of it, as of a corpus, is a generated_output (corpus_generation.h).
 struct run_objects {
     sample input;
-    sample window;
-    output_plan output; // made only as it is written
     std::vector<werd> words;
     std::vector<werd> pauses;
     std::vector<word_edge> edges; // where each word is cut, when widened; empty: at its record
     bool enough_pauses = false;
-    grammar classes;
-    class_lists class_words;
-    std::vector<char> sentence;
-    generation_log log;       // the sentences and the spliced pieces, for the records
     levels measured_levels;   // by the adaptive segmenter only
     speech_activity activity; // what rises above the steady floor, every 10 ms: the adaptive words, the
                               // splitting of long words and the test of whether it sounds like speech
@@ -53,9 +51,7 @@ struct run_objects {
     // By F0 only: whether each word had a voiced frame, and for one without, the word whose class it took.
     std::vector<bool> voiced;
     std::vector<int> class_from;
-    std::vector<std::string> followed;   // the sentences of the recording followed, when one is
     std::vector<std::string> word_texts; // by the recogniser: what words[i] says; otherwise empty
-    word_chain spoken;                   // the chain over those words, for --grammar words
     // By the recogniser: how surely words[i] was heard, from 0 to 1.
     std::vector<double> word_confidences;
 };
@@ -68,11 +64,14 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
 // Where each word is cut, when the request widens the words; otherwise nothing.
 void find_cut_edges(run_objects& run, const run_request& request);
 
-// Analysis and synthesis, in their fixed order, from `input` to `output`, told to `observer`.
-void perform_phases(run_objects& run, const run_request& request, run_observer& observer);
+// The analysis and all a run reads off it, the same for a recording alone and one of a corpus: the words,
+// pauses and classes (analyse_recording), the findings, where each word is cut and the room tone.
+void analyse_and_measure(run_objects& run, const run_request& request, std::ostream& out,
+                         step_counter* counter = nullptr);
 
-// How the sentences are to be made from what the analysis left, for the planning.
-generation_plan generation_plan_of(const run_objects& run, const run_request& request);
+// The analysis and what follows from it, in their fixed order, told to `observer`: analyse_and_measure,
+// then the summary, the warnings and the refusals.
+void perform_analysis(run_objects& run, const run_request& request, run_observer& observer);
 
 // The sentences of the recording `request.follow_name` names, analysed as the request asks.
 // The reading's warnings go to `observer`.
@@ -81,12 +80,24 @@ std::vector<std::string> followed_sentences(const run_request& request, run_obse
 // The run's analysis as its records describe it, the input for the waveform and the cuts.
 analysis_record analysis_record_of(const run_objects& run, const run_request& request);
 
-// Renders the planned output from `input` through the stages the request asks for and writes it to
-// `request.output_name`, safely.
-void save_output(const run_objects& run, const run_request& request, run_observer& observer);
+// What the renderer makes an output of: the plan, and its pieces, read through `stretches`; the room
+// tone, when gaps are filled, lies in recording `tone_source`.
+struct render_source {
+    const stretch_reader& stretches;
+    const output_plan& output;
+    const std::vector<output_piece>& pieces;
+    const room_tone& tone;
+    int tone_source = 0;
+};
 
-// The whole job: reads the input, performs the phases and saves the output. Returns the pairs written.
-// The run's threads are the caller's to set (run_engine does).
-std::int64_t run_job(const run_request& request, run_observer& observer);
+// Renders the planned output through the stages the request asks for and writes it to
+// `request.output_name`, safely.
+void save_output(const render_source& from, const run_request& request, run_observer& observer);
+
+// The whole job over one recording: reads the input into `run`, analyses it, makes it the pool of one
+// in `pool`, generates into `made` and saves the output. Returns the pairs written. The objects and the
+// run's threads are the caller's (run_engine's).
+std::int64_t run_job(const run_request& request, run_observer& observer, run_objects& run, corpus& pool,
+                     generated_output& made);
 
 } // namespace yammo

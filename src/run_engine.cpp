@@ -1,7 +1,6 @@
 #include "run_engine.h"
 
 #include "platform/parallel_for.h"
-#include "run.h"
 
 namespace yammo {
 
@@ -11,11 +10,11 @@ run_engine::run_engine(const run_request& request, run_observer& observer)
 }
 
 std::int64_t run_engine::run_one() {
-    return run_job(request, seen);
+    return run_job(request, seen, recording, pool, made);
 }
 
 corpus_outcome run_engine::run_corpus(const std::vector<std::string>& names) {
-    return run_corpus_job(request, names, seen);
+    return run_corpus_job(request, names, seen, pool, made);
 }
 
 } // namespace yammo

@@ -4,14 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "corpus/corpus.h"
+#include "corpus_generation.h"
 #include "corpus_run.h"
 #include "request/run_observer.h"
 #include "request/run_request.h"
+#include "run.h"
 
 namespace yammo {
 
-// What every front end runs a request through: it sets the run's threads, once, from the request, and
-// tells `observer` all the run has to say. A front end makes one and calls it once.
+// What every front end runs a request through: it sets the run's threads, once, from the request, owns
+// the run's objects, and tells `observer` all the run has to say. A front end makes one and calls it once.
 //
 //     terminal_observer seen(std::cout);
 //     run_engine engine(request, seen);
@@ -30,6 +33,9 @@ class run_engine {
   private:
     const run_request& request;
     run_observer& seen;
+    run_objects recording; // the one recording, read whole, and its analysis; unused by a corpus
+    corpus pool;           // what the output draws on: that recording alone, or every recording's words
+    generated_output made; // the grammar, the plan, and where its stretches are read (the recording's pairs)
 };
 
 } // namespace yammo

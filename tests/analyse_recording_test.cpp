@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <sstream>
+
 #include "analysis/pitch_meter.h"
+#include "corpus_generation.h"
 #include "run.h"
 #include "support/analysed.h"
 #include "support/espeak_file.h"
@@ -49,8 +53,9 @@ TEST(RecordingAnalysis, ARequestOpensTheSegmenterAndPitchMeterItAsksFor) {
     }
 }
 
-// Generation snips every piece behind the input's first pair, whichever segmenter found the words.
-TEST(RecordingAnalysis, LeavesTheWindowHoldingTheInputsFirstPairWhateverTheSegmenter) {
+// Every piece of the output is led by the input's first pair, as the recipe's window kept it, whichever
+// segmenter found the words: the generation takes it from the recording, not from what the analysis left.
+TEST(RecordingAnalysis, EveryPieceIsLedByTheInputsFirstPairWhateverTheSegmenter) {
     const sample spoken = spoken_recording("one two three. four five six.", "-v en-us -s 120");
     if (spoken.getLength() == 0) {
         GTEST_SKIP() << "espeak-ng is needed";
@@ -63,10 +68,21 @@ TEST(RecordingAnalysis, LeavesTheWindowHoldingTheInputsFirstPairWhateverTheSegme
             continue; // the recogniser's words are tested with its model
         }
         SCOPED_TRACE(a.what);
-        const run_objects run = analysed(input, request_of(a));
+        run_request request = request_of(a);
+        request.input_name = "spoken.wav";
+        request.target_pairs = 2 * 44100;
+        request.draw = seeded_draws(3);
+        run_objects run = analysed(input, request);
         ASSERT_FALSE(run.words.empty());
-        ASSERT_GT(run.window.getLength(), 0);
-        EXPECT_EQ(run.window.getLeft(0), 1234);
-        EXPECT_EQ(run.window.getRight(0), -4321);
+        generated_output made;
+        made.stretches = std::make_unique<sample_stretches>(run.input);
+        std::ostringstream out;
+        generate_from_pool(pool_of_one(run, request.input_name), request, made, out);
+        ASSERT_FALSE(made.output.splices.empty());
+        for (const output_plan::splice& piece : made.output.splices) {
+            ASSERT_TRUE(piece.kept);
+            EXPECT_EQ(piece.kept_left, 1234);
+            EXPECT_EQ(piece.kept_right, -4321);
+        }
     }
 }

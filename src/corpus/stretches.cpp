@@ -5,6 +5,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "audio/frame_reader.h"
 #include "audio/sample_rate.h"
@@ -35,17 +36,17 @@ std::unique_ptr<frame_reader> seeking_reader(const stretch_source& source) {
     return reader;
 }
 
-// A stretch's values, left and right alternating, until they go into the gathered sample in order.
-using pairs_read = std::vector<sample::value>;
+using pairs_read = std::vector<sample::value>; // a stretch's values, left and right alternating
 
 // Reads `n` pairs from `from` on, going on from pair 0 past the end; false where the decoder cannot
 // seek there or read on (a FLAC whose header's block sizes are 0 reads whole but will not seek).
-bool read_stretch(frame_reader& reader, const stretch_source& source, int from, int n, pairs_read& into) {
+bool read_stretch(frame_reader& reader, const stretch_source& source, std::int64_t from, std::int64_t n,
+                  pairs_read& into) {
     into.resize(2 * static_cast<std::size_t>(n));
     std::vector<sample::value> lead_in;
-    for (int done = 0; done < n;) {
-        const int at = (from + done) % source.pairs;
-        const int take = std::min(n - done, source.pairs - at);
+    for (std::int64_t done = 0; done < n;) {
+        const std::int64_t at = (from + done) % source.pairs;
+        const std::int64_t take = std::min<std::int64_t>(n - done, source.pairs - at);
         // The frames before the stretch that its decoder must hear first, read and dropped.
         const auto lead = static_cast<std::size_t>(std::min<std::int64_t>(at, reader.layout().preroll));
         lead_in.resize(2 * lead);
@@ -66,16 +67,16 @@ bool read_by_seeking(const stretch_source& source) {
     return seeking_reader(source) != nullptr;
 }
 
-sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<source_stretch>& wanted,
-                        int jobs) {
-    sample gathered;
-    std::int64_t total = 0;
-    for (source_stretch& s : wanted) {
-        s.at = static_cast<int>(total);
-        total += s.count;
+drawn_stretches::drawn_stretches(const std::vector<stretch_source>& sources,
+                                 const std::vector<source_stretch>& asked, int jobs) {
+    for (const stretch_source& s : sources) {
+        sizes.push_back(s.pairs);
     }
-    if (total > INT32_MAX) {
-        throw yammo_error("", "the output draws on more audio than one buffer holds; ask for a shorter one");
+    std::vector<source_stretch> wanted; // each once
+    for (const source_stretch& s : asked) {
+        if (held.try_emplace({s.source, s.from, s.count}).second) {
+            wanted.push_back(s);
+        }
     }
     std::vector<pairs_read> read(wanted.size());
     std::map<int, std::vector<std::size_t>> by_source;
@@ -133,20 +134,43 @@ sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<
         for (const std::size_t k : tasks[t]->second) {
             const source_stretch& s = wanted[k];
             read[k].resize(2 * static_cast<std::size_t>(s.count));
-            for (int i = 0; i < s.count; ++i) {
-                const int at = static_cast<int>((std::int64_t{s.from} + i) % source.pairs);
+            for (std::int64_t i = 0; i < s.count; ++i) {
+                const auto at = static_cast<int>((s.from + i) % source.pairs);
                 read[k][2 * static_cast<std::size_t>(i)] = static_cast<sample::value>(whole.getLeft(at));
                 read[k][2 * static_cast<std::size_t>(i) + 1] = static_cast<sample::value>(whole.getRight(at));
             }
         }
     }
-    gathered.reserve(static_cast<std::size_t>(total));
-    for (const pairs_read& values : read) {
-        for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
-            gathered.add_pair(values[i], values[i + 1]);
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+        held[{wanted[k].source, wanted[k].from, wanted[k].count}] = std::move(read[k]);
+    }
+}
+
+std::span<const sample::value> drawn_stretches::stretch(int source, std::int64_t from, std::int64_t count,
+                                                        std::vector<sample::value>& /*scratch*/) const {
+    if (const auto exact = held.find({source, from, count});
+        exact != held.end() && exact->second.size() == static_cast<std::size_t>(2 * count)) {
+        return exact->second;
+    }
+    // A part of a stretch read: a stage after the splicing may ask for less than a splice read.
+    for (auto at = held.lower_bound({source, 0, 0}); at != held.end() && std::get<0>(at->first) == source;
+         ++at) {
+        const auto [s, first, n] = at->first;
+        if (first > from) {
+            break;
+        }
+        if (from + count <= first + n && at->second.size() == static_cast<std::size_t>(2 * n)) {
+            return std::span<const sample::value>(at->second)
+                .subspan(static_cast<std::size_t>(2 * (from - first)), static_cast<std::size_t>(2 * count));
         }
     }
-    return gathered;
+    throw std::logic_error("a stretch of recording " + std::to_string(source) + " that was not drawn");
+}
+
+std::int64_t drawn_stretches::pairs(int source) const {
+    return source >= 0 && static_cast<std::size_t>(source) < sizes.size()
+               ? sizes[static_cast<std::size_t>(source)]
+               : 0;
 }
 
 } // namespace yammo

@@ -1,22 +1,26 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "audio/sample.h"
+#include "synthesis/stretch_reader.h"
 
 namespace yammo {
 
-// Stretches of several recordings gathered into one compact sample, read from their files only as far
-// as they are needed: what the output of a corpus is spliced from.
+// The stretches of several recordings that the output of a corpus splices, read from their files once,
+// only as far as they are needed, and handed to the renderer by the recording and the place they lie there.
 //
-//     std::vector<source_stretch> wanted{{0, 0, 1}, {2, 441000, 22050}};
-//     sample gathered = gather_stretches(names, wanted);  // wanted[k] at wanted[k].at on
+//     const drawn_stretches drawn(sources, {{0, 0, 1}, {2, 441000, 22050}});
+//     render_output(drawn, plan, sink);  // every splice of the plan one of those stretches
 struct source_stretch {
-    int source = 0; // which of the names
-    int from = 0;   // its first pair, at 44100 in the recording; past the end it goes on from pair 0
-    int count = 0;
-    int at = 0; // where it lies in the gathered sample: set by gather_stretches, one after the other
+    int source = 0;        // which of the sources
+    std::int64_t from = 0; // its first pair, at 44100 in the recording; past the end it goes on from pair 0
+    std::int64_t count = 0;
 };
 
 // A recording stretches are read from, and how many pairs the whole of it holds at 44100.
@@ -25,15 +29,28 @@ struct stretch_source {
     int pairs = 0;
 };
 
-// The stretches, each exactly the pairs the whole recording read at 44100 holds there. A stretch of a
-// recording whose reader seeks exactly, at 44100, is read by seeking to it; any other recording (another
-// rate, whose conversion starts only at the start, Ogg, Opus, ...), or one whose decoder will not seek,
-// is read whole, one at a time, and only its stretches kept. The files that seek are read on up to `jobs`
-// of the run's threads (0: all of them).
-sample gather_stretches(const std::vector<stretch_source>& sources, std::vector<source_stretch>& wanted,
-                        int jobs = 0);
+class drawn_stretches : public stretch_reader {
+  public:
+    // Reads each stretch, each exactly the pairs the whole recording read at 44100 holds there. A stretch
+    // of a recording whose reader seeks exactly, at 44100, is read by seeking to it; any other recording
+    // (another rate, whose conversion starts only at the start, Ogg, Opus, ...), or one whose decoder will
+    // not seek, is read whole, one at a time, and only its stretches kept. The files that seek are read
+    // on up to `jobs` of the run's threads (0: all of them). A stretch asked for twice is read once.
+    drawn_stretches(const std::vector<stretch_source>& sources, const std::vector<source_stretch>& wanted,
+                    int jobs = 0);
 
-// Whether the stretches of the recording are read by seeking to them, as gather_stretches reads them.
+    // A stretch read, or one that lies inside a stretch read.
+    std::span<const sample::value> stretch(int source, std::int64_t from, std::int64_t count,
+                                           std::vector<sample::value>& scratch) const override;
+    std::int64_t pairs(int source) const override;
+
+  private:
+    using key = std::tuple<int, std::int64_t, std::int64_t>; // recording, first pair, pairs
+    std::vector<std::int64_t> sizes;
+    std::map<key, std::vector<sample::value>> held; // the values of each stretch, left and right alternating
+};
+
+// Whether the stretches of the recording are read by seeking to them, as drawn_stretches reads them.
 bool read_by_seeking(const stretch_source& source);
 
 } // namespace yammo

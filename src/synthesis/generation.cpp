@@ -35,17 +35,17 @@ std::optional<std::size_t> index_of(const werd& w, int source, const generation_
     return static_cast<std::size_t>(at - words.begin());
 }
 
-// Plans what a snip of the stretch into the window and an append of the window would add: the
-// window's kept first pair, then pairs start through end of the input. The window itself is left
-// holding only the last stretch, which is all it would keep.
+// Plans each piece as the recipe's snip of the stretch into the window and append of the window made
+// it: the window's kept first pair, then pairs start through end of the recording, continuing from pair 0
+// past its end. The window only lends that pair; no stretch is read here, the renderer reads them.
 class splicer {
   public:
-    splicer(const sample& input, sample& window, output_plan& output, generation_log* log, std::int64_t limit,
-            const generation_plan& plan)
-        : input(input), window(window), output(output), log(log), limit(limit), plan(plan) {}
+    splicer(const sample& input, const sample& window, output_plan& output, generation_log* log,
+            std::int64_t limit, const generation_plan& plan)
+        : input_pairs(input.getLength()), window(window), output(output), log(log), limit(limit), plan(plan) {
+    }
     splicer(const splicer&) = delete;
     splicer& operator=(const splicer&) = delete;
-    ~splicer() { settle(); }
 
     void add(const werd& stretch, bool is_word, int entry, int source) {
         const werd cut = is_word ? widened(stretch, source) : stretch;
@@ -75,42 +75,18 @@ class splicer {
     void append(const werd& stretch, int source) {
         const int start = stretch.get_start();
         const int length = stretch.get_end() - start;
-        if (plan.sources != nullptr) {
-            // The window lends its first pair alone: no stretch of a pool is snipped into it.
-            const kept_pair lead = kept_pair::of(window);
-            const int size = plan.sources->pairs[static_cast<std::size_t>(source)];
-            output_plan::splice piece{lead.present, static_cast<sample::value>(lead.left),
-                                      static_cast<sample::value>(lead.right)};
-            piece.source = source;
-            if (size > 0 && start >= 0 && length >= 0) {
-                piece.from = start % size; // past the end it goes on from pair 0, as a single input does
-                piece.count = std::int64_t{length} + 1;
-            }
-            push(piece);
-            return;
-        }
-        if (window.getLength() == 0 || !lies_inside(input, start, stretch.get_end())) {
-            settle();
-            // What the snip below leaves in the window: its kept first pair, if it had one, and the
-            // stretch, continued from pair 0 past the end; nothing of an impossible one.
-            output_plan::splice piece;
-            const kept_pair lead = kept_pair::of(window);
-            piece.kept = lead.present;
-            piece.kept_left = static_cast<sample::value>(lead.left);
-            piece.kept_right = static_cast<sample::value>(lead.right);
-            if (input.getLength() > 0 && start >= 0 && length >= 0) {
-                piece.from = start % input.getLength();
-                piece.count = std::int64_t{length} + 1;
-            }
-            int position = start;
-            input.snip(window, position, length);
-            push(piece);
-            return;
-        }
         const kept_pair lead = kept_pair::of(window);
-        push({true, static_cast<sample::value>(lead.left), static_cast<sample::value>(lead.right), start,
-              std::int64_t{length} + 1, false});
-        last = stretch;
+        const int size =
+            plan.sources != nullptr ? plan.sources->pairs[static_cast<std::size_t>(source)] : input_pairs;
+        output_plan::splice piece{lead.present, static_cast<sample::value>(lead.left),
+                                  static_cast<sample::value>(lead.right)};
+        piece.source = source;
+        if (size > 0 && start >= 0 && length >= 0) { // nothing of an impossible stretch
+            piece.from = start % size;
+            piece.count = std::int64_t{length} + 1;
+        }
+        output.splices.push_back(piece);
+        output.length += piece.length();
     }
 
     // The word as it is cut: its edge, found by its start among the words in input order.
@@ -128,27 +104,13 @@ class splicer {
         return cut;
     }
 
-    void push(const output_plan::splice& piece) {
-        output.splices.push_back(piece);
-        output.length += piece.length();
-    }
-
-    void settle() {
-        if (last && plan.sources == nullptr) {
-            int position = last->get_start();
-            input.snip(window, position, last->get_end() - last->get_start());
-            last.reset();
-        }
-    }
-
-    const sample& input;
-    sample& window;
+    int input_pairs; // of the one recording, when there is no pool
+    const sample& window;
     output_plan& output;
     generation_log* log;
     std::int64_t limit; // no piece passes it; -1: none
     const generation_plan& plan;
     bool full = false;
-    std::optional<werd> last;
 };
 
 // Gathers pairs into blocks for the sink, fading each piece in and out with the rising half of a
@@ -411,9 +373,9 @@ void plan_sentences(const sample& input, sample& window, output_plan& output, co
     planner.fill_to_exact_length();
 }
 
-void render_output(const sample& input, const output_plan& output, pair_sink& sink) {
+void render_output(const stretch_reader& stretches, const output_plan& output, pair_sink& sink) {
     renderer r(sink, output.fade_pairs);
-    const auto size = static_cast<std::int64_t>(input.getLength());
+    std::vector<sample::value> scratch;
     for (const output_plan::splice& piece : output.splices) {
         r.begin_piece(piece.length());
         if (piece.kept) {
@@ -424,13 +386,10 @@ void render_output(const sample& input, const output_plan& output, pair_sink& si
             r.add(nullptr, static_cast<std::size_t>(piece.count));
             continue;
         }
-        // The stretch, continued from pair 0 each time it reaches the end.
-        std::int64_t from = piece.from;
-        for (std::int64_t remaining = piece.count; remaining > 0;) {
-            const std::int64_t n = std::min(remaining, size - from);
-            r.add(input.pair_values() + 2 * from, static_cast<std::size_t>(n));
-            remaining -= n;
-            from = 0;
+        if (piece.count > 0) {
+            const std::span<const sample::value> values =
+                stretches.stretch(piece.source, piece.from, piece.count, scratch);
+            r.add(values.data(), static_cast<std::size_t>(piece.count));
         }
     }
     r.flush();
@@ -444,7 +403,7 @@ void generate_sentences(const sample& input, sample& window, sample& output, con
     plan_sentences(input, window, planned, g, class_words, pauses, plan, sentence, draw, out, log);
     output.reserve(static_cast<std::size_t>(output.getLength() + planned.length));
     sample_sink sink(output);
-    render_output(input, planned, sink);
+    render_output(sample_stretches(input), planned, sink);
 }
 
 } // namespace yammo

@@ -14,6 +14,7 @@
 #include "audio/sample.h"
 #include "synthesis/draws.h"
 #include "synthesis/grammar.h"
+#include "synthesis/stretch_reader.h"
 
 namespace yammo {
 
@@ -48,8 +49,8 @@ struct generation_plan {
     std::function<std::vector<int>(const draw_fn&)> word_walk = nullptr;
     // What each of `words` says, for a "said:" line after each sentence; null: no such line.
     const std::vector<std::string>* texts = nullptr;
-    // The recordings of a pool; null: every stretch lies in the one input. A pool's window only lends the
-    // pair that leads every piece: it must hold one.
+    // The recordings of a pool; null: every stretch lies in the one input, of which only the length is
+    // read. The window only lends the pair that leads every piece; no stretch is read in the planning.
     const pool_sources* sources = nullptr;
 };
 
@@ -107,12 +108,13 @@ void plan_sentences(const sample& input, sample& window, output_plan& output, co
                     std::ostream& out, generation_log* log = nullptr, std::int64_t largest = -1);
 
 // The same planning one sentence at a time, for an output made as it goes: each plan_next() adds one
-// sentence's splices to `output`, which the caller may render and clear before the next; the window and
-// the draws carry on from sentence to sentence, so the sentences are those plan_sentences makes.
+// sentence's splices to `output`, which the caller may render and clear before the next; the draws
+// carry on from sentence to sentence, so the sentences are those plan_sentences makes.
 //
 //     sentence_planner planner(input, window, output, g, class_words, pauses, plan, sentence, draw, out);
-//     while (!planner.done()) { planner.plan_next(); render_output(input, output, sink);
-//     output.splices.clear(); }
+//     while (!planner.done()) {
+//         planner.plan_next(); render_output(sample_stretches(input), output, sink); output.splices.clear();
+//     }
 class sentence_planner {
   public:
     sentence_planner(const sample& input, sample& window, output_plan& output, const grammar& g,
@@ -132,8 +134,9 @@ class sentence_planner {
     std::unique_ptr<state> planner;
 };
 
-// Makes the planned pieces from the input, faded as planned, and hands them to `sink` block by block.
-void render_output(const sample& input, const output_plan& output, pair_sink& sink);
+// Makes the planned pieces from the stretches they name, faded as planned, and hands them to `sink`
+// block by block.
+void render_output(const stretch_reader& stretches, const output_plan& output, pair_sink& sink);
 
 // plan_sentences and render_output in one, into `output`.
 void generate_sentences(const sample& input, sample& window, sample& output, const grammar& g,

@@ -17,21 +17,24 @@ constexpr std::size_t loop_crossfade = SAMPLE_RATE / 20;   // where the tone's e
 
 } // namespace
 
-room_tone_fill::room_tone_fill(const sample& input, const room_tone& tone, pair_sink& next) : next(next) {
+room_tone_fill::room_tone_fill(const stretch_reader& stretches, int source, const room_tone& tone,
+                               pair_sink& next)
+    : next(next) {
     if (tone.length <= static_cast<int>(2 * loop_crossfade)) {
         return; // no room tone: silence stays silence
     }
+    std::vector<sample::value> scratch;
+    const std::span<const sample::value> held = stretches.stretch(source, tone.start, tone.length, scratch);
     const auto length = static_cast<std::size_t>(tone.length) - loop_crossfade;
     for (std::size_t i = 0; i < length; ++i) {
-        const auto at = static_cast<int>(i) + tone.start;
-        double l = input.getLeft(at);
-        double r = input.getRight(at);
+        double l = held[2 * i];
+        double r = held[2 * i + 1];
         if (i < loop_crossfade) {
             // Equal power, as for two stretches of noise that do not correlate.
             const double a = std::numbers::pi / 2 * static_cast<double>(i) / loop_crossfade;
-            const int tail = at + static_cast<int>(length);
-            l = l * std::sin(a) + input.getLeft(tail) * std::cos(a);
-            r = r * std::sin(a) + input.getRight(tail) * std::cos(a);
+            const std::size_t tail = i + length;
+            l = l * std::sin(a) + held[2 * tail] * std::cos(a);
+            r = r * std::sin(a) + held[2 * tail + 1] * std::cos(a);
         }
         loop_left.push_back(l);
         loop_right.push_back(r);

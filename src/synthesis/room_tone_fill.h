@@ -5,6 +5,7 @@
 
 #include "analysis/room_tone.h"
 #include "audio/pair_sink.h"
+#include "synthesis/stretch_reader.h"
 
 namespace yammo {
 
@@ -14,12 +15,13 @@ namespace yammo {
 // crossfades so that the loop is not heard, faded in and out at the gap's edges. What is not silence
 // passes as it is; as many pairs come out as went in.
 //
-//     room_tone_fill fill(input, find_room_tone(input), file);
+//     room_tone_fill fill(sample_stretches(input), 0, find_room_tone(input), file);
 //     render(fill);
 //     fill.finish();
 class room_tone_fill : public pair_sink {
   public:
-    room_tone_fill(const sample& input, const room_tone& tone, pair_sink& next);
+    // The tone is read from recording `source` of `stretches`, which need not outlive the constructor.
+    room_tone_fill(const stretch_reader& stretches, int source, const room_tone& tone, pair_sink& next);
     void take(const value* left, const value* right, std::size_t n) override;
     void finish();
 

@@ -11,9 +11,10 @@ stream_end stream_sentences(const sample& input, sample& window, const grammar& 
                             std::int64_t largest) {
     out << "starting new sentence generation...\n";
     output_plan output;
+    const sample_stretches stretches(input);
     sentence_planner planner(input, window, output, g, class_words, pauses, plan, sentence, draw, out);
     const auto hand_on = [&] {
-        render_output(input, output, sink);
+        render_output(stretches, output, sink);
         output.splices.clear(); // the rendered pieces, and the sentence ends, are no longer needed
         output.ends.clear();
         output.counted_ends.clear();

@@ -16,23 +16,21 @@ namespace {
 
 constexpr std::int64_t ramp_pairs = SAMPLE_RATE * 5 / 1000;
 
-// The K-weighted loudness of a stretch of the input, in LUFS, ungated: -inf for silence.
-double stretch_loudness(const sample& input, int start, int end) {
-    start = std::max(start, 0);
-    end = std::min(end, input.getLength() - 1);
+// The K-weighted loudness of a stretch of a recording, in LUFS, ungated: -inf for silence.
+double stretch_loudness(const stretch_reader& stretches, int source, std::int64_t start, std::int64_t end,
+                        std::vector<sample::value>& scratch) {
+    start = std::max<std::int64_t>(start, 0);
+    end = std::min(end, stretches.pairs(source) - 1);
     if (end < start) {
         return -std::numeric_limits<double>::infinity();
     }
     const auto n = static_cast<std::size_t>(end - start + 1);
+    const std::span<const sample::value> frames =
+        stretches.stretch(source, start, static_cast<std::int64_t>(n), scratch);
     // The short-term mode's 3 s window holds any word; a longer stretch is measured over its last 3 s.
     // (Setting a longer window is slow in libebur128 1.2.)
     ebur128_state* meter = ebur128_init(2, SAMPLE_RATE, EBUR128_MODE_S);
     const auto window_ms = std::min<unsigned long>(n * 1000 / SAMPLE_RATE + 1, 3000);
-    std::vector<short> frames(2 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-        frames[2 * i] = static_cast<short>(input.getLeft(start + static_cast<int>(i)));
-        frames[2 * i + 1] = static_cast<short>(input.getRight(start + static_cast<int>(i)));
-    }
     ebur128_add_frames_short(meter, frames.data(), n);
     double lufs = -std::numeric_limits<double>::infinity();
     ebur128_loudness_window(meter, window_ms, &lufs);
@@ -42,12 +40,15 @@ double stretch_loudness(const sample& input, int start, int end) {
 
 } // namespace
 
-std::vector<double> word_level_gains(const sample& input, const std::vector<output_piece>& pieces) {
+std::vector<double> word_level_gains(const stretch_reader& stretches,
+                                     const std::vector<output_piece>& pieces) {
     std::vector<double> loudness(pieces.size(), -std::numeric_limits<double>::infinity());
     std::vector<double> heard;
+    std::vector<sample::value> scratch;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         if (pieces[k].is_word && !pieces[k].is_silence) {
-            loudness[k] = stretch_loudness(input, pieces[k].input_start, pieces[k].input_end);
+            loudness[k] = stretch_loudness(stretches, pieces[k].source, pieces[k].input_start,
+                                           pieces[k].input_end, scratch);
             if (std::isfinite(loudness[k])) {
                 heard.push_back(loudness[k]);
             }

@@ -6,6 +6,7 @@
 #include "audio/pair_sink.h"
 #include "audio/sample.h"
 #include "synthesis/generation.h"
+#include "synthesis/stretch_reader.h"
 
 namespace yammo {
 
@@ -14,7 +15,8 @@ namespace yammo {
 // level_range_db either way; a pause takes the mean gain of the words on either side of it, so the room
 // under them keeps its level; silence none. One gain per piece, in dB, in the order of `pieces`.
 constexpr double level_range_db = 12;
-std::vector<double> word_level_gains(const sample& input, const std::vector<output_piece>& pieces);
+std::vector<double> word_level_gains(const stretch_reader& stretches,
+                                     const std::vector<output_piece>& pieces);
 
 // A stage between the rendering and the file that applies each piece's gain, moving from one piece's
 // gain to the next over the first 5 ms of the piece, so that no change clicks. A boosted word may go

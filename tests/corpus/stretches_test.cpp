@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,32 +48,39 @@ TEST_F(Stretches, AreThePairsOfTheWholeRecordingInEveryFormat) {
         const int n = whole.getLength();
         const std::vector<stretch_source> sources{{dir.file(c.file), n}};
         EXPECT_EQ(read_by_seeking(sources[0]), c.seeks);
-        // One at the start, one inside, one that runs past the end and on from pair 0, and one pair.
-        std::vector<source_stretch> wanted{{0, 0, 100}, {0, n / 3, 5000}, {0, n - 40, 90}, {0, n / 2, 1}};
+        // One at the start, one inside, one that runs past the end and on from pair 0, one pair, and one
+        // asked for twice.
+        std::vector<source_stretch> wanted{
+            {0, 0, 100}, {0, n / 3, 5000}, {0, n - 40, 90}, {0, n / 2, 1}, {0, n / 3, 5000}};
         for (int k = 1; k < 40; ++k) { // and stretches all through it, as the words of an output lie
-            wanted.push_back({0, static_cast<int>(static_cast<std::int64_t>(n) * k / 40) + k * 37, 700});
+            wanted.push_back({0, static_cast<std::int64_t>(n) * k / 40 + k * 37, 700});
         }
-        const sample gathered = gather_stretches(sources, wanted);
-        int at = 0;
-        for (const source_stretch& s : wanted) {
-            ASSERT_EQ(s.at, at);
-            for (int i = 0; i < s.count; ++i) {
-                const int k = (s.from + i) % n;
-                ASSERT_EQ(gathered.getLeft(at + i), whole.getLeft(k)) << "pair " << k;
-                ASSERT_EQ(gathered.getRight(at + i), whole.getRight(k)) << "pair " << k;
+        const drawn_stretches drawn(sources, wanted);
+        EXPECT_EQ(drawn.pairs(0), n);
+        std::vector<sample::value> scratch;
+        const auto expect_pairs = [&](std::int64_t from, std::int64_t count) {
+            const std::span<const sample::value> got = drawn.stretch(0, from, count, scratch);
+            ASSERT_EQ(got.size(), static_cast<std::size_t>(2 * count));
+            for (std::int64_t i = 0; i < count; ++i) {
+                const auto k = static_cast<int>((from + i) % n);
+                ASSERT_EQ(got[2 * static_cast<std::size_t>(i)], whole.getLeft(k)) << "pair " << k;
+                ASSERT_EQ(got[2 * static_cast<std::size_t>(i) + 1], whole.getRight(k)) << "pair " << k;
             }
-            at += s.count;
+        };
+        for (const source_stretch& s : wanted) {
+            expect_pairs(s.from, s.count);
         }
-        EXPECT_EQ(gathered.getLength(), at);
+        expect_pairs(n / 3 + 100, 300); // a part of one read, as a word lies inside its widened cut
+        EXPECT_THROW(drawn.stretch(0, n / 3 + 4000, 2000, scratch), std::logic_error); // not all drawn
+        EXPECT_THROW(drawn.stretch(1, 0, 1, scratch), std::logic_error);
     }
 }
 
 TEST_F(Stretches, ARecordingThatNoLongerHoldsItsPairsIsNamed) {
     const int n = read_recording(dir.file("tones.wav")).getLength();
     for (const int claimed : {n + 1000, n - 1000}) {
-        std::vector<source_stretch> wanted{{0, 10, 10}};
         try {
-            gather_stretches({{dir.file("tones.wav"), claimed}}, wanted);
+            const drawn_stretches drawn({{dir.file("tones.wav"), claimed}}, {{0, 10, 10}});
             ADD_FAILURE() << "read a recording of another length";
         } catch (const std::exception& e) {
             EXPECT_NE(std::string(e.what()).find("has it changed since?"), std::string::npos) << e.what();

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "audio/sample.h"
+
+namespace yammo {
+
+// Where the stages after the planning read the recorded pairs: a stretch by its recording, its first
+// pair and its length, continuing from pair 0 past the end, as the plan names it. A single recording
+// is read from the sample in memory; a corpus from the stretches its output draws, read once.
+//
+//     std::vector<sample::value> scratch;
+//     std::span<const sample::value> values = stretches.stretch(piece.source, piece.from, piece.count,
+//     scratch);
+//     // values: L, R, L, R ... for piece.count pairs, valid until scratch changes or the reader goes
+class stretch_reader {
+  public:
+    virtual ~stretch_reader() = default;
+
+    // The values of `count` pairs of recording `source` from `from` on, either where the reader holds
+    // them or copied into `scratch`. A stretch the reader cannot give is a logic_error.
+    virtual std::span<const sample::value> stretch(int source, std::int64_t from, std::int64_t count,
+                                                   std::vector<sample::value>& scratch) const = 0;
+
+    // How many pairs recording `source` holds.
+    virtual std::int64_t pairs(int source) const = 0;
+};
+
+// The stretches of one recording held whole in memory, as recording 0.
+class sample_stretches : public stretch_reader {
+  public:
+    explicit sample_stretches(const sample& input) : input(input) {}
+    std::span<const sample::value> stretch(int source, std::int64_t from, std::int64_t count,
+                                           std::vector<sample::value>& scratch) const override;
+    std::int64_t pairs(int source) const override;
+
+  private:
+    const sample& input;
+};
+
+} // namespace yammo
