@@ -199,7 +199,8 @@ CLI::Option* add_splice_and_class_options(CLI::App& app, batch_options& o) {
            "--pad", o.pad_ms,
            "widen each word by up to MS milliseconds on each side where it is spliced or split, never "
            "past halfway to the next word (0 to " +
-               std::to_string(longest_pad_ms) + "); the sentences stay the same")
+               std::to_string(longest_pad_ms) + "; by default " + std::to_string(auto_margin_ms) +
+               " with -t auto, else 0); the sentences stay the same")
         ->type_name("MS")
         ->check(milliseconds_check("a pad", longest_pad_ms));
     app.add_flag("--edges", o.edges,

@@ -36,7 +36,7 @@ struct batch_options {
     bool exact = false;
     std::string format;             // empty: from the output's extension
     std::string split;              // a folder for every word and pause as its own file; empty: none
-    int pad_ms = 0;                 // each word widened by up to this on each side
+    std::optional<int> pad_ms;      // each word widened by up to this on each side; unset: the mode's own
     bool edges = false;             // each word's edges follow a sibilant on
     std::optional<int> min_word_ms; // given: words shorter than this are dropped
     std::optional<int> max_word_ms; // given: words longer than this are split; 0: never
