@@ -75,7 +75,11 @@ json settings_json(const analysis_settings& s) {
     // a setting missing here would let the index hand back analyses made without it.
     const auto& [threshold, min_word_ms, max_word_ms, pitch, edges, recognise, model_dir, room_tone] = s;
     const auto& [automatic, bound] = threshold;
-    const auto& [pad_pairs, follow_sibilants, noise_floor] = edges;
+    const auto& [pad_pairs] = edges;
+    // What --edges once set, written as it was when not given, so that an index made before it went
+    // still answers for every analysis it did not change.
+    constexpr bool follow_sibilants = false;
+    constexpr int noise_floor = 0;
     return {
         {"threshold", {{"automatic", automatic}, {"bound", bound}}},
         {"min_word_ms", optional_json(min_word_ms)},

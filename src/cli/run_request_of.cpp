@@ -18,7 +18,6 @@ analysis_settings analysis_settings_of(const batch_options& o) {
     s.pitch = o.pitch == "f0" ? pitch_measure::f0 : pitch_measure::zc;
     const int own_margin_ms = s.threshold.automatic && !o.recognise ? auto_margin_ms : 0;
     s.edges.pad_pairs = pairs_of_ms(o.pad_ms.value_or(own_margin_ms));
-    s.edges.follow_sibilants = o.edges;
     s.recognise = o.recognise;
     s.model_dir =
         o.recognise ? o.model : ""; // unread without the recogniser, so no index is told apart by it

@@ -113,7 +113,7 @@ TEST(RecordingAnalysis, APartTheSettingsDoNotMakeIsRefused) {
         std::string why;
     } cases[] = {
         {"not widened", [](analysis_settings& s) { s.edges = {}; },
-         "edges are given without --pad and --edges"},
+         "edges are given without --pad"},
         {"by crossings", [](analysis_settings& s) { s.pitch = pitch_measure::zc; },
          "voiced are given without --pitch f0"},
         {"by the silence test", [](analysis_settings& s) { s.recognise = false; },

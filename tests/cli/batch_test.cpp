@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "cli/options.h"
 #include "support/degrade.h"
 #include "support/recordings.h"
 #include "support/run_program.h"
@@ -474,6 +475,29 @@ TEST_F(Batch, AnAdaptiveRunCutsItsWordsWithAMarginAndTellsWhereItCutThem) {
     EXPECT_TRUE(widened) << "a word with room on both sides takes the whole margin";
     EXPECT_NE(margin.json.find("\"pad_ms\""), std::string::npos);
     EXPECT_EQ(found.json.find("\"pad_ms\""), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// --edges is taken from the scripts that pass it, says it is ignored, and changes no byte.
+TEST_F(Batch, EdgesIsTakenAndIgnoredWithAWarning) {
+    const auto run = [&](const std::vector<std::string>& extra, const std::string& name) {
+        std::vector<std::string> args{"-s",   "3",  "--seed",      "4",        "--threshold",
+                                      "1500", "-o", name + ".wav", "--labels", name + ".txt"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back("tones.wav");
+        const auto r = run_yammo(dir.path(), "", args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return std::make_pair(r.err,
+                              read_bytes(dir.file(name + ".wav")) + read_bytes(dir.file(name + ".txt")));
+    };
+    const auto plain = run({"--pad", "20"}, "plain");
+    const auto edged = run({"--pad", "20", "--edges"}, "edged");
+    EXPECT_EQ(plain.first, "");
+    EXPECT_EQ(edged.first, "yammo: warning: " + std::string(edges_ignored_text) + "\n");
+    EXPECT_TRUE(edged.second == plain.second) << "the output and the labels differ";
 }
 
 } // namespace
