@@ -1,7 +1,9 @@
 // The word truth and its scorer as a command, for bench/words:
 //   words_tool make DIR            spoken recordings and their degraded copies, with a truth file each
+//   words_tool human DIR           the same recordings clean and with a human speaker's edges
 //   words_tool locate WAV PIECE... where each piece (cut from WAV, its samples unchanged) lies in it
 //   words_tool score NAME LIST     one table row from LIST's lines "TRUTH SEGMENTS"
+//   words_tool edges NAME LIST     the same, on the words' edges alone
 //   words_tool header | conditions the table's head; the copies' names, clean first
 // A truth file has a line "START END WORD" per word, in pairs; a segments file "word START END" and
 // "pause START END" lines, in seconds.
@@ -12,6 +14,7 @@
 #include <sstream>
 
 #include "support/degrade.h"
+#include "support/human_speech.h"
 #include "support/scratch_dir.h"
 #include "support/spoken_truth.h"
 #include "support/word_score.h"
@@ -47,7 +50,15 @@ std::string file_name(const degraded& d) {
     return name;
 }
 
-int make(const std::string& dir) {
+void write_talk(const std::string& base, const sample& pairs, const std::vector<spoken_word>& words) {
+    write_wav(base + ".wav", pairs);
+    std::ofstream truth(base + ".truth");
+    for (const spoken_word& w : words) {
+        truth << w.start << ' ' << w.end << ' ' << w.text << '\n';
+    }
+}
+
+int make(const std::string& dir, bool human) {
     int made = 0;
     for (std::size_t v = 0; v < truth_voices().size(); ++v) {
         const voice_setting& voice = truth_voices()[v];
@@ -61,13 +72,17 @@ int make(const std::string& dir) {
             std::cerr << "words_tool: espeak-ng cannot speak with " << voice.voice << '\n';
             return 1;
         }
+        const std::string voice_base = dir + "/v" + std::to_string(v) + "-";
+        if (human) {
+            // espeak-ng's crisp edges beside a human speaker's, each with its own truth.
+            write_talk(voice_base + "clean", talk.pairs, talk.words);
+            const spoken_text shaped = human_like(talk);
+            write_talk(voice_base + "human_like", shaped.pairs, shaped.words);
+            made += 2;
+            continue;
+        }
         for (const degraded& d : degradations()) {
-            const std::string base = dir + "/v" + std::to_string(v) + "-" + file_name(d);
-            write_wav(base + ".wav", degrade(talk.pairs, d));
-            std::ofstream truth(base + ".truth");
-            for (const spoken_word& w : talk.words) {
-                truth << w.start << ' ' << w.end << ' ' << w.text << '\n';
-            }
+            write_talk(voice_base + file_name(d), degrade(talk.pairs, d), talk.words);
             ++made;
         }
     }
@@ -109,7 +124,7 @@ int locate_pieces(int argc, char** argv) {
     return 0;
 }
 
-int score(const std::string& name, const std::string& list_file) {
+word_score scored(const std::string& list_file) {
     std::ifstream list(list_file);
     word_score total;
     for (std::string truth_name, segments_name; list >> truth_name >> segments_name;) {
@@ -133,22 +148,24 @@ int score(const std::string& name, const std::string& list_file) {
         }
         total += score_segmentation(truth, words, pauses);
     }
-    std::cout << "| " << name << " " << score_row(total) << '\n';
-    return 0;
+    return total;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "make" && argc == 3) {
-        return make(argv[2]);
+    if ((command == "make" || command == "human") && argc == 3) {
+        return make(argv[2], command == "human");
     }
     if (command == "locate" && argc >= 3) {
         return locate_pieces(argc, argv);
     }
-    if (command == "score" && argc == 4) {
-        return score(argv[2], argv[3]);
+    if ((command == "score" || command == "edges") && argc == 4) {
+        const word_score total = scored(argv[3]);
+        std::cout << "| " << argv[2] << " " << (command == "score" ? score_row(total) : edge_row(total))
+                  << '\n';
+        return 0;
     }
     if (command == "conditions") {
         for (const degraded& d : degradations()) {
@@ -160,6 +177,8 @@ int main(int argc, char** argv) {
         std::cout << "| tool " << score_header() << "\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
         return 0;
     }
-    std::cerr << "usage: words_tool make DIR | locate WAV PIECE... | score NAME LIST | header | conditions\n";
+    std::cerr
+        << "usage: words_tool make DIR | human DIR | locate WAV PIECE... | score NAME LIST | edges NAME LIST "
+           "| header | conditions\n";
     return 2;
 }

@@ -28,13 +28,7 @@ void find_cut_edges(run_objects& run, const run_request& request) {
     if (!request.edges.any()) {
         return;
     }
-    edge_setting how = request.edges;
-    if (how.follow_sibilants) {
-        // The recording's own floor, which hiss and hum reach too: the speech band's, measured for the
-        // adaptive threshold, leaves them out and would take a hiss for a sibilant.
-        how.noise_floor = std::max(raw_noise_floor(run.input), run.measured_levels.noise_floor);
-    }
-    find_word_edges(run.input, run.words, how, run.edges);
+    find_word_edges(run.input, run.words, request.edges, run.edges);
 }
 
 void perform_analysis(run_objects& run, const run_request& request, run_observer& observer) {

@@ -25,6 +25,11 @@ struct word_limits {
 // The adaptive analysis's own limits, chosen on the word truth in bench/words.
 constexpr int auto_min_word_ms = 60;
 constexpr int auto_max_word_ms = 0;
+// The margin its words are cut with, on each side, where no --pad is given: its bounds follow the
+// activity until it meets the floor, and a human voice's soft onset, decay or trailing hiss goes on below
+// it. On bench/edges' human-like talk 30 ms takes the cuts more than 30 ms inside a word from 14 % to
+// 5 %; 40 ms takes them only to 3.5 % and narrows a tenth of the pauses' cuts below 50 ms.
+constexpr int auto_margin_ms = 30;
 
 void locate_words_by_activity(const speech_activity& activity, int pairs, const word_limits& limits,
                               std::vector<werd>& words, std::vector<werd>& pauses, std::ostream& out);

@@ -85,7 +85,11 @@ json settings_json(const analysis_settings& s) {
     const auto& [threshold, min_word_ms, max_word_ms, pitch, edges, recognise, model_dir, min_confidence,
                  room_tone] = s;
     const auto& [automatic, bound] = threshold;
-    const auto& [pad_pairs, follow_sibilants, noise_floor] = edges;
+    const auto& [pad_pairs] = edges;
+    // What --edges once set, written as it was when not given, so that an index made before it went
+    // still answers for every analysis it did not change.
+    constexpr bool follow_sibilants = false;
+    constexpr int noise_floor = 0;
     json written = {
         {"threshold", {{"automatic", automatic}, {"bound", bound}}},
         {"min_word_ms", optional_json(min_word_ms)},

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "analysis/quiet_bounds.h"
 #include "analysis/recognised_words.h"
 #include "analysis/recogniser.h"
 #include "analysis/speech_band.h"
@@ -27,8 +28,9 @@ class recogniser_segmenter final : public segmenter {
         }
         out << "recognising words..." << std::flush;
         counter.restart();
-        const std::vector<heard_word> heard =
+        std::vector<heard_word> heard =
             recognise(input, find_speech_model(settings.model_dir), settings.jobs, counter.as_function());
+        move_to_quiet_bounds(input, heard);
         counter.erase();
         out << "done.\n";
         words_from_heard(input, heard, found.words, found.texts, found.confidences, found.pauses);

@@ -217,8 +217,8 @@ recording_analysis analysis_from_json(const json& a, const analysis_settings& se
     }
     in.pauses = stretches(field(a, "pauses"), "pause", in.pairs, nullptr);
 
-    const json& edges = per_word(field(a, "edges"), "edges", settings.edges.any(), in.words.size(),
-                                 "without --pad and --edges");
+    const json& edges =
+        per_word(field(a, "edges"), "edges", settings.edges.any(), in.words.size(), "without --pad");
     for (std::size_t k = 0; k < edges.size(); ++k) {
         const std::string which = "edge " + std::to_string(k);
         list(edges[k], which, 2);

@@ -9,10 +9,10 @@
 namespace yammo {
 
 // Where each word is cut out of the recording, for splicing and for --split: its record's bounds, or
-// those widened by a fixed margin and by following a trailing or leading sibilant. The records
-// themselves, and so every choice made from them, stay as the analysis found them.
+// those widened by a margin. The records themselves, and so every choice made from them, stay as the
+// analysis found them.
 //
-//     edge_setting how{pad_pairs, true, noise_floor};
+//     edge_setting how{pad_pairs};
 //     find_word_edges(input, words, how, edges);   // edges[i] is where words[i] is cut
 struct word_edge {
     int start = 0;
@@ -20,24 +20,14 @@ struct word_edge {
 };
 
 struct edge_setting {
-    int pad_pairs = 0;             // a fixed margin on each side
-    bool follow_sibilants = false; // follow on while the signal stays loud and crosses zero fast
-    int noise_floor = 0;           // what "loud" is measured against, on the scale of left + right
-    bool any() const { return pad_pairs > 0 || follow_sibilants; }
+    int pad_pairs = 0; // a margin on each side
+    bool any() const { return pad_pairs > 0; }
 };
-
-// The longest a sibilant is followed past a word's loud chunks.
-constexpr int longest_sibilant_ms = 150;
-constexpr int longest_sibilant_pairs = pairs_of_ms(longest_sibilant_ms);
 
 // One edge per word, in the words' order (input order). A word is widened at most halfway to each
 // neighbour, so no two edges overlap, and never past either end of the recording.
 void find_word_edges(const sample& input, const std::vector<werd>& words, const edge_setting& setting,
                      std::vector<word_edge>& edges);
-
-// The noise floor of the recording itself, on the scale of left + right: what the quiet tenth of its
-// 0.02 s chunks reach.
-int raw_noise_floor(const sample& input);
 
 // Where word `k` is cut: its edge, or its record's bounds when no edges were found.
 inline word_edge cut_of(const std::vector<werd>& words, const std::vector<word_edge>& edges, std::size_t k) {

@@ -74,6 +74,9 @@ int run_batch(int argc, const char* const* argv) {
             !o.quiet && (o.endless ? ::isatty(STDERR_FILENO) == 1 : watched_at_a_terminal());
         const run_request request = request_of(o, output, seed, live_progress);
         terminal_observer seen(out);
+        if (o.edges) {
+            seen.warn(edges_ignored_text);
+        }
         run_engine engine(request, seen);
         std::int64_t pairs = 0;
         if (corpus) {

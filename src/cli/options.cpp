@@ -13,7 +13,6 @@
 
 #include "analysis/adaptive_segmentation.h"
 #include "analysis/segmentation.h"
-#include "analysis/word_edges.h"
 #include "audio/other_formats.h"
 #include "cli/option_checks.h"
 #include "cli/option_rules.h"
@@ -200,13 +199,12 @@ CLI::Option* add_splice_and_class_options(CLI::App& app, batch_options& o) {
            "--pad", o.pad_ms,
            "widen each word by up to MS milliseconds on each side where it is spliced or split, never "
            "past halfway to the next word (0 to " +
-               std::to_string(longest_pad_ms) + "); the sentences stay the same")
+               std::to_string(longest_pad_ms) + "; by default " + std::to_string(auto_margin_ms) +
+               " with -t auto, else 0); the sentences stay the same")
         ->type_name("MS")
         ->check(milliseconds_check("a pad", longest_pad_ms));
-    app.add_flag("--edges", o.edges,
-                 "let each word's end (and start) follow on, up to " + std::to_string(longest_sibilant_ms) +
-                     " ms, while a sibilant (s, sh, f) goes on "
-                     "above the noise floor");
+    // Taken, for the scripts that pass it, and ignored with a warning; out of --help.
+    app.add_flag("--edges", o.edges, edges_ignored_text)->group("");
     app.add_option("--pitch", o.pitch,
                    "measure each word's pitch as its zero-crossing frequency (zc, the default) or as its "
                    "voice's fundamental frequency (f0, by YIN)")

@@ -16,6 +16,12 @@ constexpr int default_fade_ms = 5;
 constexpr int longest_fade_ms = 50;
 constexpr int longest_pad_ms = 200;
 
+// Why --edges, which let a word's bounds follow a sibilant on, is taken and ignored: on speech in a
+// room it moved no bound (bench/edges), and -t auto's margin keeps what it kept.
+constexpr const char* edges_ignored_text =
+    "--edges is ignored: following a sibilant moved no word's bounds on speech in a room; -t auto cuts "
+    "its words with a margin, and --pad sets one";
+
 struct batch_options {
     std::string input;               // the first recording named, the only one of a single run
     std::vector<std::string> inputs; // every recording or folder named, in order
@@ -36,8 +42,8 @@ struct batch_options {
     bool exact = false;
     std::string format;             // empty: from the output's extension
     std::string split;              // a folder for every word and pause as its own file; empty: none
-    int pad_ms = 0;                 // each word widened by up to this on each side
-    bool edges = false;             // each word's edges follow a sibilant on
+    std::optional<int> pad_ms;      // each word widened by up to this on each side; unset: the mode's own
+    bool edges = false;             // given, and ignored with a warning
     std::optional<int> min_word_ms; // given: words shorter than this are dropped
     std::optional<int> max_word_ms; // given: words longer than this are split; 0: never
     std::string pitch = "zc";       // zc or f0

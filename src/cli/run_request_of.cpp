@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "analysis/adaptive_segmentation.h"
 #include "synthesis/draws.h"
 
 namespace yammo {
@@ -15,8 +16,8 @@ analysis_settings analysis_settings_of(const batch_options& o) {
     s.min_word_ms = o.min_word_ms;
     s.max_word_ms = o.max_word_ms;
     s.pitch = o.pitch == "f0" ? pitch_measure::f0 : pitch_measure::zc;
-    s.edges.pad_pairs = pairs_of_ms(o.pad_ms);
-    s.edges.follow_sibilants = o.edges;
+    const int own_margin_ms = s.threshold.automatic && !o.recognise ? auto_margin_ms : 0;
+    s.edges.pad_pairs = pairs_of_ms(o.pad_ms.value_or(own_margin_ms));
     s.recognise = o.recognise;
     s.model_dir =
         o.recognise ? o.model : ""; // unread without the recogniser, so no index is told apart by it

@@ -54,9 +54,6 @@ std::string analysis_json(const run_record& record) {
     if (request.edges.pad_pairs > 0) {
         doc["settings"]["pad_ms"] = static_cast<double>(request.edges.pad_pairs) * 1000 / SAMPLE_RATE;
     }
-    if (request.edges.follow_sibilants) {
-        doc["settings"]["edges"] = true;
-    }
     if (!request.shape.is_default()) {
         doc["settings"]["rate"] = request.shape.rate;
         doc["settings"]["channels"] = request.shape.channels;

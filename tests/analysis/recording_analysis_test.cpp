@@ -112,8 +112,7 @@ TEST(RecordingAnalysis, APartTheSettingsDoNotMakeIsRefused) {
         std::function<void(analysis_settings&)> change;
         std::string why;
     } cases[] = {
-        {"not widened", [](analysis_settings& s) { s.edges = {}; },
-         "edges are given without --pad and --edges"},
+        {"not widened", [](analysis_settings& s) { s.edges = {}; }, "edges are given without --pad"},
         {"by crossings", [](analysis_settings& s) { s.pitch = pitch_measure::zc; },
          "voiced are given without --pitch f0"},
         {"by the silence test", [](analysis_settings& s) { s.recognise = false; },

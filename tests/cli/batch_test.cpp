@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "cli/options.h"
 #include "support/degrade.h"
 #include "support/recordings.h"
 #include "support/run_program.h"
@@ -417,6 +418,86 @@ TEST_F(Batch, WhatDoesNotComeAndGoLikeSyllablesIsSaidNotToSoundLikeSpeech) {
             EXPECT_EQ(r.err.find(warning) != std::string::npos, std::string(name) != "talk.wav") << r.err;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// -t auto cuts each word with its margin, which the label track and the JSON show and which leaves the
+// sentences as they were; --pad 0 gives the words as the activity found them.
+TEST_F(Batch, AnAdaptiveRunCutsItsWordsWithAMarginAndTellsWhereItCutThem) {
+    struct cut_run {
+        std::string transcript;
+        std::vector<std::pair<double, double>> words;
+        std::string json;
+    };
+    const auto run = [&](const std::vector<std::string>& pad, const std::string& name) {
+        std::vector<std::string> args{"-s",       "4",           "--seed", "5",
+                                      "-t",       "auto",        "-o",     name + ".wav",
+                                      "--labels", name + ".txt", "--json", name + ".json"};
+        args.insert(args.end(), pad.begin(), pad.end());
+        args.push_back("tones.wav");
+        const auto r = run_yammo(dir.path(), "", args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        cut_run done{r.out.substr(0, r.out.find("Saving")), {}, read_bytes(dir.file(name + ".json"))};
+        std::ifstream labels(dir.file(name + ".txt"));
+        double start = 0;
+        double end = 0;
+        std::string label;
+        while (labels >> start >> end && std::getline(labels, label)) {
+            if (label.find("pause") == std::string::npos) {
+                done.words.emplace_back(start, end);
+            }
+        }
+        return done;
+    };
+    const cut_run margin = run({}, "margin");
+    const cut_run found = run({"--pad", "0"}, "found");
+    EXPECT_EQ(margin.transcript, found.transcript);
+    ASSERT_EQ(margin.words.size(), found.words.size());
+    ASSERT_FALSE(margin.words.empty());
+    constexpr double margin_s = 0.030;
+    bool widened = false;
+    for (std::size_t k = 0; k < margin.words.size(); ++k) {
+        SCOPED_TRACE(k);
+        const auto [start, end] = margin.words[k];
+        const auto [found_start, found_end] = found.words[k];
+        EXPECT_LE(start, found_start);
+        EXPECT_GE(start, found_start - margin_s - 1e-6);
+        EXPECT_GE(end, found_end);
+        EXPECT_LE(end, found_end + margin_s + 1e-6);
+        if (k > 0) {
+            EXPECT_GT(start, margin.words[k - 1].second) << "no word reaches into its neighbour";
+        }
+        widened = widened || (found_start - start > margin_s - 0.001 && end - found_end > margin_s - 0.001);
+    }
+    EXPECT_TRUE(widened) << "a word with room on both sides takes the whole margin";
+    EXPECT_NE(margin.json.find("\"pad_ms\""), std::string::npos);
+    EXPECT_EQ(found.json.find("\"pad_ms\""), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// --edges is taken from the scripts that pass it, says it is ignored, and changes no byte.
+TEST_F(Batch, EdgesIsTakenAndIgnoredWithAWarning) {
+    const auto run = [&](const std::vector<std::string>& extra, const std::string& name) {
+        std::vector<std::string> args{"-s",   "3",  "--seed",      "4",        "--threshold",
+                                      "1500", "-o", name + ".wav", "--labels", name + ".txt"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back("tones.wav");
+        const auto r = run_yammo(dir.path(), "", args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return std::make_pair(r.err,
+                              read_bytes(dir.file(name + ".wav")) + read_bytes(dir.file(name + ".txt")));
+    };
+    const auto plain = run({"--pad", "20"}, "plain");
+    const auto edged = run({"--pad", "20", "--edges"}, "edged");
+    EXPECT_EQ(plain.first, "");
+    EXPECT_EQ(edged.first, "yammo: warning: " + std::string(edges_ignored_text) + "\n");
+    EXPECT_TRUE(edged.second == plain.second) << "the output and the labels differ";
 }
 
 } // namespace

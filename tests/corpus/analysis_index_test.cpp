@@ -425,8 +425,6 @@ TEST(IndexKey, AnEntryIsNeverUsedOnceAnyAnalysisSettingDiffersFromThoseItWasMade
         {"max_word_ms", [](analysis_settings& s) { s.max_word_ms = 400; }},
         {"pitch", [](analysis_settings& s) { s.pitch = pitch_measure::f0; }},
         {"edges.pad_pairs", [](analysis_settings& s) { s.edges.pad_pairs = 441; }},
-        {"edges.follow_sibilants", [](analysis_settings& s) { s.edges.follow_sibilants = true; }},
-        {"edges.noise_floor", [](analysis_settings& s) { s.edges.noise_floor = 100; }},
         {"recognise", [](analysis_settings& s) { s.recognise = true; }},
         {"model_dir", [](analysis_settings& s) { s.model_dir = "/models/other"; }},
         {"min_confidence", [](analysis_settings& s) { s.min_confidence = 0.5; }},
@@ -441,9 +439,14 @@ TEST(IndexKey, AnEntryIsNeverUsedOnceAnyAnalysisSettingDiffersFromThoseItWasMade
         EXPECT_FALSE(index.look_up(name, changed, why));
         EXPECT_EQ(why, "it was indexed with other analysis options");
     }
-    // A setting added later is in the key by construction; it must be in this table too.
+    // A setting added later is in the key by construction; it must be in this table too. What --edges
+    // set stays in the key as it was without it, so that an index made before it went still answers.
+    const nlohmann::json key = settings_json(made_with);
+    EXPECT_EQ(key["edges"]["follow_sibilants"], false);
+    EXPECT_EQ(key["edges"]["noise_floor"], 0);
+    in_table.insert({"edges.follow_sibilants", "edges.noise_floor"});
     std::set<std::string> in_key;
-    collect_names(settings_json(made_with), "", in_key);
+    collect_names(key, "", in_key);
     run_request given = made_with; // the settings written only when given
     given.min_confidence = 0.5;
     collect_names(settings_json(given), "", in_key);

@@ -10,6 +10,7 @@ namespace {
 constexpr double pairs_per_ms = 44.1;
 constexpr int shortest_true_pause = 3087; // 70 ms
 constexpr int enough_overlap = 2205;      // 50 ms
+constexpr int deep_pairs = 1323;          // 30 ms
 
 std::vector<stretch> in_order(std::vector<stretch> s) {
     std::sort(s.begin(), s.end(), [](const stretch& a, const stretch& b) { return a.start < b.start; });
@@ -41,6 +42,7 @@ word_score& word_score::operator+=(const word_score& o) {
     end_lost_pairs += o.end_lost_pairs;
     cuts += o.cuts;
     cuts_inside += o.cuts_inside;
+    cuts_deep += o.cuts_deep;
     true_pauses += o.true_pauses;
     true_pauses_found += o.true_pauses_found;
     pauses_found += o.pauses_found;
@@ -91,6 +93,12 @@ word_score score_segmentation(const std::vector<stretch>& truth_given,
         for (const int cut : {f.start, f.end}) {
             ++s.cuts;
             for (const stretch& t : truth) {
+                if (cut > t.start + deep_pairs && cut < t.end - deep_pairs) {
+                    ++s.cuts_deep;
+                    break;
+                }
+            }
+            for (const stretch& t : truth) {
                 const int quarter = (t.end - t.start) / 4;
                 if (cut > t.start + quarter && cut < t.end - quarter) {
                     ++s.cuts_inside;
@@ -137,6 +145,19 @@ std::string score_row(const word_score& s) {
                   100 * s.coverage(), s.words_missed, s.words, s.start_lost_ms(), s.end_lost_ms(),
                   100 * s.inside_share(), 100 * s.pause_recall(), 100 * s.false_pause_share(), s.words_found,
                   100 * s.outside_share());
+    return row;
+}
+
+std::string edge_header() {
+    return "| cuts 30 ms inside a word | ms lost at start | ms lost at end | coverage | pause recall | found "
+           "time outside words |";
+}
+
+std::string edge_row(const word_score& s) {
+    char row[200];
+    std::snprintf(row, sizeof row, "| %.1f %% | %.1f | %.1f | %.1f %% | %.1f %% | %.1f %% |",
+                  100 * s.deep_share(), s.start_lost_ms(), s.end_lost_ms(), 100 * s.coverage(),
+                  100 * s.pause_recall(), 100 * s.outside_share());
     return row;
 }
 

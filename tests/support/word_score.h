@@ -24,6 +24,7 @@ struct word_score {
     double end_lost_pairs = 0;   // and after the last
     int cuts = 0;                // found words' starts and ends
     int cuts_inside = 0;         // of them, in the middle half of a spoken word
+    int cuts_deep = 0;           // of them, inside a spoken word by more than 30 ms
     int true_pauses = 0;         // gaps between spoken words of 70 ms or more
     int true_pauses_found = 0;   // overlapped by a found pause by half of it, or 50 ms
     int pauses_found = 0;        // found pauses
@@ -36,6 +37,7 @@ struct word_score {
     double start_lost_ms() const;
     double end_lost_ms() const;
     double inside_share() const { return cuts > 0 ? static_cast<double>(cuts_inside) / cuts : 0; }
+    double deep_share() const { return cuts > 0 ? static_cast<double>(cuts_deep) / cuts : 0; }
     double pause_recall() const { return true_pauses > 0 ? double(true_pauses_found) / true_pauses : 0; }
     double outside_share() const { return found_pairs > 0 ? outside_pairs / found_pairs : 0; }
     double false_pause_share() const { return pauses_found > 0 ? double(false_pauses) / pauses_found : 0; }
@@ -50,5 +52,10 @@ word_score score_segmentation(const std::vector<stretch>& truth, const std::vect
 // recall %, % false pauses, then the words found and the share of their time outside spoken words.
 std::string score_row(const word_score& s);
 std::string score_header();
+
+// A row on the words' edges alone: % cuts more than 30 ms inside a word, ms lost at start and end,
+// coverage %, pause recall %, and the share of found time outside spoken words.
+std::string edge_row(const word_score& s);
+std::string edge_header();
 
 } // namespace yammo
