@@ -82,7 +82,7 @@ void generate_from_corpus(const corpus& pool, const run_request& request, corpus
                           std::ostream& out) {
     run_objects& run = made.run;
     run.classes.count = request.classes.count;
-    build_corpus_grammar(pool, request.chain, run.classes, out);
+    build_corpus_grammar(pool, request.chain, run.classes, out, request.sentences);
     print_grammar(run.classes, out);
     compile_word_lists(pool.words, run.class_words, out);
     pool_sources sources;

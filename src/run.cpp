@@ -56,15 +56,16 @@ void perform_phases(run_objects& run, const run_request& request, run_observer& 
         run.tone = find_room_tone(run.input);
     }
 
-    build_grammar(run.words, run.classes, out, request.classes.count);
+    build_grammar(run.words, run.classes, out, request.classes.count, request.sentences);
     if (!request.chain.plain()) {
-        build_chain(run.words, request.chain, run.classes.memory);
+        build_chain(run.words, request.chain, run.classes.memory, request.sentences.pause_pairs);
     }
     print_grammar(run.classes, out);
 
     compile_word_lists(run.words, run.class_words, out);
     if (request.word_order) {
-        run.spoken = build_word_chain(run.words, run.word_texts, *request.word_order);
+        run.spoken =
+            build_word_chain(run.words, run.word_texts, *request.word_order, request.sentences.most_words);
     }
     if (!request.follow_name.empty()) {
         run.followed = sentences_to_follow(run.followed, run.class_words, request, names);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "synthesis/grammar.h"
+#include "synthesis/sentence_ends.h"
 
 using namespace yammo;
 
@@ -40,6 +41,49 @@ TEST(Chain, CountsWhatFollowedEachRunUpToTheOrder) {
         {"AC", {{end_marker, 1}}},
     };
     EXPECT_EQ(c.followers, expected);
+}
+
+TEST(Chain, EachLongGapCountsAnEndBesideWhatFollowed) {
+    std::vector<werd> words = spaced_words_of("ABAB");
+    for (std::size_t k = 2; k < words.size(); ++k) { // a gap of a second after the first B
+        words[k] =
+            werd(words[k].get_start() + 44100, words[k].get_end() + 44100, 0.0F, words[k].get_word_class());
+    }
+    chain c;
+    build_chain(words, {1, true}, c, sentence_pause_pairs);
+    const std::map<std::string, std::vector<std::pair<char, int>>> expected{
+        {"A", {{'B', 2}}},
+        {"B", {{'A', 1}, {end_marker, 2}}},
+    };
+    EXPECT_EQ(c.followers, expected);
+}
+
+// Past the cap, a walk ends at the first class an end may follow, without a draw for it.
+TEST(Chain, ACappedWalkEndsWhereItFirstMayPastTheCap) {
+    chain c;
+    build_chain(spaced_words_of("ABAB"), {1, false}, c); // A: B; B: A or the end
+    struct {
+        int most_words;
+        std::vector<int> script;
+        std::string sentence;
+    } const cases[] = {
+        {0, {0, 0, 0, 0, 0, 1}, "ABABAB"},
+        {3, {0, 0, 0}, "ABAB"},
+        {2, {0}, "AB"},
+        {1, {0}, "AB"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.most_words);
+        std::size_t taken = 0;
+        const draw_fn draw = [&] {
+            EXPECT_LT(taken, k.script.size()) << "more draws taken than scripted";
+            return taken < k.script.size() ? k.script[taken++] : 0;
+        };
+        std::vector<char> sentence;
+        walk_chain(c, 'A', sentence, draw, k.most_words);
+        EXPECT_EQ(std::string(sentence.begin(), sentence.end()), k.sentence);
+        EXPECT_EQ(taken, k.script.size());
+    }
 }
 
 TEST(Chain, WeightedDrawsFollowTheCountsWithinTwoPercent) {

@@ -86,6 +86,31 @@ TEST(WordChain, EveryRunOfOrderPlusOneWordsWasSaidAndSentencesBeginAndEndAsTheir
     }
 }
 
+// Past the cap, a walk ends where a sentence of the recording may, and runs on where none may.
+TEST(WordChain, ACappedWalkEndsAtItsFirstPossibleEndPastTheCap) {
+    const recording r = said("one two three four five six | one two | one two three");
+    struct {
+        int most_words;
+        std::vector<std::string> expected;
+    } const cases[] = {
+        {0, {"one", "two", "three", "four", "five", "six"}},
+        {1, {"one", "two"}},
+        {2, {"one", "two"}},
+        {3, {"one", "two", "three"}},
+        {4, {"one", "two", "three", "four", "five", "six"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.most_words);
+        const word_chain chain = build_word_chain(r.words, r.texts, 2, c.most_words);
+        // Always the first follower recorded: the recording's own first sentence, word by word.
+        std::vector<std::string> texts;
+        for (const int k : walk_words(chain, [] { return 0; })) {
+            texts.push_back(r.texts[static_cast<std::size_t>(k)]);
+        }
+        EXPECT_EQ(texts, c.expected);
+    }
+}
+
 TEST(WordChain, ASentenceWithNothingAfterItsLastWordEndsThere) {
     const recording r = said("only");
     const word_chain chain = build_word_chain(r.words, r.texts, 2);
