@@ -16,6 +16,9 @@ constexpr int default_fade_ms = 5;
 constexpr int longest_fade_ms = 50;
 constexpr int longest_pad_ms = 200;
 
+// The batch mode starts from the real-recording settings; the recipe's fixed bound is asked for by number.
+constexpr threshold_setting batch_threshold{.automatic = true};
+
 struct batch_options {
     std::string input;               // the first recording named, the only one of a single run
     std::vector<std::string> inputs; // every recording or folder named, in order
@@ -25,7 +28,7 @@ struct batch_options {
     std::string output; // empty: beside the input, "_out.wav" in place of ".wav"
     std::optional<unsigned> seed;
     bool quiet = false;
-    std::optional<threshold_setting> threshold; // given: the fixed bound replaced, or auto
+    std::optional<threshold_setting> threshold; // given: a fixed bound, or auto; unset: batch_threshold
     int fade_ms = 0;                            // the fade at every piece's edges; 0: none
     std::optional<double> loudness;             // LUFS the output is brought to
     std::optional<double> true_peak;            // dBTP its peaks are kept under
@@ -50,6 +53,7 @@ struct batch_options {
     std::string model;               // the recogniser's; empty: the package's
     int jobs = 0;                    // the threads of the analysis and the recogniser; 0: one per core
     std::string grammar = "classes"; // or words: a chain over the recognised words
+    std::optional<int> max_sentence; // given: a walked sentence past this many words ends where it may
     // Records of the run; empty: not written.
     std::string json;
     std::string labels;
