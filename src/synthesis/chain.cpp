@@ -41,6 +41,17 @@ void build_chain(const std::vector<werd>& words, const chain_setting& setting, c
     }
 }
 
+namespace {
+
+// Whether the class ended a sentence of the recording, whatever came before it: an end past the cap is
+// looked for by the last class alone, as the runs of a longer memory rarely end.
+bool ended_a_sentence(const chain& c, char last) {
+    const auto alone = c.followers.find(std::string(1, last));
+    return alone != c.followers.end() && !alone->second.empty() && alone->second.back().first == end_marker;
+}
+
+} // namespace
+
 void walk_chain(const chain& c, char first, std::vector<char>& sentence, const draw_fn& draw,
                 int most_words) {
     sentence.assign(1, first);
@@ -57,7 +68,7 @@ void walk_chain(const chain& c, char first, std::vector<char>& sentence, const d
         }
         const auto& list = found->second;
         if (most_words > 0 && sentence.size() >= static_cast<std::size_t>(most_words) &&
-            list.back().first == end_marker) {
+            ended_a_sentence(c, sentence.back())) {
             return; // long enough, and it may end here
         }
         char next = list.back().first;

@@ -32,9 +32,9 @@ struct chain {
 void build_chain(const std::vector<werd>& words, const chain_setting& setting, chain& c, int pause_pairs = 0);
 
 // A sentence from `first` on, until the end marker is drawn (which is left out), or, past `most_words`
-// classes (0: never), until the end marker may follow. Each successor is drawn from those of the
-// sentence's last `order` classes; a run never seen is looked up without its oldest class, as the
-// sentence's own start is.
+// classes (0: never), until it reaches a class that ended a sentence of the recording. Each successor
+// is drawn from those of the sentence's last `order` classes; a run never seen is looked up without its
+// oldest class, as the sentence's own start is.
 void walk_chain(const chain& c, char first, std::vector<char>& sentence, const draw_fn& draw,
                 int most_words = 0);
 

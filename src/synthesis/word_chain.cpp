@@ -1,6 +1,5 @@
 #include "synthesis/word_chain.h"
 
-#include <algorithm>
 #include <cstddef>
 
 namespace yammo {
@@ -29,6 +28,7 @@ word_chain build_word_chain(const std::vector<werd>& words, const std::vector<st
     for (std::size_t k = 0; k < words.size() && k < texts.size(); ++k) {
         if (k > 0 && ends_sentence(words, k - 1, sentence_pause_pairs)) {
             chain.followers[context].push_back(sentence_end);
+            chain.final_numbers.insert(context.back());
             context = context_start;
         }
         const int number = numbers.emplace(texts[k], static_cast<int>(numbers.size())).first->second;
@@ -37,6 +37,7 @@ word_chain build_word_chain(const std::vector<werd>& words, const std::vector<st
     }
     if (!words.empty()) {
         chain.followers[context].push_back(sentence_end);
+        chain.final_numbers.insert(context.back());
     }
     // Contexts hold the texts' numbers; the walk needs a word's number from its index.
     chain.numbers.resize(texts.size());
@@ -56,7 +57,7 @@ std::vector<int> walk_words(const word_chain& chain, const draw_fn& draw) {
         }
         const std::vector<int>& next = found->second;
         if (chain.most_words > 0 && sentence.size() >= static_cast<std::size_t>(chain.most_words) &&
-            std::find(next.begin(), next.end(), sentence_end) != next.end()) {
+            chain.final_numbers.contains(context.back())) {
             break; // long enough, and it may end here
         }
         const int word = next[static_cast<std::size_t>(draw()) % next.size()];

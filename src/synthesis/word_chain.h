@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@ struct word_chain {
     // Each context (the texts' numbers; -1 before a sentence's first word) and the words that followed it,
     // as indexes into the words, once for every time; -1: the sentence ended.
     std::map<std::vector<int>, std::vector<int>> followers;
-    std::vector<int> numbers; // each word's text's number
-    int most_words = 0;       // a walk past this many words ends where it first may; 0: no cap
+    std::vector<int> numbers;    // each word's text's number
+    int most_words = 0;          // a walk past this many words ends where it first may; 0: no cap
+    std::set<int> final_numbers; // the texts that ended a sentence of the recording
 };
 
 // The range of orders, and the default.
@@ -38,7 +40,8 @@ word_chain build_word_chain(const std::vector<werd>& words, const std::vector<st
                             int most_words = 0);
 
 // One sentence: the words drawn in turn until a sentence end, or a context nothing followed, is drawn;
-// past the chain's most_words words (when set), until a sentence end may be drawn.
+// past the chain's most_words words (when set), until a word that ended a sentence of the recording is
+// reached, whatever the words before it.
 std::vector<int> walk_words(const word_chain& chain, const draw_fn& draw);
 
 } // namespace yammo

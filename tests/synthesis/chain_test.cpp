@@ -58,29 +58,34 @@ TEST(Chain, EachLongGapCountsAnEndBesideWhatFollowed) {
     EXPECT_EQ(c.followers, expected);
 }
 
-// Past the cap, a walk ends at the first class an end may follow, without a draw for it.
+// Past the cap, a walk ends at the first class that ended a sentence of the recording, whatever came
+// before it there, and without a draw for it.
 TEST(Chain, ACappedWalkEndsWhereItFirstMayPastTheCap) {
-    chain c;
-    build_chain(spaced_words_of("ABAB"), {1, false}, c); // A: B; B: A or the end
     struct {
+        std::string recorded;
+        char first;
         int most_words;
         std::vector<int> script;
         std::string sentence;
     } const cases[] = {
-        {0, {0, 0, 0, 0, 0, 1}, "ABABAB"},
-        {3, {0, 0, 0}, "ABAB"},
-        {2, {0}, "AB"},
-        {1, {0}, "AB"},
+        {"ABAB", 'A', 0, {0, 0, 0, 0, 0, 1}, "ABABAB"}, // A: B; B: A or the end
+        {"ABAB", 'A', 3, {0, 0, 0}, "ABAB"},
+        {"ABAB", 'A', 2, {0}, "AB"},
+        {"ABAB", 'A', 1, {0}, "AB"},
+        {"CBAB", 'C', 0, {0, 0, 0, 0}, "CBAB"}, // CB is followed by A alone, but B ends the recording
+        {"CBAB", 'C', 2, {0}, "CB"},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(k.most_words);
+        SCOPED_TRACE(k.recorded + " " + std::to_string(k.most_words));
+        chain c;
+        build_chain(spaced_words_of(k.recorded), {2, false}, c);
         std::size_t taken = 0;
         const draw_fn draw = [&] {
             EXPECT_LT(taken, k.script.size()) << "more draws taken than scripted";
             return taken < k.script.size() ? k.script[taken++] : 0;
         };
         std::vector<char> sentence;
-        walk_chain(c, 'A', sentence, draw, k.most_words);
+        walk_chain(c, k.first, sentence, draw, k.most_words);
         EXPECT_EQ(std::string(sentence.begin(), sentence.end()), k.sentence);
         EXPECT_EQ(taken, k.script.size());
     }

@@ -86,16 +86,16 @@ TEST(WordChain, EveryRunOfOrderPlusOneWordsWasSaidAndSentencesBeginAndEndAsTheir
     }
 }
 
-// Past the cap, a walk ends where a sentence of the recording may, and runs on where none may.
+// Past the cap, a walk ends at the first word that ended a sentence of the recording, whatever came
+// before it there, and runs on where none did.
 TEST(WordChain, ACappedWalkEndsAtItsFirstPossibleEndPastTheCap) {
-    const recording r = said("one two three four five six | one two | one two three");
+    const recording r = said("one two three four five six | seven three");
     struct {
         int most_words;
         std::vector<std::string> expected;
     } const cases[] = {
         {0, {"one", "two", "three", "four", "five", "six"}},
-        {1, {"one", "two"}},
-        {2, {"one", "two"}},
+        {1, {"one", "two", "three"}},
         {3, {"one", "two", "three"}},
         {4, {"one", "two", "three", "four", "five", "six"}},
     };
