@@ -414,6 +414,37 @@ TEST_F(Batch, ARunWithoutWordsGivesTheLevelsAndAThresholdThatFindsThem) {
 
 namespace {
 
+// Under -t auto a pause of half a second ends a sentence of the recording, so the grammar may end after
+// the class of each word before one; the recipe's recording is one sentence, in a corpus too.
+TEST_F(Batch, UnderAutoEachLongPauseEndsASentenceTheGrammarLearns) {
+    write_wav(dir.file("apart.wav"), bursts(6, 0.4, 0.6, 8000));
+    write_wav(dir.file("close.wav"), bursts(6, 0.4, 0.3, 8000));
+    std::filesystem::create_directory(dir.file("pool"));
+    write_wav(dir.file("pool/apart.wav"), bursts(6, 0.4, 0.6, 8000));
+    struct {
+        std::vector<std::string> args;
+        std::size_t ends;
+    } const cases[] = {
+        {{"-t", "auto", "apart.wav"}, 6}, {{"apart.wav"}, 6},          {{"-t", "1500", "apart.wav"}, 1},
+        {{"-t", "auto", "close.wav"}, 1}, {{"-t", "auto", "pool"}, 6}, {{"-t", "1500", "pool"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::vector<std::string> args{"-s", "1", "--seed", "1", "-o", "ends.wav"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = run_yammo(dir.path(), "", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::size_t from = r.out.find("[start]: ");
+        const std::string grammar = r.out.substr(from, r.out.find("compiling word lists") - from);
+        std::size_t ends = 0;
+        for (std::size_t at = grammar.find("[end]"); at != std::string::npos;
+             at = grammar.find("[end]", at + 1)) {
+            ++ends;
+        }
+        EXPECT_EQ(ends, c.ends) << grammar;
+    }
+}
+
 TEST_F(Batch, MinWordAndMaxWordSetTheWordLengthsInEitherMode) {
     write_wav(dir.file("short.wav"), bursts(6, 0.2, 0.3, 8000)); // six words of 0.2 s
     write_wav(dir.file("long.wav"), bursts(3, 2, 0.5, 8000));    // three of 2 s
