@@ -72,11 +72,12 @@ corpus pool_of_one(const run_objects& run, const std::string& name) {
 void prepare_generation(const corpus& pool, const run_request& request, generated_output& made,
                         std::ostream& out) {
     made.classes.count = request.classes.count;
-    build_corpus_grammar(pool, request.chain, made.classes, out);
+    build_corpus_grammar(pool, request.chain, made.classes, out, request.sentences);
     print_grammar(made.classes, out);
     compile_word_lists(pool.words, made.class_words, out);
     if (request.word_order) {
-        made.spoken = build_word_chain(pool.words, pool.word_texts, *request.word_order);
+        made.spoken =
+            build_word_chain(pool.words, pool.word_texts, *request.word_order, request.sentences.most_words);
     }
     made.sources = {};
     for (const corpus::source& s : pool.sources) {

@@ -153,16 +153,16 @@ TEST_F(Corpus, ACorpusWarnsAndRefusesInTheWordsOfTheRecordingAlone) {
         std::vector<std::string> args;
         std::vector<std::string> says; // of the recording alone, and so of the corpus of it
     } const cases[] = {
-        {{"-s", "1", "--pitch", "f0", "one/high.wav"},
+        {{"-s", "1", "-t", "1500", "--pitch", "f0", "one/high.wav"},
          {"yammo: warning: one/high.wav: only 0 pauses found, and -p needs more than 10" + fixed_advice,
           "yammo: warning: one/high.wav: no word has a voiced frame, so every word is A; try --pitch zc\n"}},
-        {{"-s", "1", "-p", "one/high.wav"},
+        {{"-s", "1", "-t", "1500", "-p", "one/high.wav"},
          {"yammo: warning: one/high.wav: pauses not used: only 0 found, and more than 10 are needed" +
           fixed_advice}},
         {{"-s", "1", "-t", "auto", "one/high.wav"},
          {"yammo: warning: one/high.wav: only 4 pauses found, and -p needs more than 10; try a fixed "
           "--threshold 89 (its loudest value is 8000 and its noise floor 0)\n"}},
-        {{"-p", "-s", "24347", "--seed", "3", "long/a.wav"},
+        {{"-p", "-s", "24347", "--seed", "3", "-t", "1500", "long/a.wav"},
          {"yammo: out.wav: too much audio for one WAV file: ", "; with the same seed, -s "}},
     };
     for (const auto& c : cases) {
@@ -180,7 +180,8 @@ TEST_F(Corpus, ACorpusWarnsAndRefusesInTheWordsOfTheRecordingAlone) {
         EXPECT_EQ(pooled.err, alone.err);
     }
     const auto both =
-        run_yammo(dir.path(), "", {"-q", "-s", "1", "--pitch", "f0", "-o", "out.wav", "one", "high2.wav"});
+        run_yammo(dir.path(), "",
+                  {"-q", "-s", "1", "-t", "1500", "--pitch", "f0", "-o", "out.wav", "one", "high2.wav"});
     EXPECT_EQ(both.status, 0) << both.err;
     for (const std::string& text :
          {"yammo: warning: the recordings: only 0 pauses found, and -p needs more than 10" + fixed_advice,

@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -32,6 +33,26 @@
 #include "synthesis/draws.h"
 
 namespace yammo {
+
+namespace {
+
+// A sentence once begun is finished, so an output runs past -s by the rest of its last one. The recipe's
+// transcript (a fixed threshold) stays as it was.
+void tell_overrun(const batch_options& o, std::int64_t pairs, std::ostream& out) {
+    const std::int64_t past = pairs - std::llround(o.seconds * SAMPLE_RATE);
+    if (o.exact || o.endless || past <= 0 ||
+        (!o.threshold.value_or(batch_threshold).automatic && !o.max_sentence)) {
+        return;
+    }
+    const bool plain_number = o.seconds_text.empty() || o.seconds_text.find(':') == std::string::npos;
+    std::ostringstream asked;
+    asked << std::setprecision(12) << o.seconds;
+    out << "the last sentence ran " << std::fixed << std::setprecision(2) << seconds_of(past)
+        << " s past the " << (plain_number ? asked.str() + " s" : o.seconds_text)
+        << " asked; --exact cuts it there\n";
+}
+
+} // namespace
 
 int run_batch(int argc, const char* const* argv) {
     const auto parsed = parse_options(argc, argv, std::cout, std::cerr);
@@ -108,8 +129,9 @@ int run_batch(int argc, const char* const* argv) {
             out << "wrote the cuts and their index.csv to " << o.split << '\n' << std::flush;
         } else {
             out << "wrote " << output << ": " << std::fixed << std::setprecision(2) << seconds_of(pairs)
-                << " s, seed " << seed << '\n'
-                << std::flush;
+                << " s, seed " << seed << '\n';
+            tell_overrun(o, pairs, out);
+            out << std::flush;
         }
     });
     if (status != 0 || listener_left) {

@@ -18,6 +18,7 @@
 #include "cli/option_rules.h"
 #include "error.h"
 #include "run.h"
+#include "synthesis/sentence_ends.h"
 
 namespace yammo {
 
@@ -132,8 +133,9 @@ void add_output_options(CLI::App& app, batch_options& o) {
                read_threshold(value, setting);
                o.threshold = setting;
            },
-           "how loud a word must be: N in place of " + std::to_string(default_amplitude_bound) +
-               ", or auto from the recording's noise and speech")
+           "how loud a word must be: auto (the default) from the recording's noise and speech, or a fixed "
+           "N (" +
+               std::to_string(default_amplitude_bound) + " gives the recipe's analysis)")
         ->type_name("N|auto")
         ->check(CLI::Validator(
             [](std::string& value) {
@@ -281,6 +283,12 @@ void add_grammar_and_word_options(CLI::App& app, batch_options& o) {
                            : "the grammars are classes and words, not " + value;
             },
             ""));
+    app.add_option("--max-sentence", o.max_sentence,
+                   "end a sentence at its first possible end after N words (1 to " +
+                       std::to_string(most_words_per_sentence) + "; default: no cap, with --grammar words " +
+                       std::to_string(default_words_per_walked_sentence) + ")")
+        ->type_name("N")
+        ->check(whole_number_check("--max-sentence", 1, most_words_per_sentence));
     app.add_option("--jobs", o.jobs,
                    "share the work among N threads, and analyse N recordings of a corpus at once (1 to 64; "
                    "default: one per core); any N gives the same output")
@@ -289,8 +297,8 @@ void add_grammar_and_word_options(CLI::App& app, batch_options& o) {
     app.add_option("--min-word", o.min_word_ms,
                    "drop words shorter than MS milliseconds (" + std::to_string(shortest_min_word_ms) +
                        " to " + std::to_string(longest_min_word_ms) +
-                       "; default: " + std::to_string(std::lround(min_word_seconds * 1000)) +
-                       ", with -t auto " + std::to_string(auto_min_word_ms) + ")")
+                       "; default: " + std::to_string(auto_min_word_ms) + ", with a fixed threshold " +
+                       std::to_string(std::lround(min_word_seconds * 1000)) + ")")
         ->type_name("MS")
         ->check(word_length_check("a shortest word", shortest_min_word_ms, longest_min_word_ms, false));
     app.add_option("--max-word", o.max_word_ms,
@@ -338,12 +346,14 @@ void add_record_and_input_options(CLI::App& app, batch_options& o) {
         ->check(name_check("the name of a recording or a folder"))
         ->required();
     app.footer(
-        "Without arguments, yammo asks for a name, a length and the pauses on the console.\n\n"
+        "Without arguments, yammo asks for a name, a length and the pauses on the console.\n"
+        "With them, it finds the words with -t auto unless -t N is given; -t 1500 cuts as the dialogue "
+        "does.\n\n"
         "Examples:\n"
         "  yammo -s 60 -p --seed 7 talk.wav   # a minute of new talk with pauses, in talk_out.wav\n"
-        "  yammo -t auto -p noisy-show.wav    # a quiet, noisy or hummy recording\n"
+        "  yammo --recognise --grammar words talk.wav   # sentences of the recorded words themselves\n"
         "  yammo --report talk.html --labels talk.txt talk.wav   # see the cuts, load them in Audacity\n"
-        "  yammo --split cuts/ -s 0 --threshold auto talk.mp3    # every word as a file, for a sampler\n"
+        "  yammo --split cuts/ -s 0 talk.mp3   # every word as a file, for a sampler\n"
         "  yammo --pitch f0 --bands quantile --order 2 talk.wav  # classes by the voice, a grammar with "
         "memory");
 }
@@ -408,6 +418,10 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
     const std::optional<output_format> chosen = format_for(output, format_named(o.format), &why);
     if (!chosen) {
         return usage_error(err, quoted_name(output) + ": " + why);
+    }
+    if (o.max_sentence && !o.follow.empty()) {
+        return usage_error(err, "--max-sentence caps the sentences walked through the grammar; --follow's "
+                                "are the followed recording's own: give one of them");
     }
     if (const std::string reason = rate_not_encoded(o); !reason.empty()) {
         return usage_error(err, reason);

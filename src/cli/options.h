@@ -22,6 +22,9 @@ constexpr const char* edges_ignored_text =
     "--edges is ignored: following a sibilant moved no word's bounds on speech in a room; -t auto cuts "
     "its words with a margin, and --pad sets one";
 
+// The batch mode starts from the real-recording settings; the recipe's fixed bound is asked for by number.
+constexpr threshold_setting batch_threshold{.automatic = true};
+
 struct batch_options {
     std::string input;               // the first recording named, the only one of a single run
     std::vector<std::string> inputs; // every recording or folder named, in order
@@ -31,7 +34,7 @@ struct batch_options {
     std::string output; // empty: beside the input, "_out.wav" in place of ".wav"
     std::optional<unsigned> seed;
     bool quiet = false;
-    std::optional<threshold_setting> threshold; // given: the fixed bound replaced, or auto
+    std::optional<threshold_setting> threshold; // given: a fixed bound, or auto; unset: batch_threshold
     int fade_ms = 0;                            // the fade at every piece's edges; 0: none
     std::optional<double> loudness;             // LUFS the output is brought to
     std::optional<double> true_peak;            // dBTP its peaks are kept under
@@ -58,6 +61,7 @@ struct batch_options {
     std::string grammar = "classes"; // or words: a chain over the recognised words
     // The recogniser's words heard less surely are left out; unset: none.
     std::optional<double> min_confidence;
+    std::optional<int> max_sentence; // given: a walked sentence past this many words ends where it may
     // Records of the run; empty: not written.
     std::string json;
     std::string labels;

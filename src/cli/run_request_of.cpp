@@ -10,9 +10,7 @@ namespace yammo {
 
 analysis_settings analysis_settings_of(const batch_options& o) {
     analysis_settings s;
-    if (o.threshold) {
-        s.threshold = *o.threshold;
-    }
+    s.threshold = o.threshold.value_or(batch_threshold);
     s.min_word_ms = o.min_word_ms;
     s.max_word_ms = o.max_word_ms;
     s.pitch = o.pitch == "f0" ? pitch_measure::f0 : pitch_measure::zc;
@@ -41,6 +39,12 @@ generation_settings generation_settings_of(const batch_options& o, unsigned seed
         s.chain = {o.order, o.weighted};
     }
     s.follow_name = o.follow;
+    // A recording read with -t auto is many sentences, so a walk has more than one place to end.
+    if (o.threshold.value_or(batch_threshold).automatic) {
+        s.sentences.pause_pairs = sentence_pause_pairs;
+    }
+    s.sentences.most_words =
+        o.max_sentence.value_or(o.grammar == "words" ? default_words_per_walked_sentence : 0);
     return s;
 }
 
@@ -81,7 +85,7 @@ run_request request_of(const batch_options& o, const std::string& output, unsign
     static_cast<output_settings&>(request) = output_settings_of(o, output);
     request.input_name = o.input;
     request.live_progress = live_progress;
-    request.summary = o.threshold.has_value();
+    request.summary = true; // the batch mode's threshold is always in play: auto, or the one given
     request.jobs = o.jobs;
     request.index_dir = o.index;
     request.index_only = o.index_only;

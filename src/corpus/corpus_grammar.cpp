@@ -15,8 +15,10 @@ bool follows_before(char a, char b) {
 
 } // namespace
 
-void build_corpus_grammar(const corpus& pool, const chain_setting& setting, grammar& g, std::ostream& out) {
+void build_corpus_grammar(const corpus& pool, const chain_setting& setting, grammar& g, std::ostream& out,
+                          const sentence_setting& sentences) {
     out << "Calculating grammar..." << std::flush;
+    g.most_words = sentences.most_words;
     std::ostream quiet(nullptr);
     bool first = true;
     std::map<std::string, std::map<char, int>> counts;
@@ -27,7 +29,7 @@ void build_corpus_grammar(const corpus& pool, const chain_setting& setting, gram
         const auto from = pool.words.begin() + static_cast<std::ptrdiff_t>(s.first_word);
         const std::vector<werd> words(from, from + static_cast<std::ptrdiff_t>(s.word_count));
         grammar own;
-        build_grammar(words, own, quiet, g.count);
+        build_grammar(words, own, quiet, g.count, sentences);
         if (first) {
             g.first_class = own.first_class;
             first = false;
@@ -41,7 +43,7 @@ void build_corpus_grammar(const corpus& pool, const chain_setting& setting, gram
         }
         if (!setting.plain()) {
             chain one;
-            build_chain(words, setting, one);
+            build_chain(words, setting, one, sentences.pause_pairs);
             for (const auto& [run, next] : one.followers) {
                 for (const auto& [letter, n] : next) {
                     counts[run][letter] += n;

@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "synthesis/grammar.h"
+#include "synthesis/sentence_ends.h"
 
 namespace yammo {
 
-void build_chain(const std::vector<werd>& words, const chain_setting& setting, chain& c) {
+void build_chain(const std::vector<werd>& words, const chain_setting& setting, chain& c, int pause_pairs) {
     c.order = setting.order;
     c.weighted = setting.weighted;
     c.followers.clear();
@@ -16,10 +17,15 @@ void build_chain(const std::vector<werd>& words, const chain_setting& setting, c
     }
     std::map<std::string, std::map<char, int>> counts;
     for (std::size_t i = 0; i < classes.size(); ++i) {
-        const char next = i + 1 < classes.size() ? classes[i + 1] : end_marker;
         for (std::size_t length = 1; length <= static_cast<std::size_t>(c.order) && length <= i + 1;
              ++length) {
-            ++counts[classes.substr(i + 1 - length, length)][next];
+            auto& next = counts[classes.substr(i + 1 - length, length)];
+            if (i + 1 < classes.size()) {
+                ++next[classes[i + 1]];
+            }
+            if (ends_sentence(words, i, pause_pairs)) {
+                ++next[end_marker];
+            }
         }
     }
     for (const auto& [run, next] : counts) {
@@ -35,7 +41,19 @@ void build_chain(const std::vector<werd>& words, const chain_setting& setting, c
     }
 }
 
-void walk_chain(const chain& c, char first, std::vector<char>& sentence, const draw_fn& draw) {
+namespace {
+
+// Whether the class ended a sentence of the recording, whatever came before it: an end past the cap is
+// looked for by the last class alone, as the runs of a longer memory rarely end.
+bool ended_a_sentence(const chain& c, char last) {
+    const auto alone = c.followers.find(std::string(1, last));
+    return alone != c.followers.end() && !alone->second.empty() && alone->second.back().first == end_marker;
+}
+
+} // namespace
+
+void walk_chain(const chain& c, char first, std::vector<char>& sentence, const draw_fn& draw,
+                int most_words) {
     sentence.assign(1, first);
     for (;;) {
         const std::size_t length = std::min(sentence.size(), static_cast<std::size_t>(c.order));
@@ -49,6 +67,10 @@ void walk_chain(const chain& c, char first, std::vector<char>& sentence, const d
             return; // a class the recording never had: nothing can follow it
         }
         const auto& list = found->second;
+        if (most_words > 0 && sentence.size() >= static_cast<std::size_t>(most_words) &&
+            ended_a_sentence(c, sentence.back())) {
+            return; // long enough, and it may end here
+        }
         char next = list.back().first;
         if (c.weighted) {
             int total = 0;

@@ -205,16 +205,22 @@ std::string text_of(const werd& w, int source, const generation_plan& plan) {
 
 void walk(const grammar& g, std::vector<char>& sentence, const draw_fn& draw) {
     if (!g.memory.followers.empty()) {
-        walk_chain(g.memory, g.first_class, sentence, draw);
+        walk_chain(g.memory, g.first_class, sentence, draw, g.most_words);
         return;
     }
     sentence.clear();
     sentence.push_back(g.first_class);
     while (sentence.back() != end_marker) {
         const auto& next = g.successors[class_index(sentence.back())];
+        if (g.most_words > 0 && sentence.size() >= static_cast<std::size_t>(g.most_words) &&
+            next.back() == end_marker) {
+            break; // long enough, and it may end here
+        }
         sentence.push_back(next[static_cast<std::size_t>(pick(draw, next.size()))]);
     }
-    sentence.pop_back();
+    if (sentence.back() == end_marker) {
+        sentence.pop_back();
+    }
 }
 
 } // namespace

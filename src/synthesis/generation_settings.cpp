@@ -26,6 +26,10 @@ std::string problem_of(const generation_settings& s) {
         !why.empty()) {
         return why;
     }
+    if (std::string why = outside("--max-sentence", s.sentences.most_words, 0, most_words_per_sentence);
+        !why.empty()) {
+        return why;
+    }
     if (s.word_order) {
         return outside("--order", *s.word_order, lowest_word_order, highest_word_order,
                        " with --grammar words");

@@ -7,6 +7,7 @@
 #include "analysis/pitch_classes.h"
 #include "synthesis/chain.h"
 #include "synthesis/draws.h"
+#include "synthesis/sentence_ends.h"
 
 namespace yammo {
 
@@ -21,6 +22,7 @@ struct generation_settings {
     bool exact = false;           // the output exactly target_pairs long
     class_setting classes;
     chain_setting chain;
+    sentence_setting sentences;    // where the recording's sentences end, and how long a walk may grow
     std::optional<int> word_order; // set: sentences walk the recognised words in a chain of this order
     std::string follow_name;       // a recording whose class sequence the output follows; empty: none
 };

@@ -4,9 +4,11 @@
 
 namespace yammo {
 
-void build_grammar(const std::vector<werd>& words, grammar& g, std::ostream& out, int count) {
+void build_grammar(const std::vector<werd>& words, grammar& g, std::ostream& out, int count,
+                   const sentence_setting& sentences) {
     out << "Calculating grammar..." << std::flush;
     g.count = count;
+    g.most_words = sentences.most_words;
     g.first_class = words.front().get_word_class();
     g.last_class = words.back().get_word_class();
     // Collecting by follower letter first leaves every list grouped alphabetically.
@@ -27,7 +29,12 @@ void build_grammar(const std::vector<werd>& words, grammar& g, std::ostream& out
             }
         }
     }
-    g.successors[class_index(g.last_class)].push_back(end_marker);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        auto& list = g.successors[class_index(words[i].get_word_class())];
+        if (ends_sentence(words, i, sentences.pause_pairs) && (list.empty() || list.back() != end_marker)) {
+            list.push_back(end_marker);
+        }
+    }
     out << "done.\n";
 }
 

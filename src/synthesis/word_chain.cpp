@@ -2,8 +2,6 @@
 
 #include <cstddef>
 
-#include "audio/sample_rate.h"
-
 namespace yammo {
 
 namespace {
@@ -15,10 +13,11 @@ constexpr std::size_t longest_walk = 1000;
 
 } // namespace
 
-word_chain build_word_chain(const std::vector<werd>& words, const std::vector<std::string>& texts,
-                            int order) {
+word_chain build_word_chain(const std::vector<werd>& words, const std::vector<std::string>& texts, int order,
+                            int most_words) {
     word_chain chain;
     chain.order = order;
+    chain.most_words = most_words;
     std::map<std::string, int> numbers;
     const auto context_start = std::vector<int>(static_cast<std::size_t>(order), before_start);
     std::vector<int> context = context_start;
@@ -26,10 +25,10 @@ word_chain build_word_chain(const std::vector<werd>& words, const std::vector<st
         context.erase(context.begin());
         context.push_back(number);
     };
-    const int sentence_gap = static_cast<int>(sentence_pause_seconds * SAMPLE_RATE);
     for (std::size_t k = 0; k < words.size() && k < texts.size(); ++k) {
-        if (k > 0 && words[k].get_start() - words[k - 1].get_end() >= sentence_gap) {
+        if (k > 0 && ends_sentence(words, k - 1, sentence_pause_pairs)) {
             chain.followers[context].push_back(sentence_end);
+            chain.final_numbers.insert(context.back());
             context = context_start;
         }
         const int number = numbers.emplace(texts[k], static_cast<int>(numbers.size())).first->second;
@@ -38,6 +37,7 @@ word_chain build_word_chain(const std::vector<werd>& words, const std::vector<st
     }
     if (!words.empty()) {
         chain.followers[context].push_back(sentence_end);
+        chain.final_numbers.insert(context.back());
     }
     // Contexts hold the texts' numbers; the walk needs a word's number from its index.
     chain.numbers.resize(texts.size());
@@ -56,6 +56,10 @@ std::vector<int> walk_words(const word_chain& chain, const draw_fn& draw) {
             break;
         }
         const std::vector<int>& next = found->second;
+        if (chain.most_words > 0 && sentence.size() >= static_cast<std::size_t>(chain.most_words) &&
+            chain.final_numbers.contains(context.back())) {
+            break; // long enough, and it may end here
+        }
         const int word = next[static_cast<std::size_t>(draw()) % next.size()];
         if (word == sentence_end) {
             break;

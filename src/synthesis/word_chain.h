@@ -1,11 +1,13 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "analysis/werd.h"
 #include "synthesis/draws.h"
+#include "synthesis/sentence_ends.h"
 
 namespace yammo {
 
@@ -22,7 +24,9 @@ struct word_chain {
     // Each context (the texts' numbers; -1 before a sentence's first word) and the words that followed it,
     // as indexes into the words, once for every time; -1: the sentence ended.
     std::map<std::vector<int>, std::vector<int>> followers;
-    std::vector<int> numbers; // each word's text's number
+    std::vector<int> numbers;    // each word's text's number
+    int most_words = 0;          // a walk past this many words ends where it first may; 0: no cap
+    std::set<int> final_numbers; // the texts that ended a sentence of the recording
 };
 
 // The range of orders, and the default.
@@ -30,13 +34,14 @@ constexpr int lowest_word_order = 1;
 constexpr int highest_word_order = 3;
 constexpr int default_word_order = 2;
 
-// A pause of at least this between two words ends a sentence of the recording.
-constexpr double sentence_pause_seconds = 0.5;
+// `texts[i]` is what `words[i]` says; the words in input order. A gap of sentence_pause_seconds between
+// two words ends a sentence of the recording.
+word_chain build_word_chain(const std::vector<werd>& words, const std::vector<std::string>& texts, int order,
+                            int most_words = 0);
 
-// `texts[i]` is what `words[i]` says; the words in input order.
-word_chain build_word_chain(const std::vector<werd>& words, const std::vector<std::string>& texts, int order);
-
-// One sentence: the words drawn in turn until a sentence end, or a context nothing followed, is drawn.
+// One sentence: the words drawn in turn until a sentence end, or a context nothing followed, is drawn;
+// past the chain's most_words words (when set), until a word that ended a sentence of the recording is
+// reached, whatever the words before it.
 std::vector<int> walk_words(const word_chain& chain, const draw_fn& draw);
 
 } // namespace yammo

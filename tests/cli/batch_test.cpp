@@ -29,11 +29,43 @@ TEST_F(Batch, PrintsTheRunWithoutTheDialogueAndEndsWithWhereTheOutputWent) {
     EXPECT_TRUE(r.out.starts_with("reading in .wav file...done.\nparsing sample, locating words...done.\n"))
         << r.out;
     EXPECT_EQ(r.out.find("File name"), std::string::npos);
-    EXPECT_TRUE(
-        std::regex_search(r.out, std::regex("Saving \\.wav file\\.\\.\\.done\\.\nwrote tones_out\\.wav: "
-                                            "[0-9]+\\.[0-9]{2} s, seed 9\n$")))
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(r.out, m,
+                          std::regex("Saving \\.wav file\\.\\.\\.done\\.\nwrote tones_out\\.wav: "
+                                     "([0-9]+\\.[0-9]{2}) s, seed 9\n"
+                                     "the last sentence ran ([0-9]+\\.[0-9]{2}) s past the 2 s asked; "
+                                     "--exact cuts it there\n$")))
         << r.out;
+    EXPECT_NEAR(std::stod(m[2]), std::stod(m[1]) - 2, 0.011);
     EXPECT_TRUE(std::filesystem::exists(dir.file("tones_out.wav")));
+}
+
+// The recipe's transcript (a fixed threshold) ends where it always did, and so does one cut to the length.
+TEST_F(Batch, TheTranscriptSaysHowFarTheLastSentenceRanPastTheLengthAsked) {
+    struct {
+        std::vector<std::string> args;
+        std::string note; // empty: none
+    } const cases[] = {
+        {{"-s", "0:02", "-t", "auto"}, "past the 0:02 asked; --exact cuts it there\n"},
+        {{"-s", "2.5", "-t", "auto"}, "past the 2.5 s asked; --exact cuts it there\n"},
+        {{"-s", "2", "-t", "1500", "--max-sentence", "3"}, "past the 2 s asked; --exact cuts it there\n"},
+        {{"-s", "2", "-t", "1500"}, ""},
+        {{"-s", "2", "--exact"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--seed", "9", "-o", "note.wav", "tones.wav"});
+        const auto r = run_yammo(dir.path(), "", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string last = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+        if (c.note.empty()) {
+            EXPECT_TRUE(last.starts_with("wrote note.wav: ")) << r.out;
+        } else {
+            EXPECT_TRUE(last.starts_with("the last sentence ran ") && last.ends_with(c.note)) << r.out;
+        }
+    }
 }
 
 TEST_F(Batch, TheSameSeedRepeatsTheRunByteForByteAndAnotherSeedDoesNot) {
@@ -59,7 +91,7 @@ TEST_F(Batch, RunsWithoutASeedDrawTheirOwnAndThePrintedOneRepeatsTheRun) {
         const auto r = run_yammo(dir.path(), "", {"-s", "2", "-p", "-o", output, "tones.wav"});
         ASSERT_EQ(r.status, 0) << r.err;
         std::smatch seed;
-        ASSERT_TRUE(std::regex_search(r.out, seed, std::regex("seed ([0-9]+)\n$"))) << r.out;
+        ASSERT_TRUE(std::regex_search(r.out, seed, std::regex("\nwrote [^\n]*, seed ([0-9]+)\n"))) << r.out;
         seeds.push_back(seed[1]);
     }
     EXPECT_FALSE(seeds[0] == seeds[1] && seeds[1] == seeds[2]) << seeds[0];
@@ -125,16 +157,21 @@ TEST_F(Batch, NeverWritesOverTheInput) {
     EXPECT_TRUE(read_bytes(dir.file("tones.wav")) == before);
 }
 
-TEST_F(Batch, AThresholdPrintsWhatTheAnalysisFoundAndTheFixedBoundChangesNoByte) {
+TEST_F(Batch, AThresholdPrintsWhatTheAnalysisFoundAndNoThresholdIsAutos) {
     const auto plain =
         run_yammo(dir.path(), "", {"-s", "5", "-p", "--seed", "3", "-o", "a.wav", "tones.wav"});
-    const auto fixed = run_yammo(dir.path(), "",
-                                 {"-s", "5", "-p", "--seed", "3", "-t", "1500", "-o", "a2.wav", "tones.wav"});
+    const auto automatic_p = run_yammo(
+        dir.path(), "", {"-s", "5", "-p", "--seed", "3", "-t", "auto", "-o", "a2.wav", "tones.wav"});
     ASSERT_EQ(plain.status, 0) << plain.err;
-    ASSERT_EQ(fixed.status, 0) << fixed.err;
+    ASSERT_EQ(automatic_p.status, 0) << automatic_p.err;
     EXPECT_TRUE(read_bytes(dir.file("a.wav")) == read_bytes(dir.file("a2.wav")));
+    const auto upto_wrote = [](const std::string& t) { return t.substr(0, t.rfind("wrote")); };
+    EXPECT_EQ(upto_wrote(plain.out), upto_wrote(automatic_p.out));
 
-    // The same transcript, with two lines after the class sequence.
+    // The recipe's transcript, with two lines after the class sequence.
+    const auto fixed = run_yammo(dir.path(), "",
+                                 {"-s", "5", "-p", "--seed", "3", "-t", "1500", "-o", "a3.wav", "tones.wav"});
+    ASSERT_EQ(fixed.status, 0) << fixed.err;
     const std::regex summary(
         "found 16 words \\(mean 0\\.[0-9]{2} s\\) and [0-9]+ pauses \\(mean 0\\.[0-9]{2} s\\); "
         "threshold 1500\n"
@@ -143,8 +180,15 @@ TEST_F(Batch, AThresholdPrintsWhatTheAnalysisFoundAndTheFixedBoundChangesNoByte)
     std::smatch m;
     ASSERT_TRUE(std::regex_search(fixed.out, m, summary)) << fixed.out;
     const auto cut = [](const std::string& t) { return t.substr(0, t.rfind("wrote")); };
-    EXPECT_EQ(cut(m.prefix().str() + m.suffix().str()), cut(plain.out));
     EXPECT_TRUE(m.prefix().str().ends_with("[end]\n"));
+    // And the dialogue's analysis and grammar, line for line.
+    const auto dialogue = run_yammo(dir.path(), "tones\n5\ny\n");
+    ASSERT_EQ(dialogue.status, 0) << dialogue.err;
+    const auto analysis_of = [](const std::string& t) {
+        const std::size_t from = t.find("parsing sample");
+        return t.substr(from, t.find("starting new sentence generation") - from);
+    };
+    EXPECT_EQ(analysis_of(m.prefix().str() + m.suffix().str()), analysis_of(dialogue.out));
 
     const auto automatic =
         run_yammo(dir.path(), "", {"-s", "5", "--seed", "3", "-t", "auto", "-o", "b.wav", "tones.wav"});
@@ -214,7 +258,8 @@ TEST_F(Batch, ExactGivesExactlyTheLengthAskedForFromTheSameSentences) {
 TEST_F(Batch, AnOutputTooBigForAWavFileStopsBeforeAnyIsWrittenAndSaysWhatFits) {
     std::ofstream(dir.file("big.wav")) << "an earlier output";
     const auto r =
-        run_yammo(dir.path(), "", {"-q", "-p", "-s", "24347", "--seed", "3", "-o", "big.wav", "tones.wav"});
+        run_yammo(dir.path(), "",
+                  {"-q", "-p", "-s", "24347", "--seed", "3", "-t", "1500", "-o", "big.wav", "tones.wav"});
     EXPECT_EQ(r.status, 1);
     std::smatch m;
     ASSERT_TRUE(std::regex_match(r.err, m,
@@ -232,7 +277,7 @@ TEST_F(Batch, AnOutputTooBigForAWavFileStopsBeforeAnyIsWrittenAndSaysWhatFits) {
 // output longer by the margins.
 TEST_F(Batch, PadAndEdgesKeepTheSentencesOfASeed) {
     const auto run = [&](std::vector<std::string> extra, const char* output) {
-        std::vector<std::string> args{"-s", "8", "-p", "--seed", "5", "-o", output};
+        std::vector<std::string> args{"--threshold", "1500", "-s", "8", "-p", "--seed", "5", "-o", output};
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back("tones.wav");
         const auto r = run_yammo(dir.path(), "", args);
@@ -275,7 +320,7 @@ TEST_F(Batch, ADegenerateAnalysisIsWarnedOfWithWhatToTry) {
         std::vector<std::string> args;
         std::string warnings;
     } const cases[] = {
-        {{"-p", "one.wav"},
+        {{"-t", "1500", "-p", "one.wav"},
          not_speech("one.wav") +
              "yammo: warning: one.wav: one word covers 99.3 % of the recording: the silence test finds "
              "almost no "
@@ -286,7 +331,7 @@ TEST_F(Batch, ADegenerateAnalysisIsWarnedOfWithWhatToTry) {
              "yammo: warning: one.wav: pauses not used: only 0 found, and more than 10 are needed; " +
              fixed_advice + "\n"},
         // Too few pauses are worth saying without -p too: --split and --json list them.
-        {{"sparse.wav"},
+        {{"-t", "1500", "sparse.wav"},
          not_speech("sparse.wav") + "yammo: warning: sparse.wav: only 1 word in 2.0 minutes of recording; " +
              fixed_advice + "\nyammo: warning: sparse.wav: only 1 pause found, and -p needs more than 10; " +
              fixed_advice + "\n"},
@@ -339,7 +384,7 @@ TEST_F(Batch, ARunWithoutWordsGivesTheLevelsAndAThresholdThatFindsThem) {
         std::vector<std::string> args;
         std::string reason;
     } const cases[] = {
-        {{"quiet.wav"},
+        {{"-t", "1500", "quiet.wav"},
          "nothing in the recording is louder than the threshold 1500; its loudest value is 999 and its "
          "noise "
          "floor 0: try --threshold 32"},
@@ -369,6 +414,37 @@ TEST_F(Batch, ARunWithoutWordsGivesTheLevelsAndAThresholdThatFindsThem) {
 } // namespace
 
 namespace {
+
+// Under -t auto a pause of half a second ends a sentence of the recording, so the grammar may end after
+// the class of each word before one; the recipe's recording is one sentence, in a corpus too.
+TEST_F(Batch, UnderAutoEachLongPauseEndsASentenceTheGrammarLearns) {
+    write_wav(dir.file("apart.wav"), bursts(6, 0.4, 0.6, 8000));
+    write_wav(dir.file("close.wav"), bursts(6, 0.4, 0.3, 8000));
+    std::filesystem::create_directory(dir.file("pool"));
+    write_wav(dir.file("pool/apart.wav"), bursts(6, 0.4, 0.6, 8000));
+    struct {
+        std::vector<std::string> args;
+        std::size_t ends;
+    } const cases[] = {
+        {{"-t", "auto", "apart.wav"}, 6}, {{"apart.wav"}, 6},          {{"-t", "1500", "apart.wav"}, 1},
+        {{"-t", "auto", "close.wav"}, 1}, {{"-t", "auto", "pool"}, 6}, {{"-t", "1500", "pool"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::vector<std::string> args{"-s", "1", "--seed", "1", "-o", "ends.wav"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = run_yammo(dir.path(), "", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::size_t from = r.out.find("[start]: ");
+        const std::string grammar = r.out.substr(from, r.out.find("compiling word lists") - from);
+        std::size_t ends = 0;
+        for (std::size_t at = grammar.find("[end]"); at != std::string::npos;
+             at = grammar.find("[end]", at + 1)) {
+            ++ends;
+        }
+        EXPECT_EQ(ends, c.ends) << grammar;
+    }
+}
 
 TEST_F(Batch, MinWordAndMaxWordSetTheWordLengthsInEitherMode) {
     write_wav(dir.file("short.wav"), bursts(6, 0.2, 0.3, 8000)); // six words of 0.2 s

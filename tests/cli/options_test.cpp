@@ -1,5 +1,6 @@
 #include "audio/compressed_encoder.h"
 #include "cli/options.h"
+#include "cli/run_request_of.h"
 #include "cli/typed_numbers.h"
 #include "error.h"
 
@@ -78,6 +79,8 @@ TEST(Options, BadUsageExitsWithTwoAndNamesTheProblem) {
         {{"--classes", "1", "talk.wav"}, "--classes: --classes is a whole number from 2 to 12, not 1"},
         {{"--classes", "13", "talk.wav"}, "not 13"},
         {{"--classes", "6.5", "talk.wav"}, "not 6.5"},
+        {{"--max-sentence", "0", "talk.wav"}, "--max-sentence is a whole number from 1 to 1000, not 0"},
+        {{"--max-sentence", "8", "--follow", "b.wav", "talk.wav"}, "--follow's are the followed recording's"},
         {{"--bands", "even", "talk.wav"}, "--bands: the band rules are equal, quantile and log, not even"},
         {{"--order", "0", "talk.wav"}, "--order: --order is a whole number from 1 to 4, not 0"},
         {{"--order", "5", "talk.wav"}, "not 5"},
@@ -101,6 +104,35 @@ TEST(Options, BadUsageExitsWithTwoAndNamesTheProblem) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(r.err.starts_with("yammo: ")) << r.err;
         EXPECT_EQ(r.out, "");
+    }
+}
+
+// With no threshold the batch run is -t auto's, whose recordings end sentences at their long pauses; a
+// fixed threshold is the recipe's, one sentence to the end, and --grammar words is capped unless told.
+TEST(Options, TheBatchModeStartsFromAutoAndAFixedThresholdIsTheRecipes) {
+    struct {
+        std::vector<const char*> args;
+        bool automatic;
+        int bound;
+        int pause_pairs;
+        int most_words;
+    } const cases[] = {
+        {{"t.wav"}, true, 1500, 22050, 0},
+        {{"-t", "auto", "t.wav"}, true, 1500, 22050, 0},
+        {{"-t", "1500", "t.wav"}, false, 1500, 0, 0},
+        {{"-t", "900", "--max-sentence", "12", "t.wav"}, false, 900, 0, 12},
+        {{"--recognise", "--grammar", "words", "t.wav"}, true, 1500, 22050, 40},
+        {{"--recognise", "--grammar", "words", "--max-sentence", "7", "t.wav"}, true, 1500, 22050, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const auto o = std::get<batch_options>(parse(c.args).value);
+        const run_request request = request_of(o, "x.wav", 1, false);
+        EXPECT_EQ(request.threshold.automatic, c.automatic);
+        EXPECT_EQ(request.threshold.bound, c.bound);
+        EXPECT_EQ(request.sentences.pause_pairs, c.pause_pairs);
+        EXPECT_EQ(request.sentences.most_words, c.most_words);
+        EXPECT_TRUE(request.summary);
     }
 }
 
@@ -195,8 +227,9 @@ TEST(Options, DefaultOutputSitsBesideTheInput) {
 // anything else goes through.
 TEST(Options, WordLengthsAndRatesAreTakenWhereTheyCanBeKept) {
     const std::vector<std::vector<const char*>> taken = {
-        {"--max-word", "330", "t.wav"},
+        {"--max-word", "330", "-t", "1500", "t.wav"},
         {"--max-word", "100", "-t", "auto", "t.wav"},
+        {"--max-word", "100", "t.wav"}, // the batch mode's own threshold is auto's
         {"--max-word", "200", "--min-word", "200", "t.wav"},
         {"--max-word", "0", "--min-word", "5000", "t.wav"},
         {"--min-word", "5000", "t.wav"},
@@ -271,7 +304,7 @@ TEST_F(RefusedCommandLines, AreRefusedBeforeAnythingIsReadOrWritten) {
          "leave out --report, --split,"},
         {{"--max-word", "100", "--min-word", "5000", "tones.wav"},
          "--max-word 100 is shorter than the shortest word, 5000 ms (--min-word)"},
-        {{"--max-word", "200", "tones.wav"},
+        {{"--max-word", "200", "-t", "1500", "tones.wav"},
          "--max-word 200 is shorter than the shortest word, 330 ms (the default with a fixed threshold): "
          "no word can be split below it; give a --max-word of at least 330 or a lower --min-word"},
         {{"--max-word", "100", "-t", "auto", "--min-word", "101", "tones.wav"}, "shortest word, 101 ms"},

@@ -24,7 +24,9 @@ class PitchAndGrammar : public tones_test {
     };
     result run(std::vector<std::string> extra, const std::string& output, int status = 0,
                const std::string& seconds = "6", const std::string& input = "tones.wav") {
-        std::vector<std::string> args{"-s", seconds, "--seed", "5", "-o", output, "--json", output + ".json"};
+        // The fixtures' tones lie between quiet ramps that the recipe's fixed bound leaves out.
+        std::vector<std::string> args{"-s",   seconds, "--seed", "5",      "-t",
+                                      "1500", "-o",    output,   "--json", output + ".json"};
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back(input);
         const auto r = run_yammo(dir.path(), "", args);

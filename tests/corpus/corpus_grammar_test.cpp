@@ -57,6 +57,24 @@ TEST(CorpusGrammar, ClassesFollowOneAnotherOnlyWithinARecording) {
     }
 }
 
+TEST(CorpusGrammar, ASentenceEndsAtEveryRecordingsLongGapsToo) {
+    corpus pool = of_classes({"ABC", "CAB"});
+    const auto later = [&pool](std::size_t k, int pairs) {
+        const werd& w = pool.words[k];
+        pool.words[k] = werd(w.get_start() + pairs, w.get_end() + pairs, 0.0F, w.get_word_class());
+    };
+    later(1, 44100); // a second after A, and after B; then after the second recording's C
+    later(2, 88200);
+    later(4, 44100);
+    later(5, 44100);
+    grammar g;
+    std::ostringstream out;
+    build_corpus_grammar(pool, {2, false}, g, out, {sentence_pause_pairs, 9});
+    EXPECT_EQ(successors_of(g), "A:BX B:CX C:AX D: E: F: "); // gaps after A, B, C and each last word
+    EXPECT_EQ(g.memory.followers.at("AB"), (std::vector<std::pair<char, int>>{{'C', 1}, {'X', 2}}));
+    EXPECT_EQ(g.most_words, 9);
+}
+
 TEST(CorpusGrammar, ALongerMemoryCountsWhatFollowedInEveryRecording) {
     const corpus pool = of_classes({"AB", "ABA"});
     grammar g;

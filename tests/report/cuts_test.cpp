@@ -146,10 +146,11 @@ TEST_F(Cuts, EachWordAndPauseIsAFileOfTheRecordsPairsAndTheIndexMatchesTheJson) 
 // A cut that does not fit is an error naming it; what was written before it stays, and the index lists
 // exactly that.
 TEST_F(Cuts, AFileThatDoesNotFitStopsTheRunAndTheIndexSaysHowFarItGot) {
-    const auto r = run_yammo(dir.path(), "", {"-q", "-s", "0", "--split", "cuts", "tones.wav"}, [] {
-        const rlimit limit{80000, 80000}; // the shorter words fit, the longer ones do not
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    const auto r = run_yammo(
+        dir.path(), "", {"--threshold", "1500", "-q", "-s", "0", "--split", "cuts", "tones.wav"}, [] {
+            const rlimit limit{80000, 80000}; // the shorter words fit, the longer ones do not
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
     EXPECT_EQ(r.status, 1);
     std::smatch m;
     ASSERT_TRUE(std::regex_match(r.err, m,

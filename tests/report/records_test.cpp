@@ -115,7 +115,7 @@ TEST_F(Records, ThePiecesRebuildTheOutputFromTheInput) {
 }
 
 TEST_F(Records, TheLabelTracksLineUpWithTheStretches) {
-    const auto r = run({});
+    const auto r = run({"--threshold", "1500"}); // the recipe's words, cut where they are found
     ASSERT_EQ(r.status, 0) << r.err;
     const json doc = document();
     // Each line's times and label, held to the stretch the JSON gives: its bounds in pairs, what it is

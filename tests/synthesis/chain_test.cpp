@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "synthesis/grammar.h"
+#include "synthesis/sentence_ends.h"
 
 using namespace yammo;
 
@@ -40,6 +41,54 @@ TEST(Chain, CountsWhatFollowedEachRunUpToTheOrder) {
         {"AC", {{end_marker, 1}}},
     };
     EXPECT_EQ(c.followers, expected);
+}
+
+TEST(Chain, EachLongGapCountsAnEndBesideWhatFollowed) {
+    std::vector<werd> words = spaced_words_of("ABAB");
+    for (std::size_t k = 2; k < words.size(); ++k) { // a gap of a second after the first B
+        words[k] =
+            werd(words[k].get_start() + 44100, words[k].get_end() + 44100, 0.0F, words[k].get_word_class());
+    }
+    chain c;
+    build_chain(words, {1, true}, c, sentence_pause_pairs);
+    const std::map<std::string, std::vector<std::pair<char, int>>> expected{
+        {"A", {{'B', 2}}},
+        {"B", {{'A', 1}, {end_marker, 2}}},
+    };
+    EXPECT_EQ(c.followers, expected);
+}
+
+// Past the cap, a walk ends at the first class that ended a sentence of the recording, whatever came
+// before it there, and without a draw for it.
+TEST(Chain, ACappedWalkEndsWhereItFirstMayPastTheCap) {
+    struct {
+        std::string recorded;
+        char first;
+        int most_words;
+        std::vector<int> script;
+        std::string sentence;
+    } const cases[] = {
+        {"ABAB", 'A', 0, {0, 0, 0, 0, 0, 1}, "ABABAB"}, // A: B; B: A or the end
+        {"ABAB", 'A', 3, {0, 0, 0}, "ABAB"},
+        {"ABAB", 'A', 2, {0}, "AB"},
+        {"ABAB", 'A', 1, {0}, "AB"},
+        {"CBAB", 'C', 0, {0, 0, 0, 0}, "CBAB"}, // CB is followed by A alone, but B ends the recording
+        {"CBAB", 'C', 2, {0}, "CB"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.recorded + " " + std::to_string(k.most_words));
+        chain c;
+        build_chain(spaced_words_of(k.recorded), {2, false}, c);
+        std::size_t taken = 0;
+        const draw_fn draw = [&] {
+            EXPECT_LT(taken, k.script.size()) << "more draws taken than scripted";
+            return taken < k.script.size() ? k.script[taken++] : 0;
+        };
+        std::vector<char> sentence;
+        walk_chain(c, k.first, sentence, draw, k.most_words);
+        EXPECT_EQ(std::string(sentence.begin(), sentence.end()), k.sentence);
+        EXPECT_EQ(taken, k.script.size());
+    }
 }
 
 TEST(Chain, WeightedDrawsFollowTheCountsWithinTwoPercent) {

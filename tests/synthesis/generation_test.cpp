@@ -101,6 +101,29 @@ TEST(Generation, WalksTheGrammarAndSplicesTheDrawnWordsInOrder) {
     EXPECT_TRUE(draws.left.empty());
 }
 
+// Past the cap, a walk ends at the first class an end may follow, without a draw for it.
+TEST(Generation, ACappedSentenceEndsWhereItFirstMayPastTheCap) {
+    struct {
+        int most_words;
+        std::deque<int> script; // the walk's draws, then one for each word
+        std::string sentence;
+    } const cases[] = {
+        {0, {1, 0, 1, 1, 0, 0, 0, 0}, "BCBC"},
+        {3, {1, 0, 1, 0, 0, 0, 0}, "BCBC"},
+        {2, {1, 0, 0}, "BC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.most_words);
+        setup s;
+        s.g.successors[2] = {'B', 'X'}; // C: B, or the end
+        s.g.most_words = c.most_words;
+        scripted_draws draws{c.script};
+        s.run({1, false}, draws);
+        EXPECT_EQ(s.out.str(), "starting new sentence generation...\nSentence #1: " + c.sentence + ".\n");
+        EXPECT_TRUE(draws.left.empty());
+    }
+}
+
 TEST(Generation, LengthIsTestedBeforeEverySentenceOnly) {
     struct {
         std::int64_t target;

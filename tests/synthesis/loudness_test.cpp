@@ -182,7 +182,8 @@ TEST(Loudness, HoldsForTheFilesRateAndChannelsWithTheVoiceOnOneChannel) {
                  {{"--channels", "1"}, "mono.opus"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
-        std::vector<std::string> args{"-q", "-s", "20", "--seed", "2", "--loudness", "-16", "-o", c.output};
+        std::vector<std::string> args{"-q",   "-s",         "20",  "--seed", "2",     "-t",
+                                      "1500", "--loudness", "-16", "-o",     c.output};
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.emplace_back("left.wav");
         const auto r = run_yammo(dir.path(), "", args);

@@ -86,6 +86,31 @@ TEST(WordChain, EveryRunOfOrderPlusOneWordsWasSaidAndSentencesBeginAndEndAsTheir
     }
 }
 
+// Past the cap, a walk ends at the first word that ended a sentence of the recording, whatever came
+// before it there, and runs on where none did.
+TEST(WordChain, ACappedWalkEndsAtItsFirstPossibleEndPastTheCap) {
+    const recording r = said("one two three four five six | seven three");
+    struct {
+        int most_words;
+        std::vector<std::string> expected;
+    } const cases[] = {
+        {0, {"one", "two", "three", "four", "five", "six"}},
+        {1, {"one", "two", "three"}},
+        {3, {"one", "two", "three"}},
+        {4, {"one", "two", "three", "four", "five", "six"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.most_words);
+        const word_chain chain = build_word_chain(r.words, r.texts, 2, c.most_words);
+        // Always the first follower recorded: the recording's own first sentence, word by word.
+        std::vector<std::string> texts;
+        for (const int k : walk_words(chain, [] { return 0; })) {
+            texts.push_back(r.texts[static_cast<std::size_t>(k)]);
+        }
+        EXPECT_EQ(texts, c.expected);
+    }
+}
+
 TEST(WordChain, ASentenceWithNothingAfterItsLastWordEndsThere) {
     const recording r = said("only");
     const word_chain chain = build_word_chain(r.words, r.texts, 2);

@@ -76,7 +76,8 @@ TEST(WordLevels, EvenedWordsSpreadAtMostHalfAsMuchWithTheSameSeed) {
     for (const bool level : {false, true}) {
         std::vector<std::string> args{"-q",        "-s",
                                       "20",        "--seed",
-                                      "5",         "--fade",
+                                      "5",         "-t",
+                                      "1500",      "--fade",
                                       "-o",        level ? "level.wav" : "plain.wav",
                                       "--json",    level ? "level.json" : "plain.json",
                                       "uneven.wav"};
@@ -137,8 +138,8 @@ TEST(WordLevels, ABoostedWordIsNotClippedBeforeTheLoudnessBringsItDown) {
     scratch_dir dir;
     write_wav(dir.file("words.wav"), quiet_and_loud_words());
     const auto flat_tops = [&](const std::vector<std::string>& options) {
-        std::vector<std::string> args{"-q", "-s",      "12",     "--seed",   "4",        "--level",
-                                      "-o", "out.wav", "--json", "out.json", "words.wav"};
+        std::vector<std::string> args{"-q",      "-s", "12",      "--seed", "4",        "-t",       "1500",
+                                      "--level", "-o", "out.wav", "--json", "out.json", "words.wav"};
         args.insert(args.begin(), options.begin(), options.end());
         const auto r = run_yammo(dir.path(), "", args);
         EXPECT_EQ(r.status, 0) << r.err;
