@@ -35,6 +35,9 @@ std::optional<std::size_t> index_of(const werd& w, int source, const generation_
     return static_cast<std::size_t>(at - words.begin());
 }
 
+} // namespace
+
+// Outside the unnamed namespace, as sentence_planner::state holds one.
 // Plans what a snip of the stretch into the window and an append of the window would add: the
 // window's kept first pair, then pairs start through end of the input. The window itself is left
 // holding only the last stretch, which is all it would keep.
@@ -150,6 +153,8 @@ class splicer {
     bool full = false;
     std::optional<werd> last;
 };
+
+namespace {
 
 // Gathers pairs into blocks for the sink, fading each piece in and out with the rising half of a
 // raised cosine, from exactly 0 (the fall is the same read backwards); a piece shorter than two fades
