@@ -101,8 +101,9 @@ void limiting_stage::push(double l, double r, bool real) {
     const auto at = [&](const std::vector<double>& v, std::int64_t k) {
         return v[static_cast<std::size_t>(k) & mask];
     };
-    double peak = std::max(std::abs(at(left, m)), std::abs(at(right, m)));
-    for (const std::int64_t from : {m - 1, m}) {
+    // The peak between pair `from` and the next, from the interpolation's taps around them.
+    const auto between = [&](std::int64_t from) {
+        double most = 0;
         for (const auto& f : interpolation()) {
             double a = 0;
             double b = 0;
@@ -110,9 +111,14 @@ void limiting_stage::push(double l, double r, bool real) {
                 a += f[static_cast<std::size_t>(j)] * at(left, from - (half - 1) + j);
                 b += f[static_cast<std::size_t>(j)] * at(right, from - (half - 1) + j);
             }
-            peak = std::max({peak, std::abs(a), std::abs(b)});
+            most = std::max({most, std::abs(a), std::abs(b)});
         }
-    }
+        return most;
+    };
+    // What lies between m - 1 and m was found at the pair before, as what lay after it.
+    const double before = m > half ? between_after : between(m - 1);
+    between_after = between(m);
+    const double peak = std::max({std::abs(at(left, m)), std::abs(at(right, m)), before, between_after});
     needed[static_cast<std::size_t>(m) & mask] = peak > ceiling ? ceiling / peak : 1.0;
 
     // The least gain any pair of the window ahead needs...
