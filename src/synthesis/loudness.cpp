@@ -271,15 +271,13 @@ std::vector<std::string> write_at_loudness(const std::function<void(pair_sink&)>
     std::vector<std::string> warnings;
     loudness_setting aimed = setting;
     aimed.true_peak_db -= file.lossy() ? lossy_headroom_db : 0;
-    const found_gain first = loudness_gain(render, aimed, shape);
-    found_gain found = first;
+    found_gain found = loudness_gain(render, aimed, shape);
     // Where the target is in reach, a lower ceiling brings the peaks down, and the gain found again
     // through it keeps the loudness. Out of reach the output is all limiter, and a lower ceiling alone
     // only makes the encoder overshoot more: the whole output comes down, gain and ceiling together.
-    const bool in_reach = !setting.normalise || !std::isfinite(first.lufs) ||
-                          first.lufs >= setting.lufs - loudness_tolerance_lu;
+    const bool in_reach = !setting.normalise || !std::isfinite(found.lufs) ||
+                          found.lufs >= setting.lufs - loudness_tolerance_lu;
     bool find_again = in_reach;
-    double excess = 0;     // the last encoding's, dB, over the ceiling
     double lowered = 0;    // the ceiling's, dB, below the one aimed at
     double codec_loss = 0; // LU the encoding took off the pairs' loudness, as decoded
     double reached = found.lufs;
@@ -296,9 +294,10 @@ std::vector<std::string> write_at_loudness(const std::function<void(pair_sink&)>
         const bool heard_loudness = measured && heard && std::isfinite(heard->lufs) && std::isfinite(made);
         reached = heard_loudness ? heard->lufs : made; // what a listener hears, where it was decoded
         const bool over = heard && heard->true_peak_db > setting.true_peak_db;
-        // What the codec took off is put back by the gain; what the limiter holds down is the ceiling's.
-        const bool off_target =
-            in_reach && heard_loudness && std::abs(made - heard->lufs) > decoded_tolerance_lu;
+        // What the codec takes off is put back by the gain, once it differs from what was put back;
+        // what the limiter holds down is the ceiling's.
+        const double taken_off = heard_loudness ? made - heard->lufs : 0;
+        const bool off_target = in_reach && std::abs(taken_off - codec_loss) > decoded_tolerance_lu;
         if (!over && !off_target) {
             break;
         }
@@ -312,22 +311,18 @@ std::vector<std::string> write_at_loudness(const std::function<void(pair_sink&)>
             break;
         }
         if (over) {
-            // Where the limiter working harder made the codec overshoot more, the ceiling comes down
-            // alone, under the gain first found.
-            if (find_again && lowered > 0 && heard->true_peak_db - setting.true_peak_db >= excess) {
-                find_again = false;
-                found = first;
-            }
-            excess = heard->true_peak_db - setting.true_peak_db;
-            lowered += excess + peak_margin_db;
+            lowered += heard->true_peak_db - setting.true_peak_db + peak_margin_db;
+            // The gain is found again through the first lower ceiling, once: after that the ceiling
+            // comes down alone, as the codec overshoots more where the limiter works harder.
             if (find_again) {
+                find_again = false;
                 loudness_setting lower = aimed;
                 lower.true_peak_db -= lowered;
                 found = loudness_gain(render, lower, shape);
             }
         }
-        if (in_reach && heard_loudness) {
-            codec_loss += made - heard->lufs;
+        if (in_reach) {
+            codec_loss = taken_off;
         }
         file.start_again();
     }
