@@ -90,7 +90,7 @@ std::string corpus_json(const corpus& pool, const run_record& record, const std:
 
 } // namespace
 
-analysis_record recording_analysis(const corpus& pool, std::size_t s) {
+analysis_record analysis_record_of(const corpus& pool, std::size_t s) {
     analysis_record a;
     const corpus::source& source = pool.sources[s];
     a.name = source.name;
@@ -157,7 +157,7 @@ std::vector<record_file> make_corpus_records(const corpus& pool, const generated
     }
     if (!request.labels_name.empty()) {
         for (std::size_t s = 0; s < pool.sources.size(); ++s) {
-            const analysis_record own = recording_analysis(pool, s);
+            const analysis_record own = analysis_record_of(pool, s);
             files.push_back(
                 {numbered_name(request.labels_name, s), input_labels({.analysis = own, .request = request})});
         }
@@ -169,7 +169,7 @@ std::vector<record_file> make_corpus_records(const corpus& pool, const generated
         // Each lane's waveform needs its recording, read again here one at a time.
         std::vector<std::string> lanes;
         for (std::size_t s = 0; s < pool.sources.size(); ++s) {
-            analysis_record own = recording_analysis(pool, s);
+            analysis_record own = analysis_record_of(pool, s);
             sample audio;
             read_recording_pairs(own.name, audio);
             own.audio = &audio;

@@ -17,7 +17,7 @@ std::vector<record_file> make_corpus_records(const corpus& pool, const generated
 
 // Recording `s`'s words (with their classes in the corpus) and pauses alone, at its own positions, as
 // its analysis would be recorded alone; without its audio.
-analysis_record recording_analysis(const corpus& pool, std::size_t s);
+analysis_record analysis_record_of(const corpus& pool, std::size_t s);
 
 // Where recording `source`'s label track goes: `name` with the index before its extension
 // (labels.txt: labels-0.txt, labels-1.txt, ...).

@@ -165,7 +165,7 @@ void write_corpus_cuts(const corpus& pool, const run_request& request) {
     cut_writer cuts(request);
     const std::size_t width = std::to_string(pool.sources.size() - 1).size();
     for (std::size_t s = 0; s < pool.sources.size(); ++s) {
-        analysis_record own = recording_analysis(pool, s);
+        analysis_record own = analysis_record_of(pool, s);
         sample audio;
         read_recording_pairs(own.name, audio);
         own.audio = &audio;

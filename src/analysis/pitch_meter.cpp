@@ -8,9 +8,9 @@ namespace yammo {
 
 namespace {
 
-using open_fn = std::unique_ptr<pitch_meter> (*)();
+using open_meter_fn = std::unique_ptr<pitch_meter> (*)();
 
-constexpr named<open_fn> pitch_meters[] = {
+constexpr named<open_meter_fn> pitch_meters[] = {
     {"zc", open_zero_crossing_meter},
     {"f0", open_f0_meter},
 };

@@ -18,7 +18,7 @@ constexpr int size = speech_activity::span / 2; // values a frame's transform ta
 constexpr int bands = 120;                      // 86 Hz to 10.3 kHz, 86 Hz apart
 constexpr int steady_frames = 60;               // 0.6 s: what lasts this long on one side is steady
 constexpr int floor_smoothing = 2;              // frames on each side a floor is averaged over
-constexpr float above_floor = 6.0F;             // 8 dB: a band's own noise seldom gets there
+constexpr float band_above_floor = 6.0F;        // 8 dB: a band's own noise seldom gets there
 // Every band's floor is at least this, about 10 dB above one step of dither on both channels: what lies
 // below it is silence to any listener, and digital silence has a floor too.
 constexpr float least_floor = 2000.0F;
@@ -119,7 +119,7 @@ class block_measure {
             float excess = 0;
             for (int k = 0; k < bands; ++k) {
                 const float floor = std::max({before[k], after[k], least_floor});
-                excess += std::max(0.0F, p[k] - above_floor * floor) / floor;
+                excess += std::max(0.0F, p[k] - band_above_floor * floor) / floor;
             }
             activity[f - first] = excess * (1.0F / bands);
         }

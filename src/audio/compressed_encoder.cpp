@@ -254,7 +254,7 @@ std::string compressed_encoder::finish() {
     return io->bytes->taken();
 }
 
-std::optional<double> compressed_encoder::decoded_true_peak_db() {
+std::optional<decoded_reading> compressed_encoder::decoded() {
     complete();
     io->at = 0;
     SF_INFO info{};
@@ -266,10 +266,10 @@ std::optional<double> compressed_encoder::decoded_true_peak_db() {
     }
     const std::unique_ptr<ebur128_state, void (*)(ebur128_state*)> meter(
         ebur128_init(static_cast<unsigned>(info.channels), static_cast<unsigned long>(info.samplerate),
-                     EBUR128_MODE_TRUE_PEAK),
+                     EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_I),
         [](ebur128_state* m) { ebur128_destroy(&m); });
     if (!meter) {
-        throw yammo_error(name, "cannot measure the true peak of " + std::to_string(info.channels) +
+        throw yammo_error(name, "cannot measure the loudness of " + std::to_string(info.channels) +
                                     " channels at " + std::to_string(info.samplerate) + " Hz");
     }
     constexpr sf_count_t block = 1 << 13;
@@ -285,7 +285,11 @@ std::optional<double> compressed_encoder::decoded_true_peak_db() {
         ebur128_true_peak(meter.get(), channel, &p);
         peak = std::max(peak, p);
     }
-    return peak > 0 ? 20 * std::log10(peak) : -std::numeric_limits<double>::infinity();
+    decoded_reading reading;
+    reading.true_peak_db = peak > 0 ? 20 * std::log10(peak) : -std::numeric_limits<double>::infinity();
+    reading.lufs = -std::numeric_limits<double>::infinity();
+    ebur128_loudness_global(meter.get(), &reading.lufs);
+    return reading;
 }
 
 } // namespace yammo

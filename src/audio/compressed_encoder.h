@@ -7,6 +7,7 @@
 
 #include <sndfile.h>
 
+#include "audio/output_file.h"
 #include "audio/output_format.h"
 #include "audio/pair_sink.h"
 #include "audio/sample.h"
@@ -41,10 +42,10 @@ class compressed_encoder : public pair_sink {
     void take(const value* left, const value* right, std::size_t n) override;
     // The bytes held in memory, if that is where they went.
     std::string finish();
-    // Once every pair is taken, the file completed and decoded as a player decodes it: its true peak in
-    // dBTP (libebur128's, four times oversampled), which a lossy encoding may raise above the pairs'.
-    // Nothing for bytes gone on as they were made; finish() then hands over what is held.
-    std::optional<double> decoded_true_peak_db();
+    // Once every pair is taken, the file completed and decoded as a player decodes it: its true peak
+    // and loudness, which a lossy encoding may move from the pairs'. Nothing for bytes gone on as they
+    // were made; finish() then hands over what is held.
+    std::optional<decoded_reading> decoded();
 
   private:
     compressed_encoder(output_format format, const std::string& name, output_shape shape,

@@ -40,9 +40,7 @@ class encoded_output : public output_file {
     bool lossy() const override {
         return format == output_format::ogg || format == output_format::opus || format == output_format::mp3;
     }
-    std::optional<double> decoded_true_peak_db() override {
-        return lossy() ? encoder->decoded_true_peak_db() : std::nullopt;
-    }
+    std::optional<decoded_reading> decoded() override { return lossy() ? encoder->decoded() : std::nullopt; }
     void start_again() override {
         encoder.reset();
         if (file->seekable()) {

@@ -14,6 +14,13 @@
 
 namespace yammo {
 
+// What a player hears of a lossy file, decoded: its true peak in dBTP (libebur128's, four times
+// oversampled) and its integrated loudness in LUFS (-inf for silence), at the file's rate and channels.
+struct decoded_reading {
+    double true_peak_db = 0;
+    double lufs = 0;
+};
+
 // An output file in any format, written as its pairs are made: the canonical WAV (16-bit stereo at
 // 44.1 kHz) by wav_writer, anything else by libsndfile's encoder straight into the safe file's
 // temporary file, which it goes back over for its header. Only an output that cannot go back (a pipe,
@@ -34,10 +41,10 @@ class output_file : public pair_sink {
     virtual std::unique_ptr<safe_file> finish() = 0;
     // Whether the file is a lossy encoding (Opus, MP3, Ogg Vorbis), whose peaks may be above the pairs'.
     virtual bool lossy() const { return false; }
-    // Once every pair is taken and before finish(): the true peak, in dBTP, of a lossy encoding as a
-    // player decodes it. Nothing where the pairs are kept as they came.
-    virtual std::optional<double> decoded_true_peak_db() { return std::nullopt; }
-    // After a decoded_true_peak_db() that measured, for a file to be written anew: every byte dropped
+    // Once every pair is taken and before finish(): a lossy encoding as a player decodes it, whose
+    // peaks and loudness may differ from the pairs'. Nothing where the pairs are kept as they came.
+    virtual std::optional<decoded_reading> decoded() { return std::nullopt; }
+    // After a decoded() that measured, for a file to be written anew: every byte dropped
     // and no pair taken, the target still untouched (a pipe still open, with nothing sent).
     virtual void start_again();
 };

@@ -14,7 +14,7 @@ namespace yammo {
 
 namespace {
 
-int narrowed(std::int64_t position) {
+int narrowed_position(std::int64_t position) {
     return static_cast<int>(position);
 }
 
@@ -61,11 +61,11 @@ analysed_input input_of(recording_analysis&& a, std::string name) {
     in.name = std::move(name);
     in.file_sample_rate = a.file_sample_rate;
     in.file_channels = a.file_channels;
-    in.pairs = narrowed(a.pairs);
+    in.pairs = narrowed_position(a.pairs);
     for (analysed_word& w : a.words) {
-        in.words.emplace_back(narrowed(w.start), narrowed(w.end), w.freq, w.word_class);
+        in.words.emplace_back(narrowed_position(w.start), narrowed_position(w.end), w.freq, w.word_class);
         if (w.cut) {
-            in.edges.push_back({narrowed(w.cut->start), narrowed(w.cut->end)});
+            in.edges.push_back({narrowed_position(w.cut->start), narrowed_position(w.cut->end)});
         }
         if (w.voiced) {
             in.voiced.push_back(*w.voiced);
@@ -78,10 +78,10 @@ analysed_input input_of(recording_analysis&& a, std::string name) {
         }
     }
     for (const analysed_stretch& p : a.pauses) {
-        in.pauses.emplace_back(narrowed(p.start), narrowed(p.end), 0.0F);
+        in.pauses.emplace_back(narrowed_position(p.start), narrowed_position(p.end), 0.0F);
     }
     if (a.tone) {
-        in.tone = {narrowed(a.tone->start), narrowed(a.tone->end - a.tone->start + 1)};
+        in.tone = {narrowed_position(a.tone->start), narrowed_position(a.tone->end - a.tone->start + 1)};
     }
     in.found = a.found;
     in.warnings = std::move(a.warnings);

@@ -14,7 +14,7 @@ namespace yammo {
 
 namespace {
 
-std::string errno_text() {
+std::string stream_errno_text() {
     return std::strerror(errno);
 }
 
@@ -33,7 +33,7 @@ streamed_file::streamed_file(const std::string& path) : path(path) {
     if (path == "-") {
         fd = ::dup(STDOUT_FILENO);
         if (fd < 0) {
-            throw yammo_error("standard output", "cannot write: " + errno_text());
+            throw yammo_error("standard output", "cannot write: " + stream_errno_text());
         }
         return;
     }
@@ -47,7 +47,7 @@ streamed_file::streamed_file(const std::string& path) : path(path) {
         regular = true;
     }
     if (fd < 0) {
-        throw yammo_error(path, "cannot write: " + errno_text());
+        throw yammo_error(path, "cannot write: " + stream_errno_text());
     }
 }
 
@@ -69,7 +69,7 @@ bool streamed_file::write(const void* bytes, std::size_t count) {
             break;
         }
         if (w <= 0) {
-            throw yammo_error(path == "-" ? "standard output" : path, "cannot write: " + errno_text());
+            throw yammo_error(path == "-" ? "standard output" : path, "cannot write: " + stream_errno_text());
         }
         p += w;
         count -= static_cast<std::size_t>(w);
@@ -79,7 +79,7 @@ bool streamed_file::write(const void* bytes, std::size_t count) {
 
 void streamed_file::write_at(std::uint64_t offset, const void* bytes, std::size_t count) {
     if (::pwrite(fd, bytes, count, static_cast<off_t>(offset)) != static_cast<ssize_t>(count)) {
-        throw yammo_error(path, "cannot write: " + errno_text());
+        throw yammo_error(path, "cannot write: " + stream_errno_text());
     }
 }
 
@@ -91,12 +91,12 @@ void streamed_file::close() {
     const int closing = fd;
     fd = -1;
     if (regular && ::fsync(closing) != 0) {
-        const std::string reason = "cannot write: " + errno_text();
+        const std::string reason = "cannot write: " + stream_errno_text();
         ::close(closing);
         throw yammo_error(path, reason);
     }
     if (::close(closing) != 0 && regular) {
-        throw yammo_error(path, "cannot write: " + errno_text());
+        throw yammo_error(path, "cannot write: " + stream_errno_text());
     }
 }
 

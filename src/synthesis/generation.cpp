@@ -35,6 +35,9 @@ std::optional<std::size_t> index_of(const werd& w, int source, const generation_
     return static_cast<std::size_t>(at - words.begin());
 }
 
+} // namespace
+
+// Outside the unnamed namespace, as sentence_planner::state holds one.
 // Plans each piece as the recipe's snip of the stretch into the window and append of the window made
 // it: the window's kept first pair, then pairs start through end of the recording, continuing from pair 0
 // past its end. The window only lends that pair; no stretch is read here, the renderer reads them.
@@ -112,6 +115,8 @@ class splicer {
     const generation_plan& plan;
     bool full = false;
 };
+
+namespace {
 
 // Gathers pairs into blocks for the sink, fading each piece in and out with the rising half of a
 // raised cosine, from exactly 0 (the fall is the same read backwards); a piece shorter than two fades

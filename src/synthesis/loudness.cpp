@@ -101,8 +101,9 @@ void limiting_stage::push(double l, double r, bool real) {
     const auto at = [&](const std::vector<double>& v, std::int64_t k) {
         return v[static_cast<std::size_t>(k) & mask];
     };
-    double peak = std::max(std::abs(at(left, m)), std::abs(at(right, m)));
-    for (const std::int64_t from : {m - 1, m}) {
+    // The peak between pair `from` and the next, from the interpolation's taps around them.
+    const auto between = [&](std::int64_t from) {
+        double most = 0;
         for (const auto& f : interpolation()) {
             double a = 0;
             double b = 0;
@@ -110,9 +111,14 @@ void limiting_stage::push(double l, double r, bool real) {
                 a += f[static_cast<std::size_t>(j)] * at(left, from - (half - 1) + j);
                 b += f[static_cast<std::size_t>(j)] * at(right, from - (half - 1) + j);
             }
-            peak = std::max({peak, std::abs(a), std::abs(b)});
+            most = std::max({most, std::abs(a), std::abs(b)});
         }
-    }
+        return most;
+    };
+    // What lies between m - 1 and m was found at the pair before, as what lay after it.
+    const double before = m > half ? between_after : between(m - 1);
+    between_after = between(m);
+    const double peak = std::max({std::abs(at(left, m)), std::abs(at(right, m)), before, between_after});
     needed[static_cast<std::size_t>(m) & mask] = peak > ceiling ? ceiling / peak : 1.0;
 
     // The least gain any pair of the window ahead needs...
@@ -239,6 +245,10 @@ constexpr double peak_margin_db = 0.1;
 // about half a dB over ten minutes): the limiter aims that much lower from the start, so that most
 // files are encoded once.
 constexpr double lossy_headroom_db = 0.5;
+// How far a lossy file's decoded loudness may miss the target before it is encoded again with the gain
+// put right: Opus at 8 to 24 kHz and Vorbis at low rates drop up to a dB of the highs that K-weighting
+// counts, where at 44.1 and 48 kHz the codecs keep within a tenth or two.
+constexpr double decoded_tolerance_lu = 0.2;
 
 std::string decibels(double v, int decimals) {
     std::ostringstream text;
@@ -261,36 +271,59 @@ std::vector<std::string> write_at_loudness(const std::function<void(pair_sink&)>
     std::vector<std::string> warnings;
     loudness_setting aimed = setting;
     aimed.true_peak_db -= file.lossy() ? lossy_headroom_db : 0;
-    const found_gain found = loudness_gain(render, aimed, shape);
-    // Where the target is in reach, a lower ceiling alone brings the peaks down and takes little off
-    // the loudness. Out of reach the output is all limiter, and a lower ceiling alone only makes the
-    // encoder overshoot more: the whole output comes down, gain and ceiling together.
+    found_gain found = loudness_gain(render, aimed, shape);
+    // Where the target is in reach, a lower ceiling brings the peaks down, and the gain found again
+    // through it keeps the loudness. Out of reach the output is all limiter, and a lower ceiling alone
+    // only makes the encoder overshoot more: the whole output comes down, gain and ceiling together.
     const bool in_reach = !setting.normalise || !std::isfinite(found.lufs) ||
                           found.lufs >= setting.lufs - loudness_tolerance_lu;
-    double lowered = 0; // the ceiling's, dB, below the one aimed at
+    bool find_again = in_reach;
+    double lowered = 0;    // the ceiling's, dB, below the one aimed at
+    double codec_loss = 0; // LU the encoding took off the pairs' loudness, as decoded
     double reached = found.lufs;
     for (int encoding = 1;; ++encoding) {
-        const bool measured = encoding > 1 && setting.normalise;
+        const bool measured = setting.normalise && (encoding > 1 || file.lossy());
         loudness_meter meter(shape, &file);
-        limiting_stage stage(found.gain_db - (in_reach ? 0 : lowered), aimed.true_peak_db - lowered,
-                             measured ? static_cast<pair_sink&>(meter) : file, shape.rate);
+        limiting_stage stage(found.gain_db + codec_loss - (in_reach ? 0 : lowered),
+                             aimed.true_peak_db - lowered, measured ? static_cast<pair_sink&>(meter) : file,
+                             shape.rate);
         render(stage);
         stage.finish();
-        const std::optional<double> peak = file.decoded_true_peak_db();
-        if (measured) {
-            reached = meter.integrated();
-        }
-        if (!peak || *peak <= setting.true_peak_db) {
+        const std::optional<decoded_reading> heard = file.decoded();
+        const double made = measured ? meter.integrated() : reached;
+        const bool heard_loudness = measured && heard && std::isfinite(heard->lufs) && std::isfinite(made);
+        reached = heard_loudness ? heard->lufs : made; // what a listener hears, where it was decoded
+        const bool over = heard && heard->true_peak_db > setting.true_peak_db;
+        // What the codec takes off is put back by the gain, once it differs from what was put back;
+        // what the limiter holds down is the ceiling's.
+        const double taken_off = heard_loudness ? made - heard->lufs : 0;
+        const bool off_target = in_reach && std::abs(taken_off - codec_loss) > decoded_tolerance_lu;
+        if (!over && !off_target) {
             break;
         }
         if (encoding == encodings) {
-            warnings.push_back("its true peak, decoded, is " + decibels(*peak, 2) +
-                               " dBTP, over the ceiling of " + as_asked(setting.true_peak_db) +
-                               " dBTP, after " + std::to_string(encodings) +
-                               " encodings with the limiter lowered each time");
+            if (over) {
+                warnings.push_back("its true peak, decoded, is " + decibels(heard->true_peak_db, 2) +
+                                   " dBTP, over the ceiling of " + as_asked(setting.true_peak_db) +
+                                   " dBTP, after " + std::to_string(encodings) +
+                                   " encodings with the limiter lowered each time");
+            }
             break;
         }
-        lowered += *peak - setting.true_peak_db + peak_margin_db;
+        if (over) {
+            lowered += heard->true_peak_db - setting.true_peak_db + peak_margin_db;
+            // The gain is found again through the first lower ceiling, once: after that the ceiling
+            // comes down alone, as the codec overshoots more where the limiter works harder.
+            if (find_again) {
+                find_again = false;
+                loudness_setting lower = aimed;
+                lower.true_peak_db -= lowered;
+                found = loudness_gain(render, lower, shape);
+            }
+        }
+        if (in_reach) {
+            codec_loss = taken_off;
+        }
         file.start_again();
     }
     if (setting.normalise && std::isfinite(reached) && reached < setting.lufs - loudness_tolerance_lu) {

@@ -49,6 +49,7 @@ class limiting_stage : public pair_sink {
     std::int64_t padding; // silence before and after, so that the first and last pairs pass the window
     std::vector<double> left, right, needed, held; // rings, by pair index
     double held_sum;                  // of the last look_ahead held gains, as if gains of 1 went before
+    double between_after = 0;         // the true peak between the last pair measured and the next
     std::vector<std::int64_t> minima; // the window's candidates for its least gain
     std::size_t minima_first = 0;
     double released = 1;

@@ -95,10 +95,10 @@ TEST(OutputFile, ALossyFileIsMeasuredAsItDecodesAndKeepsItsBytes) {
         const std::string path = dir.file("out." + format_name(c.format));
         auto out = open_output(c.format, path, c.shape, pairs.getLength());
         write_shaped(pairs, c.format, c.shape, *out);
-        const std::optional<double> peak = out->decoded_true_peak_db();
-        ASSERT_EQ(peak.has_value(), c.measured);
-        if (peak) {
-            EXPECT_NEAR(*peak, c.shape.channels == 1 ? mono_peak_db : peak_db,
+        const std::optional<decoded_reading> heard = out->decoded();
+        ASSERT_EQ(heard.has_value(), c.measured);
+        if (heard) {
+            EXPECT_NEAR(heard->true_peak_db, c.shape.channels == 1 ? mono_peak_db : peak_db,
                         1.0); // with what the codec adds
         }
         EXPECT_FALSE(std::filesystem::exists(path));
@@ -114,7 +114,7 @@ TEST(OutputFile, ALossyFileIsMeasuredAsItDecodesAndKeepsItsBytes) {
         const std::string path = dir.file("again.mp3");
         auto out = open_output(output_format::mp3, path, {}, pairs.getLength());
         hand_on(pairs.pair_values(), static_cast<std::size_t>(pairs.getLength()), *out);
-        ASSERT_TRUE(out->decoded_true_peak_db().has_value());
+        ASSERT_TRUE(out->decoded().has_value());
         out->start_again();
         sample shorter;
         for (int i = 0; i < 20000; ++i) {
@@ -130,9 +130,9 @@ TEST(OutputFile, ALossyFileIsMeasuredAsItDecodesAndKeepsItsBytes) {
     // Held in memory, as for a pipe: measured there, and handed over whole.
     compressed_encoder encoder(output_format::mp3, "memory");
     hand_on(pairs.pair_values(), static_cast<std::size_t>(pairs.getLength()), encoder);
-    const std::optional<double> peak = encoder.decoded_true_peak_db();
-    ASSERT_TRUE(peak.has_value());
-    EXPECT_NEAR(*peak, peak_db, 0.5);
+    const std::optional<decoded_reading> heard = encoder.decoded();
+    ASSERT_TRUE(heard.has_value());
+    EXPECT_NEAR(heard->true_peak_db, peak_db, 0.5);
     EXPECT_EQ(encoder.finish(), encoded_in_memory(pairs, output_format::mp3, {}));
 }
 

@@ -12,8 +12,8 @@ namespace yammo {
 
 namespace {
 
-constexpr int pairs_per_ms = 44;      // near enough: the shaping need not be exact to the pair
-constexpr int silence_before_ms = 40; // a word this far from the one before starts after a silence
+constexpr int shaping_pairs_per_ms = 44; // near enough: the shaping need not be exact to the pair
+constexpr int silence_before_ms = 40;    // a word this far from the one before starts after a silence
 constexpr int longest_breathless_ms = 400;
 constexpr double onset_floor_db = -40;
 constexpr double decay_floor_db = -36;
@@ -54,11 +54,12 @@ spoken_text human_like(const spoken_text& crisp) {
     for (std::size_t k = 0; k < words.size(); ++k) {
         spoken_word& w = words[k];
         const int length = w.end - w.start;
-        const bool after_silence = k == 0 || w.start - words[k - 1].end >= silence_before_ms * pairs_per_ms;
+        const bool after_silence =
+            k == 0 || w.start - words[k - 1].end >= silence_before_ms * shaping_pairs_per_ms;
         const int next_start = k + 1 < words.size() ? words[k + 1].start : n;
-        const bool before_silence = next_start - w.end >= silence_before_ms * pairs_per_ms;
+        const bool before_silence = next_start - w.end >= silence_before_ms * shaping_pairs_per_ms;
         if (after_silence) {
-            const int onset = std::min(soft_onset_ms * pairs_per_ms, length / 3);
+            const int onset = std::min(soft_onset_ms * shaping_pairs_per_ms, length / 3);
             for (int i = 0; i < onset; ++i) {
                 at(w.start + i) *= gain_of(onset_floor_db * (1.0 - static_cast<double>(i) / onset));
             }
@@ -66,13 +67,13 @@ spoken_text human_like(const spoken_text& crisp) {
         if (!before_silence) {
             continue;
         }
-        const int decay = std::min(decay_ms * pairs_per_ms, length / 3);
+        const int decay = std::min(decay_ms * shaping_pairs_per_ms, length / 3);
         for (int i = 0; i < decay; ++i) {
             at(w.end - decay + i) *= gain_of(decay_floor_db * static_cast<double>(i) / decay);
         }
-        const int tail = fricative_tail_ms * pairs_per_ms;
+        const int tail = fricative_tail_ms * shaping_pairs_per_ms;
         // A tail leaves the next word a silence of its own before it.
-        if (next_start - w.end < tail + silence_before_ms * pairs_per_ms) {
+        if (next_start - w.end < tail + silence_before_ms * shaping_pairs_per_ms) {
             continue;
         }
         trail = !trail;
@@ -92,10 +93,10 @@ spoken_text human_like(const spoken_text& crisp) {
     // A breath in each long silence, at its middle, rising and falling, its energy low down.
     for (std::size_t k = 0; k + 1 < words.size(); ++k) {
         const int gap = words[k + 1].start - words[k].end;
-        if (gap < longest_breathless_ms * pairs_per_ms) {
+        if (gap < longest_breathless_ms * shaping_pairs_per_ms) {
             continue;
         }
-        const int length = breath_ms * pairs_per_ms;
+        const int length = breath_ms * shaping_pairs_per_ms;
         const int first = words[k].end + (gap - length) / 2;
         double low = 0;
         for (int i = 0; i < length; ++i) {

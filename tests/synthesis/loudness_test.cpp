@@ -210,24 +210,48 @@ TEST(Loudness, ALossyOutputHoldsTheCeilingOnceDecodedAndATargetOutOfReachIsWarne
                        "your mind tonight?")) {
         GTEST_SKIP() << "espeak-ng is needed for the speech";
     }
+    // The recipe's words, so that the output is the same whatever the adaptive cuts become: at 8 kHz
+    // the meter (libebur128 at the file's rate) and ffmpeg's (at Opus's own 48 kHz) differ by
+    // a few tenths of a LU on some material. Mono Opus at 8 to 24 kHz overshoots its peaks by over a dB, and
+    // came out up to 0.9 LU quiet once its ceiling was lowered for them under the same gain.
     const struct {
         const char* format;
         double lufs;
         double ceiling;
         bool piped;
-    } cases[] = {{"opus", -16, -1, false}, {"mp3", -16, -1, false}, {"ogg", -16, -1, false},
-                 {"opus", -16, -2, false}, {"mp3", -16, -2, false}, {"ogg", -16, -2, true},
-                 {"opus", -5, -1, false},  {"mp3", -5, -1, false},  {"ogg", -5, -1, false},
-                 {"wav", -5, -1, false}};
+        const char* mono_rate = nullptr;
+    } cases[] = {
+        {"opus", -16, -1, false},         {"mp3", -16, -1, false},          {"ogg", -16, -1, false},
+        {"opus", -16, -2, false},         {"mp3", -16, -2, false},          {"ogg", -16, -2, true},
+        {"opus", -5, -1, false},          {"mp3", -5, -1, false},           {"ogg", -5, -1, false},
+        {"wav", -5, -1, false},           {"opus", -16, -1, false, "8000"}, {"opus", -16, -1, false, "16000"},
+        {"opus", -16, -1, false, "24000"}};
     const auto text = [](double v) { return std::to_string(static_cast<int>(v)); };
     for (const auto& c : cases) {
         const std::string name = std::string("out.") + c.format;
         SCOPED_TRACE(name + " at " + text(c.lufs) + " LUFS under " + text(c.ceiling) +
-                     (c.piped ? ", piped" : ""));
-        const auto r = run_yammo(dir.path(), "",
-                                 {"-q", "-s", "8", "--seed", "2", "-t", "auto", "--loudness", text(c.lufs),
-                                  "--true-peak", text(c.ceiling), "--format", c.format, "-o",
-                                  c.piped ? "-" : name, "talk.wav"});
+                     (c.piped ? ", piped" : "") +
+                     (c.mono_rate != nullptr ? std::string(", mono at ") + c.mono_rate : ""));
+        std::vector<std::string> args{"-q",
+                                      "-s",
+                                      "8",
+                                      "--seed",
+                                      "2",
+                                      "--threshold",
+                                      "1500",
+                                      "--loudness",
+                                      text(c.lufs),
+                                      "--true-peak",
+                                      text(c.ceiling),
+                                      "--format",
+                                      c.format,
+                                      "-o",
+                                      c.piped ? "-" : name};
+        if (c.mono_rate != nullptr) {
+            args.insert(args.end(), {"--rate", c.mono_rate, "--channels", "1"});
+        }
+        args.emplace_back("talk.wav");
+        const auto r = run_yammo(dir.path(), "", args);
         ASSERT_EQ(r.status, 0) << r.err;
         if (c.piped) {
             write_bytes(dir.file(name), r.out);
