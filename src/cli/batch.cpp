@@ -73,7 +73,7 @@ int run_batch(int argc, const char* const* argv) {
         const bool live_progress =
             !o.quiet && (o.endless ? ::isatty(STDERR_FILENO) == 1 : watched_at_a_terminal());
         const run_request request = request_of(o, output, seed, live_progress);
-        terminal_observer seen(out);
+        terminal_observer seen(out, !o.quiet);
         run_engine engine(request, seen);
         std::int64_t pairs = 0;
         if (corpus) {

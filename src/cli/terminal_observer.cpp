@@ -9,7 +9,7 @@ void terminal_observer::warn(const std::string& warning) {
 }
 
 std::unique_ptr<step_counter> terminal_observer::progress(std::string_view, bool live) {
-    return std::make_unique<live_counter>(std::cerr, live);
+    return std::make_unique<live_counter>(std::cerr, live, std::chrono::milliseconds(800), log_long_steps);
 }
 
 std::unique_ptr<time_counter> terminal_observer::streamed(bool live) {
