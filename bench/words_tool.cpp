@@ -3,12 +3,15 @@
 //   words_tool locate WAV PIECE... where each piece (cut from WAV, its samples unchanged) lies in it
 //   words_tool score NAME LIST     one table row from LIST's lines "TRUTH SEGMENTS"
 //   words_tool header | conditions the table's head; the copies' names, clean first
-// A truth file has a line "START END WORD" per word, in pairs; a segments file "word START END" and
-// "pause START END" lines, in seconds.
+// A truth file has a line "START END WORD" per word, in pairs, and a text file beside it (the same name,
+// .text) what was said; a segments file "word START END" and "pause START END" lines, in seconds, and a
+// word line from a tool that hears words ends with what it heard: the row then gives its word error rate.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 
 #include "support/degrade.h"
@@ -24,6 +27,9 @@ const std::vector<degraded>& degradations() {
     static const std::vector<degraded> list = {
         {degradation::none, 0},
         {degradation::gain, -24},
+        // Quieter still, where a fixed hiss under the recogniser would no longer be faint.
+        {degradation::gain, -20},
+        {degradation::gain, -30},
         {degradation::white_noise, 25},
         {degradation::pink_noise, 25},
         {degradation::hum_50, 20},
@@ -64,6 +70,7 @@ int make(const std::string& dir) {
         for (const degraded& d : degradations()) {
             const std::string base = dir + "/v" + std::to_string(v) + "-" + file_name(d);
             write_wav(base + ".wav", degrade(talk.pairs, d));
+            std::ofstream(base + ".text") << all << '\n';
             std::ofstream truth(base + ".truth");
             for (const spoken_word& w : talk.words) {
                 truth << w.start << ' ' << w.end << ' ' << w.text << '\n';
@@ -112,6 +119,8 @@ int locate_pieces(int argc, char** argv) {
 int score(const std::string& name, const std::string& list_file) {
     std::ifstream list(list_file);
     word_score total;
+    word_errors errors;
+    bool heard_any = false;
     for (std::string truth_name, segments_name; list >> truth_name >> segments_name;) {
         std::vector<stretch> truth;
         std::ifstream t(truth_name);
@@ -124,16 +133,37 @@ int score(const std::string& name, const std::string& list_file) {
         }
         std::vector<stretch> words;
         std::vector<stretch> pauses;
+        std::string heard;
         std::ifstream g(segments_name);
-        std::string kind;
-        for (double start, end; g >> kind >> start >> end;) {
+        for (std::string line; std::getline(g, line);) {
+            std::istringstream fields(line);
+            std::string kind;
+            double start = 0;
+            double end = 0;
+            if (!(fields >> kind >> start >> end)) {
+                continue;
+            }
             const stretch s{static_cast<int>(std::lround(start * 44100)),
                             static_cast<int>(std::lround(end * 44100))};
             (kind == "pause" ? pauses : words).push_back(s);
+            std::string text;
+            std::getline(fields, text);
+            heard += text + " ";
         }
         total += score_segmentation(truth, words, pauses);
+        if (heard.find_first_not_of(' ') != std::string::npos) {
+            heard_any = true;
+        }
+        const std::string text_name = truth_name.substr(0, truth_name.rfind('.')) + ".text";
+        std::ifstream said_file(text_name);
+        const std::string said((std::istreambuf_iterator<char>(said_file)), std::istreambuf_iterator<char>());
+        errors += word_errors_of(plain_words(said), plain_words(heard));
     }
-    std::cout << "| " << name << " " << score_row(total) << '\n';
+    char rate[32] = "-";
+    if (heard_any) {
+        std::snprintf(rate, sizeof rate, "%.1f %%", 100 * errors.rate());
+    }
+    std::cout << "| " << name << " " << score_row(total) << ' ' << rate << " |\n";
     return 0;
 }
 
@@ -157,7 +187,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "header") {
-        std::cout << "| tool " << score_header() << "\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+        std::cout << "| tool " << score_header()
+                  << " word error rate |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
         return 0;
     }
     std::cerr << "usage: words_tool make DIR | locate WAV PIECE... | score NAME LIST | header | conditions\n";
