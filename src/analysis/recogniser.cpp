@@ -604,10 +604,13 @@ std::vector<decode_piece> decode_pieces(const std::vector<werd>& speech, const s
 std::vector<heard_word> recognise(const sample& input, const std::vector<werd>& speech,
                                   const speech_model& model, int jobs, const progress_fn& progress,
                                   double piece_seconds) {
-    const std::vector<float> mono = decoder_mono(input);
-    const std::vector<decode_piece> pieces =
-        decode_pieces(speech, quiet_levels(mono), static_cast<int>(piece_seconds * 100));
-    const std::vector<std::int16_t> heard = leveled_for_decoder(mono, pieces);
+    std::vector<decode_piece> pieces;
+    std::vector<std::int16_t> heard;
+    {
+        const std::vector<float> mono = decoder_mono(input); // gone before the decoders take their memory
+        pieces = decode_pieces(speech, quiet_levels(mono), static_cast<int>(piece_seconds * 100));
+        heard = leveled_for_decoder(mono, pieces);
+    }
     std::vector<std::vector<heard_word>> found(pieces.size());
     // Each decoder holds about 100 MB, so `jobs` caps how many there are at once.
     parallel_for(pieces.size(),
