@@ -35,10 +35,10 @@ class recogniser_segmenter final : public segmenter {
         out << "done.\n";
         words_from_heard(input, heard, found.words, found.texts, found.pauses);
         const std::size_t added = join_silences(input, found.words, silences, found.pauses);
-        // The pauses -p uses, and where they came from: the recogniser's gaps alone are few.
+        // The pauses -p uses, and where they came from: in some speech the recogniser's gaps alone are few.
         out << "heard " << found.words.size() << (found.words.size() == 1 ? " word" : " words") << " and "
             << found.pauses.size() << (found.pauses.size() == 1 ? " pause" : " pauses") << ", " << added
-            << " of them silences the speech activity found where the words heard met\n";
+            << " of them silences found by the speech activity alone\n";
         return found;
     }
 

@@ -144,7 +144,7 @@ TEST_F(Recognise, PausesComeFromTheSilencesTooAndAreNeverDroppedSilently) {
     std::smatch heard;
     ASSERT_TRUE(std::regex_search(many.out, heard,
                                   std::regex(R"(\nheard \d+ words and (\d+) pauses, \d+ of them silences )"
-                                             R"(the speech activity found where the words heard met\n)")))
+                                             R"(found by the speech activity alone\n)")))
         << many.out;
     const auto doc = nlohmann::json::parse(std::ifstream(dir.file("long.json")));
     EXPECT_EQ(doc["summary"]["pauses"], std::stoi(heard[1]));
