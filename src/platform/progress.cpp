@@ -7,9 +7,10 @@
 
 namespace yammo {
 
-live_counter::live_counter(std::ostream& out, bool live, std::chrono::milliseconds delay, bool logged)
-    : out(out), live(live), logged(logged), started(std::chrono::steady_clock::now()), last_shown(started),
-      delay(delay) {}
+live_counter::live_counter(std::ostream& out, bool live, std::chrono::milliseconds delay, bool logged,
+                           bool after_text)
+    : out(out), live(live), logged(logged), after_text(after_text), started(std::chrono::steady_clock::now()),
+      last_shown(started), delay(delay) {}
 
 live_counter::~live_counter() {
     erase();
@@ -19,7 +20,9 @@ void live_counter::update(double fraction) {
     if (!live) {
         const int tenths = fraction >= 1 ? 10 : fraction <= 0 ? 0 : static_cast<int>(fraction * 10);
         if (logged && !logged_step.empty() && tenths > logged_tenths) {
-            out << "yammo: " << logged_step << ": " << tenths * 10 << " %\n" << std::flush;
+            out << (after_text && logged_tenths == 0 ? "\n" : "") << "yammo: " << logged_step << ": "
+                << tenths * 10 << " %\n"
+                << std::flush;
             logged_tenths = tenths;
         }
         return;

@@ -38,12 +38,14 @@ class time_counter {
 // A live percentage behind a step's progress text, for a person at a terminal: it appears only once
 // the step has taken a while, and is erased before the step prints its "done.". Where it is not live
 // but `logged`, a step told by log_as gets a line of its own at each tenth it passes instead,
-// "yammo: recognising words: 40 %", for a log or a script to see the run is alive.
+// "yammo: recognising words: 40 %", for a log or a script to see the run is alive; `after_text` when the
+// stream holds the transcript too, whose step text the first line then ends.
 class live_counter final : public step_counter {
   public:
     // Shows nothing unless `live` (or `logged`); waits `delay` before the first figure.
     live_counter(std::ostream& out, bool live,
-                 std::chrono::milliseconds delay = std::chrono::milliseconds(800), bool logged = false);
+                 std::chrono::milliseconds delay = std::chrono::milliseconds(800), bool logged = false,
+                 bool after_text = false);
     ~live_counter() override;
     live_counter(const live_counter&) = delete;
     live_counter& operator=(const live_counter&) = delete;
@@ -58,6 +60,7 @@ class live_counter final : public step_counter {
     std::ostream& out;
     bool live;
     bool logged;
+    bool after_text;
     std::string logged_step; // empty: none under way
     int logged_tenths = 0;
     std::chrono::steady_clock::time_point started;

@@ -55,6 +55,14 @@ TEST(LiveCounter, LogsALineAtEachTenthOfALoggedStepWhereItIsNotLive) {
     EXPECT_EQ(told(false, true, false), "");
     EXPECT_EQ(told(false, false, true), "");
     EXPECT_EQ(told(true, true, true).find("yammo:"), std::string::npos); // the live figure instead
+
+    // Behind a transcript's unfinished step text, the first line starts a line of its own.
+    std::ostringstream shared;
+    live_counter counter(shared, false, std::chrono::milliseconds(0), true, true);
+    counter.log_as("recognising words");
+    counter.update(0.5);
+    counter.update(1);
+    EXPECT_EQ(shared.str(), "\nyammo: recognising words: 50 %\nyammo: recognising words: 100 %\n");
 }
 
 TEST(StreamedCounter, ShowsEachNewSecondOnOneLineAndComesBackAfterAnErase) {
