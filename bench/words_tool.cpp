@@ -5,12 +5,15 @@
 //   words_tool score NAME LIST     one table row from LIST's lines "TRUTH SEGMENTS"
 //   words_tool edges NAME LIST     the same, on the words' edges alone
 //   words_tool header | conditions the table's head; the copies' names, clean first
-// A truth file has a line "START END WORD" per word, in pairs; a segments file "word START END" and
-// "pause START END" lines, in seconds.
+// A truth file has a line "START END WORD" per word, in pairs, and a text file beside it (the same name,
+// .text) what was said; a segments file "word START END" and "pause START END" lines, in seconds, and a
+// word line from a tool that hears words ends with what it heard: the row then gives its word error rate.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 
 #include "support/degrade.h"
@@ -27,6 +30,9 @@ const std::vector<degraded>& degradations() {
     static const std::vector<degraded> list = {
         {degradation::none, 0},
         {degradation::gain, -24},
+        // Quieter still, where a fixed hiss under the recogniser would no longer be faint.
+        {degradation::gain, -20},
+        {degradation::gain, -30},
         {degradation::white_noise, 25},
         {degradation::pink_noise, 25},
         {degradation::hum_50, 20},
@@ -50,8 +56,10 @@ std::string file_name(const degraded& d) {
     return name;
 }
 
-void write_talk(const std::string& base, const sample& pairs, const std::vector<spoken_word>& words) {
+void write_talk(const std::string& base, const sample& pairs, const std::vector<spoken_word>& words,
+                const std::string& said) {
     write_wav(base + ".wav", pairs);
+    std::ofstream(base + ".text") << said << '\n';
     std::ofstream truth(base + ".truth");
     for (const spoken_word& w : words) {
         truth << w.start << ' ' << w.end << ' ' << w.text << '\n';
@@ -75,14 +83,14 @@ int make(const std::string& dir, bool human) {
         const std::string voice_base = dir + "/v" + std::to_string(v) + "-";
         if (human) {
             // espeak-ng's crisp edges beside a human speaker's, each with its own truth.
-            write_talk(voice_base + "clean", talk.pairs, talk.words);
+            write_talk(voice_base + "clean", talk.pairs, talk.words, all);
             const spoken_text shaped = human_like(talk);
-            write_talk(voice_base + "human_like", shaped.pairs, shaped.words);
+            write_talk(voice_base + "human_like", shaped.pairs, shaped.words, all);
             made += 2;
             continue;
         }
         for (const degraded& d : degradations()) {
-            write_talk(voice_base + file_name(d), degrade(talk.pairs, d), talk.words);
+            write_talk(voice_base + file_name(d), degrade(talk.pairs, d), talk.words, all);
             ++made;
         }
     }
@@ -124,9 +132,17 @@ int locate_pieces(int argc, char** argv) {
     return 0;
 }
 
-word_score scored(const std::string& list_file) {
+// The figures over every pair of LIST, and the word error rate of what was heard ("-" when nothing was).
+struct list_score {
+    word_score total;
+    std::string error_rate;
+};
+
+list_score scored(const std::string& list_file) {
     std::ifstream list(list_file);
     word_score total;
+    word_errors errors;
+    bool heard_any = false;
     for (std::string truth_name, segments_name; list >> truth_name >> segments_name;) {
         std::vector<stretch> truth;
         std::ifstream t(truth_name);
@@ -139,16 +155,37 @@ word_score scored(const std::string& list_file) {
         }
         std::vector<stretch> words;
         std::vector<stretch> pauses;
+        std::string heard;
         std::ifstream g(segments_name);
-        std::string kind;
-        for (double start, end; g >> kind >> start >> end;) {
+        for (std::string line; std::getline(g, line);) {
+            std::istringstream fields(line);
+            std::string kind;
+            double start = 0;
+            double end = 0;
+            if (!(fields >> kind >> start >> end)) {
+                continue;
+            }
             const stretch s{static_cast<int>(std::lround(start * 44100)),
                             static_cast<int>(std::lround(end * 44100))};
             (kind == "pause" ? pauses : words).push_back(s);
+            std::string text;
+            std::getline(fields, text);
+            heard += text + " ";
         }
         total += score_segmentation(truth, words, pauses);
+        if (heard.find_first_not_of(' ') != std::string::npos) {
+            heard_any = true;
+        }
+        const std::string text_name = truth_name.substr(0, truth_name.rfind('.')) + ".text";
+        std::ifstream said_file(text_name);
+        const std::string said((std::istreambuf_iterator<char>(said_file)), std::istreambuf_iterator<char>());
+        errors += word_errors_of(plain_words(said), plain_words(heard));
     }
-    return total;
+    char rate[32] = "-";
+    if (heard_any) {
+        std::snprintf(rate, sizeof rate, "%.1f %%", 100 * errors.rate());
+    }
+    return {total, rate};
 }
 
 } // namespace
@@ -162,8 +199,9 @@ int main(int argc, char** argv) {
         return locate_pieces(argc, argv);
     }
     if ((command == "score" || command == "edges") && argc == 4) {
-        const word_score total = scored(argv[3]);
-        std::cout << "| " << argv[2] << " " << (command == "score" ? score_row(total) : edge_row(total))
+        const list_score s = scored(argv[3]);
+        std::cout << "| " << argv[2] << " "
+                  << (command == "score" ? score_row(s.total) + ' ' + s.error_rate + " |" : edge_row(s.total))
                   << '\n';
         return 0;
     }
@@ -174,7 +212,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "header") {
-        std::cout << "| tool " << score_header() << "\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+        std::cout << "| tool " << score_header()
+                  << " word error rate |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
         return 0;
     }
     std::cerr

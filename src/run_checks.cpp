@@ -38,21 +38,17 @@ std::optional<std::pair<char, std::size_t>> crowded_class(const findings& f) {
 
 void check_analysis(const findings& f, const std::vector<std::string>& names, const warn_fn& warn) {
     const bool one = names.size() == 1;
-    if (f.words > 0 && f.recognised && f.pauses_asked && !f.enough_pauses) {
-        // No threshold to try decides recognised words; their pauses are the gaps between them.
-        warn((one ? quoted_name(names.front()) : std::string("the recordings")) + ": pauses not used: only " +
-             std::to_string(f.pauses) + " found between the recognised words, and more than " +
-             std::to_string(segmentation_passes::enough_pause_count) + " are needed" +
-             (f.threshold.automatic ? "" : "; try -t auto, whose speech activity finds pauses too"));
-    }
-    if (f.words > 0 && !f.recognised) {
+    if (f.words > 0) {
         const std::string about = (one ? quoted_name(names.front()) : "the recordings") + ": ";
         const std::string needed = std::to_string(segmentation_passes::enough_pause_count); // the rule's
         const std::string pauses = std::to_string(f.pauses);
+        // No threshold to try decides recognised words: a -p that goes unused is said all the same.
+        const std::string advice =
+            f.recognised ? "the recording has few silences of 0.07 to 2 s between its words" : what_to_try(f);
         if (f.pauses_asked && !f.enough_pauses) {
             warn(about + "pauses not used: only " + pauses + " found, and more than " + needed +
-                 " are needed; " + what_to_try(f));
-        } else if (!f.enough_pauses) {
+                 " are needed; " + advice);
+        } else if (!f.enough_pauses && !f.recognised) {
             // Not asked for, but --split and --json list them, and -p would not use them.
             warn(about + "only " + pauses + (f.pauses == 1 ? " pause" : " pauses") +
                  " found, and -p needs more than " + needed + "; " + what_to_try(f));

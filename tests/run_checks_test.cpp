@@ -112,14 +112,16 @@ TEST(RunChecks, OneClassHoldingMostOfTheWordsIsWarnedOfWithTheQuantileBands) {
 // -p with recognised words whose gaps give too few pauses is never dropped in silence; what to try is
 // not a threshold, which decides no recognised word.
 TEST(RunChecks, TooFewPausesBetweenRecognisedWordsAreWarnedOfWhenAskedFor) {
-    const std::string few = "talk.wav: pauses not used: only 8 found between the recognised words, and more "
-                            "than 10 are needed";
+    // Whatever the threshold, the recogniser's pauses are the silences between its words: no threshold
+    // to try.
+    const std::string few = "talk.wav: pauses not used: only 8 found, and more than 10 are needed; the "
+                            "recording has few silences of 0.07 to 2 s between its words";
     const struct {
         bool asked;
         bool automatic;
         std::vector<std::string> warnings;
     } cases[] = {
-        {true, false, {few + "; try -t auto, whose speech activity finds pauses too"}},
+        {true, false, {few}},
         {true, true, {few}},
         {false, false, {}},
     };

@@ -22,4 +22,12 @@ void words_from_heard(const sample& input, const std::vector<heard_word>& heard,
 void keep_sure_words(double least, std::vector<werd>& words, std::vector<std::string>& texts,
                      std::vector<double>& confidences);
 
+// The recogniser's pauses joined by the silences the speech activity found, in input order. A word
+// that runs into a silence is drawn back to its edge, if it keeps half its length; then each silence's
+// longest part between two words, when it is 0.07 s to 2 s long, becomes a pause with its crossing
+// frequency, in the place of the recogniser's gap it lies in, if any. Returns how many of the pauses
+// are silences the recogniser heard no gap in.
+std::size_t join_silences(const sample& input, std::vector<werd>& words, const std::vector<werd>& silences,
+                          std::vector<werd>& pauses);
+
 } // namespace yammo

@@ -36,8 +36,17 @@ constexpr int frame_samples = decode_rate / 100; // the decoder's 10 ms frames
 constexpr int pairs_per_frame = SAMPLE_RATE / 100;
 // A cut between pieces goes where this many frames are quietest together: a pause, not a stop.
 constexpr int quiet_span_frames = 30;
-// The hiss the decoder hears under the recording: about 18 values RMS, 65 dB below full scale.
-constexpr int decoder_hiss = 32;
+// The level the decoder hears speech at: the RMS that its loud frames reach (loud_share of the way up
+// the frames where there is speech), as espeak-ng's and most recorded speech does near full scale.
+constexpr double decoder_speech_rms = 5000;
+constexpr double loud_share = 0.9;
+// A silence is never brought up to speech: at most 60 dB.
+constexpr double max_decoder_gain = 1000;
+// The hiss under the decoder, this far below the speech. On the word truth 35 dB gave the most words
+// covered and the fewest heard wrong of 25 to 55 dB (97 % and 61 %, against 93 % and 64 % at 50 dB), on
+// every copy: it goes under a hum or a chord bed too, which fill only a few of the decoder's bands, and
+// is lost in a broadband noise that is louder.
+constexpr double hiss_below_speech_db = 35;
 
 const char* const missing_model_advice =
     "install the Debian package pocketsphinx-en-us, or give --model DIR with an acoustic model folder "
@@ -265,15 +274,15 @@ std::string spelling(const std::string& word) {
 }
 
 // The recording mixed to mono at the decoder's rate, converted a second at a time.
-std::vector<std::int16_t> decoder_input(const sample& input) {
+std::vector<float> decoder_mono(const sample& input) {
     rate_converter to_16k(SAMPLE_RATE, decode_rate, 1);
-    std::vector<std::int16_t> mono;
+    std::vector<float> mono;
     mono.reserve(static_cast<std::size_t>(input.getLength() / (double(SAMPLE_RATE) / decode_rate)) + 1);
     sample block;
     sample converted;
     const auto take = [&] {
         for (int i = 0; i < converted.getLength(); ++i) {
-            mono.push_back(static_cast<std::int16_t>(converted.getLeft(i)));
+            mono.push_back(static_cast<float>(converted.getLeft(i)));
         }
         converted = sample();
     };
@@ -289,22 +298,70 @@ std::vector<std::int16_t> decoder_input(const sample& input) {
     }
     to_16k.finish(converted);
     take();
-    // A steady hiss under it all, for the decoder alone: in digital silence its front end loses the
-    // noise it measures speech against, and hears whole words as silence.
+    return mono;
+}
+
+// Each whole frame's RMS.
+std::vector<float> frame_levels(const std::vector<float>& mono) {
+    std::vector<float> rms(mono.size() / frame_samples);
+    for (std::size_t f = 0; f < rms.size(); ++f) {
+        double sum = 0;
+        for (int i = 0; i < frame_samples; ++i) {
+            const double v = mono[f * frame_samples + static_cast<std::size_t>(i)];
+            sum += v * v;
+        }
+        rms[f] = static_cast<float>(std::sqrt(sum / frame_samples));
+    }
+    return rms;
+}
+
+// The value `share` of the way up `values`; 0 for none.
+float share_up(std::vector<float> values, double share) {
+    if (values.empty()) {
+        return 0;
+    }
+    const auto at =
+        values.begin() + static_cast<std::ptrdiff_t>(share * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
+// The recording as the decoder hears it: its speech brought to one level, whatever the recording's own,
+// and a steady hiss under it at a level set by the speech's. In digital silence the decoder's front end
+// loses the noise it measures speech against and hears whole words as silence; a hiss fixed in
+// values, though, is no longer faint beside quiet speech.
+std::vector<std::int16_t> leveled_for_decoder(const std::vector<float>& mono,
+                                              const std::vector<decode_piece>& pieces) {
+    const std::vector<float> rms = frame_levels(mono);
+    std::vector<float> in_speech;
+    for (const decode_piece& piece : pieces) {
+        for (const frame_span& s : piece) {
+            for (int f = s.first; f < std::min<int>(s.end, static_cast<int>(rms.size())); ++f) {
+                in_speech.push_back(rms[static_cast<std::size_t>(f)]);
+            }
+        }
+    }
+    const float loud = share_up(in_speech.empty() ? rms : in_speech, loud_share);
+    const double gain = loud > 0 ? std::min(max_decoder_gain, decoder_speech_rms / loud) : 1.0;
+    const double hiss = decoder_speech_rms * std::pow(10.0, -hiss_below_speech_db / 20);
+    // Four uniform draws from -128 to 127 sum to about 148 RMS.
+    const double hiss_scale = hiss / 147.8;
+    std::vector<std::int16_t> out(mono.size());
     std::uint32_t state = 12345;
-    for (std::int16_t& v : mono) {
+    for (std::size_t i = 0; i < mono.size(); ++i) {
         int sum = 0;
         for (int k = 0; k < 4; ++k) {
             state = state * 1664525U + 1013904223U;
             sum += static_cast<int>(state >> 24) - 128;
         }
-        v = static_cast<std::int16_t>(std::clamp(v + sum * decoder_hiss / 256, -32768, 32767));
+        const double v = gain * mono[i] + hiss_scale * sum;
+        out[i] = static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
     }
-    return mono;
+    return out;
 }
 
 // Each frame's energy summed over the quiet span that starts there: low where a pause is.
-std::vector<float> quiet_levels(const std::vector<std::int16_t>& mono) {
+std::vector<float> quiet_levels(const std::vector<float>& mono) {
     const std::size_t frames = mono.size() / frame_samples;
     std::vector<double> energy(frames);
     for (std::size_t f = 0; f < frames; ++f) {
@@ -337,15 +394,31 @@ double word_confidence(ps_decoder_t* d, ps_seg_t* seg) {
     return std::clamp(sphinx().logmath_exp(sphinx().ps_get_logmath(d), log_posterior), 0.0, 1.0);
 }
 
-std::vector<heard_word> decode_piece(ps_decoder_t* d, const std::vector<std::int16_t>& mono, int first_frame,
-                                     int end_frame) {
-    const std::size_t from = static_cast<std::size_t>(first_frame) * frame_samples;
-    const std::size_t to = std::min(mono.size(), static_cast<std::size_t>(end_frame) * frame_samples);
+// The recording's frame that frame `at` of the piece is: the piece's stretches follow one another.
+int recording_frame(const decode_piece& piece, int at) {
+    for (const frame_span& s : piece) {
+        if (at < s.end - s.first) {
+            return s.first + at;
+        }
+        at -= s.end - s.first;
+    }
+    return piece.empty() ? 0 : piece.back().end;
+}
+
+std::vector<heard_word> decode_one(ps_decoder_t* d, const std::vector<std::int16_t>& mono,
+                                   const decode_piece& piece) {
+    std::vector<std::int16_t> heard;
+    for (const frame_span& s : piece) {
+        const std::size_t from = std::min(mono.size(), static_cast<std::size_t>(s.first) * frame_samples);
+        const std::size_t to = std::min(mono.size(), static_cast<std::size_t>(s.end) * frame_samples);
+        heard.insert(heard.end(), mono.begin() + static_cast<std::ptrdiff_t>(from),
+                     mono.begin() + static_cast<std::ptrdiff_t>(to));
+    }
     std::vector<heard_word> words;
-    if (to <= from || sphinx().ps_start_utt(d) < 0) {
+    if (heard.empty() || sphinx().ps_start_utt(d) < 0) {
         return words;
     }
-    sphinx().ps_process_raw(d, mono.data() + from, to - from, FALSE, TRUE);
+    sphinx().ps_process_raw(d, heard.data(), heard.size(), FALSE, TRUE);
     sphinx().ps_end_utt(d);
     for (ps_seg_t* seg = sphinx().ps_seg_iter(d); seg != nullptr; seg = sphinx().ps_seg_next(seg)) {
         const char* text = sphinx().ps_seg_word(seg);
@@ -355,8 +428,8 @@ std::vector<heard_word> decode_piece(ps_decoder_t* d, const std::vector<std::int
         int start_frame = 0;
         int last_frame = 0;
         sphinx().ps_seg_frames(seg, &start_frame, &last_frame);
-        words.push_back({(first_frame + start_frame) * pairs_per_frame,
-                         (first_frame + last_frame + 1) * pairs_per_frame, spelling(text),
+        words.push_back({recording_frame(piece, start_frame) * pairs_per_frame,
+                         (recording_frame(piece, last_frame) + 1) * pairs_per_frame, spelling(text),
                          word_confidence(d, seg)});
     }
     return words;
@@ -498,22 +571,72 @@ std::vector<int> piece_starts(const std::vector<float>& quiet, int shortest) {
     return starts;
 }
 
-std::vector<heard_word> recognise(const sample& input, const speech_model& model, int jobs,
-                                  const progress_fn& progress, double piece_seconds) {
-    const std::vector<std::int16_t> mono = decoder_input(input);
-    const int frames = static_cast<int>((mono.size() + frame_samples - 1) / frame_samples);
-    std::vector<int> starts = piece_starts(quiet_levels(mono), static_cast<int>(piece_seconds * 100));
-    starts.push_back(frames);
-    const std::size_t pieces = starts.size() - 1;
+std::vector<decode_piece> decode_pieces(const std::vector<werd>& speech, const std::vector<float>& quiet,
+                                        int shortest) {
+    const int frames = static_cast<int>(quiet.size());
+    shortest = std::max(1, shortest);
+    // Each stretch of speech in frames, reaching into the silence around it.
+    std::vector<frame_span> spans;
+    if (speech.empty()) {
+        spans.push_back({0, frames});
+    }
+    for (const werd& w : speech) {
+        const int first = std::clamp(w.get_start() / pairs_per_frame - speech_pad_frames, 0, frames);
+        const int end = std::clamp(w.get_end() / pairs_per_frame + 1 + speech_pad_frames, first, frames);
+        // Two stretches whose reach meets are one: the silence between them is decoded too.
+        if (!spans.empty() && first <= spans.back().end) {
+            spans.back().end = std::max(spans.back().end, end);
+        } else {
+            spans.push_back({first, end});
+        }
+    }
+    std::vector<frame_span> cut;
+    for (const frame_span& s : spans) {
+        if (s.end - s.first < 2 * shortest) {
+            cut.push_back(s);
+            continue;
+        }
+        const std::vector<float> inside(quiet.begin() + s.first, quiet.begin() + s.end);
+        std::vector<int> starts = piece_starts(inside, shortest);
+        starts.push_back(s.end - s.first);
+        for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+            cut.push_back({s.first + starts[k], s.first + starts[k + 1]});
+        }
+    }
+    std::vector<decode_piece> pieces;
+    int filled = shortest;
+    for (const frame_span& s : cut) {
+        if (s.end <= s.first) {
+            continue;
+        }
+        if (filled >= shortest) {
+            pieces.emplace_back();
+            filled = 0;
+        }
+        pieces.back().push_back(s);
+        filled += s.end - s.first;
+    }
+    return pieces;
+}
 
-    std::vector<std::vector<heard_word>> found(pieces);
+std::vector<heard_word> recognise(const sample& input, const std::vector<werd>& speech,
+                                  const speech_model& model, int jobs, const progress_fn& progress,
+                                  double piece_seconds) {
+    std::vector<decode_piece> pieces;
+    std::vector<std::int16_t> heard;
+    {
+        const std::vector<float> mono = decoder_mono(input); // gone before the decoders take their memory
+        pieces = decode_pieces(speech, quiet_levels(mono), static_cast<int>(piece_seconds * 100));
+        heard = leveled_for_decoder(mono, pieces);
+    }
+    std::vector<std::vector<heard_word>> found(pieces.size());
     // Each decoder holds about 100 MB, so `jobs` caps how many there are at once.
-    parallel_for(pieces,
+    parallel_for(pieces.size(),
                  [&](std::size_t k) {
                      // A decoder of its own for each piece: its front end learns the noise from what it has
                      // heard, so a reused one would hear a piece differently after different pieces.
                      const decoder d = make_decoder(model);
-                     found[k] = decode_piece(d.get(), mono, starts[k], starts[k + 1]);
+                     found[k] = decode_one(d.get(), heard, pieces[k]);
                  },
                  {.at_once = static_cast<std::size_t>(std::max(jobs, 0)),
                   .progress = progress,

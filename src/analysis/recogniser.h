@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/werd.h"
 #include "audio/sample.h"
 #include "platform/progress.h"
 
@@ -10,11 +11,13 @@ namespace yammo {
 
 // The words a speech recogniser (PocketSphinx) hears in a recording, with their text and bounds.
 //
-//     const speech_model model = find_speech_model("");          // the package's, or an error
-//     const auto heard = recognise(input, model, 0, progress);  // a decoder per thread of the run
+//     const speech_model model = find_speech_model("");                  // the package's, or an error
+//     const auto heard = recognise(input, speech, model, 0, progress);  // a decoder per thread of the run
 //
-// The recording is mixed to mono, brought to 16 kHz, cut at its quietest moments into pieces of at
-// least decode_piece_seconds, and each piece decoded by a decoder of its own, on the run's threads
+// The recording is mixed to mono, brought to 16 kHz and to one level whatever its own, with a hiss
+// under it just above its own floor. Only where there is speech (`speech`, the speech activity's words)
+// is decoded: its stretches, with a little of the silence around them, go into pieces of at least
+// decode_piece_seconds, and each piece is decoded by a decoder of its own, on the run's threads
 // (platform/parallel_for). The pieces do not depend on the threads, so any number of them gives the same
 // words.
 struct speech_model {
@@ -56,10 +59,32 @@ constexpr double decode_piece_seconds = 30;
 // shorter than `shortest` at the end.
 std::vector<int> piece_starts(const std::vector<float>& quiet, int shortest);
 
-// The words, fillers and silences left out, in order. At most `jobs` pieces are decoded at once (0: one
-// per thread of the run).
-std::vector<heard_word> recognise(const sample& input, const speech_model& model, int jobs,
-                                  const progress_fn& progress = {},
+// A stretch of the recording, in the decoder's 10 ms frames [first, end).
+struct frame_span {
+    int first = 0;
+    int end = 0;
+    bool operator==(const frame_span&) const = default;
+};
+
+// What one decoder hears as one utterance: stretches of the recording, one after the other.
+using decode_piece = std::vector<frame_span>;
+
+// Each stretch of speech reaches this far into the silence on either side, so that the decoder hears
+// the word's edges and some silence to tell them by; a longer silence is not decoded.
+constexpr int speech_pad_frames = 25;
+
+// The pieces that decode `speech` (records in input order, in pairs; none: all of the recording), over
+// `quiet` (a level per frame, as for piece_starts): every stretch of speech reaches speech_pad_frames
+// into the silence around it, but no further than halfway to the next; a stretch longer than twice
+// `shortest` is cut at its quietest frames as piece_starts cuts; and the stretches, in order, fill each
+// piece until it holds at least `shortest` frames. The last piece may be shorter.
+std::vector<decode_piece> decode_pieces(const std::vector<werd>& speech, const std::vector<float>& quiet,
+                                        int shortest);
+
+// The words heard where `speech` is (all of the recording when it is empty), fillers and silences left
+// out, in order. At most `jobs` pieces are decoded at once (0: one per thread of the run).
+std::vector<heard_word> recognise(const sample& input, const std::vector<werd>& speech,
+                                  const speech_model& model, int jobs, const progress_fn& progress = {},
                                   double piece_seconds = decode_piece_seconds);
 
 } // namespace yammo

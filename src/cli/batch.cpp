@@ -94,7 +94,7 @@ int run_batch(int argc, const char* const* argv) {
         const bool live_progress =
             !o.quiet && (o.endless ? ::isatty(STDERR_FILENO) == 1 : watched_at_a_terminal());
         const run_request request = request_of(o, output, seed, live_progress);
-        terminal_observer seen(out);
+        terminal_observer seen(out, !o.quiet);
         if (o.edges) {
             seen.warn(edges_ignored_text);
         }

@@ -7,8 +7,10 @@
 
 namespace yammo {
 
-live_counter::live_counter(std::ostream& out, bool live, std::chrono::milliseconds delay)
-    : out(out), live(live), started(std::chrono::steady_clock::now()), last_shown(started), delay(delay) {}
+live_counter::live_counter(std::ostream& out, bool live, std::chrono::milliseconds delay, bool logged,
+                           bool after_text)
+    : out(out), live(live), logged(logged), after_text(after_text), started(std::chrono::steady_clock::now()),
+      last_shown(started), delay(delay) {}
 
 live_counter::~live_counter() {
     erase();
@@ -16,6 +18,13 @@ live_counter::~live_counter() {
 
 void live_counter::update(double fraction) {
     if (!live) {
+        const int tenths = fraction >= 1 ? 10 : fraction <= 0 ? 0 : static_cast<int>(fraction * 10);
+        if (logged && !logged_step.empty() && tenths > logged_tenths) {
+            out << (after_text && logged_tenths == 0 ? "\n" : "") << "yammo: " << logged_step << ": "
+                << tenths * 10 << " %\n"
+                << std::flush;
+            logged_tenths = tenths;
+        }
         return;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -40,8 +49,14 @@ void live_counter::erase() {
     }
 }
 
+void live_counter::log_as(std::string_view step) {
+    logged_step = step;
+    logged_tenths = 0;
+}
+
 void live_counter::restart() {
     erase();
+    logged_step.clear();
     started = std::chrono::steady_clock::now();
     last_shown = started;
 }

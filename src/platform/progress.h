@@ -3,6 +3,8 @@
 #include <chrono>
 #include <functional>
 #include <iosfwd>
+#include <string>
+#include <string_view>
 
 namespace yammo {
 
@@ -17,6 +19,9 @@ class step_counter {
     virtual void update(double fraction) = 0;
     virtual void erase() = 0;
     virtual void restart() = 0;
+    // The step now under way is `step`, long enough to be told in a log too, where no live figure is
+    // shown: until the next restart.
+    virtual void log_as(std::string_view /*step*/) {}
     progress_fn as_function() {
         return [this](double f) { update(f); };
     }
@@ -31,12 +36,16 @@ class time_counter {
 };
 
 // A live percentage behind a step's progress text, for a person at a terminal: it appears only once
-// the step has taken a while, and is erased before the step prints its "done.".
+// the step has taken a while, and is erased before the step prints its "done.". Where it is not live
+// but `logged`, a step told by log_as gets a line of its own at each tenth it passes instead,
+// "yammo: recognising words: 40 %", for a log or a script to see the run is alive; `after_text` when the
+// stream holds the transcript too, whose step text the first line then ends.
 class live_counter final : public step_counter {
   public:
-    // Shows nothing unless `live`; waits `delay` before the first figure.
+    // Shows nothing unless `live` (or `logged`); waits `delay` before the first figure.
     live_counter(std::ostream& out, bool live,
-                 std::chrono::milliseconds delay = std::chrono::milliseconds(800));
+                 std::chrono::milliseconds delay = std::chrono::milliseconds(800), bool logged = false,
+                 bool after_text = false);
     ~live_counter() override;
     live_counter(const live_counter&) = delete;
     live_counter& operator=(const live_counter&) = delete;
@@ -45,10 +54,15 @@ class live_counter final : public step_counter {
     void erase() override;
     // Erased, and waiting `delay` again from now: the counter of the next step.
     void restart() override;
+    void log_as(std::string_view step) override;
 
   private:
     std::ostream& out;
     bool live;
+    bool logged;
+    bool after_text;
+    std::string logged_step; // empty: none under way
+    int logged_tenths = 0;
     std::chrono::steady_clock::time_point started;
     std::chrono::steady_clock::time_point last_shown;
     std::chrono::milliseconds delay;

@@ -14,6 +14,7 @@
 #include "error.h"
 #include "run.h"
 #include "support/analysed.h"
+#include "support/degrade.h"
 #include "support/scratch_dir.h"
 #include "support/spoken_truth.h"
 #include "support/word_score.h"
@@ -24,44 +25,6 @@ namespace {
 
 bool model_installed() {
     return std::filesystem::is_directory(default_model_dir);
-}
-
-// The words of a text as a recogniser spells them: lower case, without punctuation.
-std::vector<std::string> plain_words(const std::vector<std::string>& texts) {
-    std::vector<std::string> words;
-    for (const std::string& text : texts) {
-        std::istringstream in(text);
-        for (std::string w; in >> w;) {
-            std::string plain;
-            for (const char c : w) {
-                if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '\'') {
-                    plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                }
-            }
-            if (!plain.empty()) {
-                words.push_back(plain);
-            }
-        }
-    }
-    return words;
-}
-
-// Substitutions, insertions and deletions over the words said, by edit distance.
-double word_error_rate(const std::vector<std::string>& said, const std::vector<std::string>& heard) {
-    std::vector<std::size_t> row(heard.size() + 1);
-    for (std::size_t j = 0; j <= heard.size(); ++j) {
-        row[j] = j;
-    }
-    for (std::size_t i = 1; i <= said.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= heard.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (said[i - 1] == heard[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return said.empty() ? 0 : static_cast<double>(row[heard.size()]) / static_cast<double>(said.size());
 }
 
 // The whole analysis by recognition, as a run makes it.
@@ -88,10 +51,8 @@ TEST(Recogniser, CutsFluentSpeechBetweenItsWordsAndCoversThem) {
         }
         const run_objects run = recognised(talk.pairs);
         std::vector<stretch> truth;
-        std::vector<std::string> said;
         for (const spoken_word& w : talk.words) {
             truth.push_back({w.start, w.end});
-            said.push_back(w.text);
         }
         std::vector<stretch> words;
         for (const werd& w : run.words) {
@@ -103,7 +64,11 @@ TEST(Recogniser, CutsFluentSpeechBetweenItsWordsAndCoversThem) {
         }
         const word_score s = score_segmentation(truth, words, pauses);
         ASSERT_EQ(run.word_texts.size(), run.words.size());
-        const double wer = word_error_rate(plain_words(said), plain_words(run.word_texts));
+        std::string heard;
+        for (const std::string& text : run.word_texts) {
+            heard += text + " ";
+        }
+        const double wer = word_errors_of(plain_words(truth_texts()[0]), plain_words(heard)).rate();
         std::cout << "[ recognise ] " << voice.name() << ": " << score_row(s) << ", word error rate "
                   << static_cast<int>(100 * wer + 0.5) << " %\n";
         RecordProperty("word_error_rate_" + std::to_string(voice.words_per_minute), std::to_string(wer));
@@ -134,8 +99,8 @@ TEST(Recogniser, AnyNumberOfThreadsHearsTheSameWords) {
         GTEST_SKIP() << "espeak-ng is needed";
     }
     const speech_model model = find_speech_model("");
-    const auto one = recognise(talk.pairs, model, 1, {}, 2.0);
-    const auto four = recognise(talk.pairs, model, 4, {}, 2.0);
+    const auto one = recognise(talk.pairs, {}, model, 1, {}, 2.0);
+    const auto four = recognise(talk.pairs, {}, model, 4, {}, 2.0);
     ASSERT_FALSE(one.empty());
     ASSERT_EQ(one.size(), four.size());
     for (std::size_t k = 0; k < one.size(); ++k) {
@@ -160,6 +125,65 @@ TEST(Recogniser, PiecesAreNeverShorterThanAskedAndEndAtTheQuietestFrame) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(piece_starts(c.quiet, c.shortest), c.starts);
+    }
+}
+
+// The level the decoder hears is the recording's own no more: 30 dB quieter, the same speech is heard
+// about as well (the decoder is chaotic: a change far below the speech changes a few words, so the
+// words themselves differ). A fixed hiss under the decoder drowned the quiet copy's softer sounds: 18
+// points more errors on the word truth.
+TEST(Recogniser, HearsQuietSpeechAsWellAsLoud) {
+    if (!model_installed()) {
+        GTEST_SKIP() << "pocketsphinx-en-us is needed";
+    }
+    const spoken_text talk = speak(truth_texts()[0], truth_voices()[0]);
+    if (talk.words.empty()) {
+        GTEST_SKIP() << "espeak-ng is needed";
+    }
+    const speech_model model = find_speech_model("");
+    const auto errors = [&](const sample& input) {
+        std::string text;
+        for (const heard_word& w : recognise(input, {}, model, 0)) {
+            text += w.text + " ";
+        }
+        return word_errors_of(plain_words(truth_texts()[0]), plain_words(text)).rate();
+    };
+    const double loud = errors(talk.pairs);
+    const double quiet = errors(degrade(talk.pairs, {degradation::gain, -30}));
+    EXPECT_LE(quiet, loud + 0.08) << "loud " << loud;
+}
+
+TEST(Recogniser, DecodesOnlyTheSpeechWithTheSilenceAroundItInPiecesOfAtLeastTheShortest) {
+    const auto speech = [](std::initializer_list<std::pair<int, int>> frames) {
+        std::vector<werd> words;
+        for (const auto& [first, last] : frames) {
+            words.emplace_back(first * 441, last * 441 + 440, 0.0F); // every pair of those frames
+        }
+        return words;
+    };
+    constexpr int pad = speech_pad_frames;
+    const std::vector<float> quiet(2000, 1.0F);
+    const struct {
+        std::vector<werd> speech;
+        int shortest;
+        std::vector<decode_piece> pieces;
+    } cases[] = {
+        {{}, 800, {{{0, 800}}, {{800, 2000}}}}, // no speech found: all of it
+        // Padded into the silence, and two whose pads meet decoded as one, through their silence.
+        {speech({{100, 199}, {200 + 2 * pad - 1, 300}}), 800, {{{100 - pad, 301 + pad}}}},
+        // Apart: the long silence between them is left out, the stretches one piece.
+        {speech({{100, 199}, {600, 699}}), 800, {{{100 - pad, 200 + pad}, {600 - pad, 700 + pad}}}},
+        // A piece is full once it holds `shortest` frames; the next stretch starts another.
+        {speech({{100, 199}, {600, 699}, {1200, 1299}}),
+         150,
+         {{{100 - pad, 200 + pad}}, {{600 - pad, 700 + pad}}, {{1200 - pad, 1300 + pad}}}},
+        // At the recording's ends the pads stop.
+        {speech({{10, 50}, {1990, 1999}}), 800, {{{0, 51 + pad}, {1990 - pad, 2000}}}},
+        // A stretch longer than twice the shortest is cut inside (at the first of equally quiet frames).
+        {speech({{0, 1999}}), 500, {{{0, 500}}, {{500, 1000}}, {{1000, 1500}}, {{1500, 2000}}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decode_pieces(c.speech, quiet, c.shortest), c.pieces);
     }
 }
 
@@ -218,6 +242,40 @@ TEST(RecognisedWords, OnlyTheWordsHeardSurelyEnoughAreKept) {
             EXPECT_EQ(confidences[k], (std::vector<double>{0.9, 0.1, 0.5, 0.49})[was]);
         }
     }
+}
+
+// The activity's silences join the recogniser's gaps, in order, taking the place of the gap they lie
+// in; a word that runs into one is drawn back to its edge, but never to less than half of itself, and a
+// silence inside a word is no pause.
+TEST(RecognisedWords, SilencesJoinThePausesAndDrawBackTheWordsThatRunIntoThem) {
+    sample input;
+    for (int i = 0; i < 3 * 44100; ++i) {
+        input.add_pair(i % 7, i % 7);
+    }
+    std::vector<werd> words = {
+        {10000, 20000, 0.0F}, {40000, 50000, 0.0F}, {70000, 80000, 0.0F}, {100000, 110000, 0.0F}};
+    const std::vector<werd> silences = {
+        {2000, 9000, 0.0F},     // before the first word, where the recogniser had no gap: a new pause
+        {25000, 35000, 0.0F},   // inside a gap: its silent part
+        {48000, 60000, 0.0F},   // the second word runs into it: drawn back
+        {74000, 77000, 0.0F},   // inside the third word: no pause
+        {99000, 104000, 0.0F},  // the fourth word starts in it: drawn back
+        {106000, 115000, 0.0F}, // over the fourth word's end, too much of it to take: what follows it
+    };
+    std::vector<werd> pauses = {{20001, 39999, 0.0F}, {50001, 69999, 0.0F}, {80001, 99999, 0.0F}};
+    EXPECT_EQ(join_silences(input, words, silences, pauses), 2U);
+    const auto bounds = [](const std::vector<werd>& records) {
+        std::vector<std::pair<int, int>> b;
+        for (const werd& r : records) {
+            b.emplace_back(r.get_start(), r.get_end());
+        }
+        return b;
+    };
+    EXPECT_EQ(bounds(pauses),
+              (std::vector<std::pair<int, int>>{
+                  {2000, 9000}, {25000, 35000}, {48000, 60000}, {99000, 104000}, {110001, 115000}}));
+    EXPECT_EQ(bounds(words), (std::vector<std::pair<int, int>>{
+                                 {10000, 20000}, {40000, 47999}, {70000, 80000}, {104001, 110000}}));
 }
 
 TEST(SpeechModel, AMissingModelSaysWhatToInstall) {

@@ -152,6 +152,35 @@ TEST_F(Recognise, TheWordGrammarSpeaksOnlyRunsOfWordsTheRecordingSaid) {
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\nSentence #1: [A-F]+\.\nsaid: [a-z']+)"))) << r.out;
 }
 
+// -p finds its pauses in read speech, and the transcript says how many and where they came from; with
+// too few, -p goes unused aloud. Where standard error is no terminal, the decoding tells its progress in
+// lines.
+TEST_F(Recognise, PausesComeFromTheSilencesTooAndAreNeverDroppedSilently) {
+    std::string all;
+    for (const std::string& text : truth_texts()) {
+        all += text + " ";
+    }
+    write_wav(dir.file("long.wav"), speak(all, truth_voices()[0]).pairs);
+    const auto many = run_yammo(
+        dir.path(), "", {"-p", "--recognise", "-s", "5", "--seed", "1", "--json", "long.json", "long.wav"});
+    ASSERT_EQ(many.status, 0) << many.err;
+    std::smatch heard;
+    ASSERT_TRUE(std::regex_search(many.out, heard,
+                                  std::regex(R"(\nheard \d+ words and (\d+) pauses, \d+ of them silences )"
+                                             R"(found by the speech activity alone\n)")))
+        << many.out;
+    const auto doc = nlohmann::json::parse(std::ifstream(dir.file("long.json")));
+    EXPECT_EQ(doc["summary"]["pauses"], std::stoi(heard[1]));
+    EXPECT_TRUE(doc["summary"]["pauses_used"]) << many.out;
+    EXPECT_EQ(many.err.find("pauses not used"), std::string::npos) << many.err;
+    EXPECT_NE(many.err.find("yammo: recognising words: 100 %\n"), std::string::npos) << many.err;
+
+    const auto few = run_yammo(dir.path(), "", {"-p", "--recognise", "-q", "-s", "5", "talk.wav"});
+    ASSERT_EQ(few.status, 0) << few.err;
+    EXPECT_NE(few.err.find("pauses not used: only "), std::string::npos) << few.err;
+    EXPECT_EQ(few.err.find("recognising words:"), std::string::npos) << few.err; // -q is quiet
+}
+
 TEST_F(Recognise, NoModelOrNoWordIsAnErrorThatWritesNothing) {
     write_wav(dir.file("quiet.wav"), [] {
         sample s;

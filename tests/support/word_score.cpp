@@ -1,6 +1,7 @@
 #include "support/word_score.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace yammo {
@@ -159,6 +160,41 @@ std::string edge_row(const word_score& s) {
                   100 * s.deep_share(), s.start_lost_ms(), s.end_lost_ms(), 100 * s.coverage(),
                   100 * s.pause_recall(), 100 * s.outside_share());
     return row;
+}
+
+std::vector<std::string> plain_words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) != 0 || c == '\'') {
+            word += static_cast<char>(std::tolower(u));
+        } else if (std::isspace(u) != 0 || c == '-') {
+            // A quote or an apostrophe alone is no word.
+            if (word.find_first_not_of('\'') != std::string::npos) {
+                words.push_back(word);
+            }
+            word.clear();
+        }
+    }
+    return words;
+}
+
+word_errors word_errors_of(const std::vector<std::string>& said, const std::vector<std::string>& heard) {
+    std::vector<int> row(heard.size() + 1);
+    for (std::size_t j = 0; j <= heard.size(); ++j) {
+        row[j] = static_cast<int>(j);
+    }
+    for (std::size_t i = 1; i <= said.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = static_cast<int>(i);
+        for (std::size_t j = 1; j <= heard.size(); ++j) {
+            const int above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (said[i - 1] == heard[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return {row[heard.size()], static_cast<int>(said.size())};
 }
 
 } // namespace yammo

@@ -58,4 +58,23 @@ std::string score_header();
 std::string edge_row(const word_score& s);
 std::string edge_header();
 
+// The words of a text as a recogniser spells them: lower case, without punctuation (an apostrophe
+// stays, as in "don't"; a hyphen parts two words).
+std::vector<std::string> plain_words(const std::string& text);
+
+// How far what was heard is from what was said: the substitutions, insertions and deletions that turn
+// one into the other, fewest first (Levenshtein over words), beside the count of words said.
+struct word_errors {
+    int edits = 0;
+    int said = 0;
+    double rate() const { return said > 0 ? static_cast<double>(edits) / said : 0; }
+    word_errors& operator+=(const word_errors& other) {
+        edits += other.edits;
+        said += other.said;
+        return *this;
+    }
+};
+
+word_errors word_errors_of(const std::vector<std::string>& said, const std::vector<std::string>& heard);
+
 } // namespace yammo
