@@ -56,8 +56,10 @@ class yin_detector {
     std::unique_ptr<fvec_t, void (*)(fvec_t*)> out;
 };
 
-std::optional<float> median_fundamental(yin_detector& yin, const sample& input, int start, int end) {
-    std::vector<float> found;
+// `found` is room for the frames' fundamentals, kept from word to word.
+std::optional<float> median_fundamental(yin_detector& yin, const sample& input, int start, int end,
+                                        std::vector<float>& found) {
+    found.clear();
     // Frames centred in the word, from half a step in; a word shorter than a step gets one, in its middle.
     const int first_centre = end - start < frame_step ? start + (end - start) / 2 : start + frame_step / 2;
     for (int centre = first_centre; centre < std::max(end, first_centre + 1); centre += frame_step) {
@@ -81,7 +83,8 @@ std::optional<float> median_fundamental(yin_detector& yin, const sample& input, 
 
 std::optional<float> fundamental_of(const sample& input, int start, int end) {
     yin_detector yin;
-    return median_fundamental(yin, input, start, end);
+    std::vector<float> found;
+    return median_fundamental(yin, input, start, end, found);
 }
 
 void measure_fundamentals(const sample& input, std::vector<werd>& words, std::vector<bool>& voiced,
@@ -94,8 +97,9 @@ void measure_fundamentals(const sample& input, std::vector<werd>& words, std::ve
     std::atomic<std::size_t> next{0};
     parallel_for(static_cast<std::size_t>(thread_count()), [&](std::size_t) {
         yin_detector yin;
+        std::vector<float> frames;
         for (std::size_t k; (k = next++) < words.size();) {
-            found[k] = median_fundamental(yin, input, words[k].get_start(), words[k].get_end());
+            found[k] = median_fundamental(yin, input, words[k].get_start(), words[k].get_end(), frames);
         }
     });
     voiced.assign(words.size(), false);

@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -88,7 +89,7 @@ class block_measure {
         const int from = std::max(0, first - steady_frames - floor_smoothing);
         const int to = std::min(frames, last + steady_frames + floor_smoothing);
         const int n = to - from;
-        power.assign(static_cast<std::size_t>(n) * bands, 0.0F);
+        power.resize(static_cast<std::size_t>(n) * bands); // every value is written, so none is cleared
         for (int f = from; f < to; ++f) {
             spectrum(f, &power[static_cast<std::size_t>(f - from) * bands]);
         }
@@ -119,7 +120,10 @@ class block_measure {
             float excess = 0;
             for (int k = 0; k < bands; ++k) {
                 const float floor = std::max({before[k], after[k], least_floor});
-                excess += std::max(0.0F, p[k] - band_above_floor * floor) / floor;
+                const float rise = p[k] - band_above_floor * floor;
+                if (rise > 0) { // adding nothing leaves the sum as it is, so the division is skipped
+                    excess += rise / floor;
+                }
             }
             activity[f - first] = excess * (1.0F / bands);
         }
@@ -148,8 +152,8 @@ class block_measure {
     // length, one pass forwards and one backwards (van Herk and Gil-Werman).
     void least_before(int n) {
         constexpr int w = steady_frames + 1;
-        forward.assign(smooth.size(), 0.0F);
-        backward.assign(smooth.size(), 0.0F);
+        forward.resize(smooth.size());
+        backward.resize(smooth.size());
         for (int i = 0; i < n; ++i) {
             const float* s = &smooth[static_cast<std::size_t>(i) * bands];
             float* fw = &forward[static_cast<std::size_t>(i) * bands];
@@ -174,7 +178,7 @@ class block_measure {
                 }
             }
         }
-        least.assign(smooth.size(), 0.0F);
+        least.resize(smooth.size());
         for (int i = 0; i < n; ++i) {
             float* l = &least[static_cast<std::size_t>(i) * bands];
             const float* fw = &forward[static_cast<std::size_t>(i) * bands];
@@ -213,10 +217,16 @@ int frames_of(const sample& input) {
 void measure_blocks(const sample& input, const std::vector<int>& starts, int length, float* out) {
     const int frames = frames_of(input);
     const int sign = channel_sign(input);
-    parallel_for(starts.size(), [&](std::size_t b) {
+    // One measure a thread, kept from block to block: its few megabytes of spectra are faulted in once,
+    // not mapped, zeroed and unmapped again for every block.
+    std::atomic<std::size_t> next{0};
+    const std::size_t measures = std::min(starts.size(), static_cast<std::size_t>(thread_count()));
+    parallel_for(measures, [&](std::size_t) {
         block_measure m(input, sign, frames);
-        const int first = starts[b];
-        m.measure(first, std::min(frames, first + length), out + static_cast<std::ptrdiff_t>(b) * length);
+        for (std::size_t b; (b = next++) < starts.size();) {
+            const int first = starts[b];
+            m.measure(first, std::min(frames, first + length), out + static_cast<std::ptrdiff_t>(b) * length);
+        }
     });
 }
 

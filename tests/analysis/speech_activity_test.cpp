@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "platform/parallel_for.h"
 
 #include "support/degrade.h"
 #include "support/recordings.h"
@@ -51,6 +54,48 @@ TEST(SpeechActivity, SpeechSoundsLikeSpeechAndSteadySoundsOrMusicAloneDoNot) {
         measure_activity(recording, a);
         EXPECT_FALSE(sounds_like_speech(a));
     }
+}
+
+// Loud bursts of noise at a syllable's pace, louder in the first minute than after it, so that what a
+// measure kept from its earlier blocks would show in the later ones.
+sample bursts_fading(int pairs) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> noise(-1000, 1000);
+    sample s;
+    for (int i = 0; i < pairs; ++i) {
+        const bool burst = (i / 6000) % 3 == 0;
+        const int level = i < 60 * 44100 ? 12 : 1;
+        const int v = burst ? noise(random) * level : noise(random) / 20;
+        s.add_pair(v, v);
+    }
+    return s;
+}
+
+TEST(SpeechActivity, AFrameDependsOnlyOnThePairsAroundItWhicheverBlockOrThreadMeasuresIt) {
+    const int whole = 5000 * speech_activity::hop + speech_activity::span; // three blocks, the last short
+    const int skipped = 3800;                                              // frames the tail leaves out
+    const sample input = bursts_fading(whole);
+    sample tail;
+    for (int i = skipped * speech_activity::hop; i < whole; ++i) {
+        tail.add_pair(input.getLeft(i), input.getRight(i));
+    }
+    speech_activity alone;
+    measure_activity(tail, alone);
+    // The tail's first frames lack the 0.6 s before them that a floor looks at; past that they agree.
+    const int settled = 64;
+    for (const int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        use_threads(jobs);
+        speech_activity a;
+        measure_activity(input, a);
+        ASSERT_EQ(a.frames(), skipped + alone.frames());
+        for (int f = settled; f < alone.frames(); ++f) {
+            ASSERT_EQ(a.values[static_cast<std::size_t>(skipped + f)],
+                      alone.values[static_cast<std::size_t>(f)])
+                << "frame " << skipped + f;
+        }
+    }
+    use_threads(0);
 }
 
 } // namespace
