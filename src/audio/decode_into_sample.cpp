@@ -8,7 +8,7 @@ bool decode_into(sample& destination, const ranged_recording& recording, int job
                  const std::function<void(double)>& progress, pair_file* decoded) {
     destination.clear();
     const std::int64_t pairs = converted_length(recording.frames, recording.rate);
-    if (decoded != nullptr && decoded->place(pairs)) {
+    if (decoded != nullptr && decoded->place(pairs, range_first_pairs(recording, jobs))) {
         const auto write = [decoded](std::int64_t first, const std::int16_t* values, std::size_t count) {
             decoded->write_at(first, values, count);
         };

@@ -9,8 +9,9 @@
 namespace yammo {
 
 // Decodes `recording` in ranges on `jobs` threads into `destination`, in place of what it held: through
-// `decoded`, when given, which is then mapped as `destination`. False when the file is not as its header
-// says; `destination` and `decoded` then hold nothing of use.
+// `decoded`, when given, which is then mapped as `destination` (its ranges in files of their own, so that
+// the threads do not queue on one file's lock). False when the file is not as its header says;
+// `destination` and `decoded` then hold nothing of use.
 bool decode_into(sample& destination, const ranged_recording& recording, int jobs,
                  const std::function<void(double)>& progress = {}, pair_file* decoded = nullptr);
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "audio/sample.h"
 
@@ -37,7 +38,10 @@ class pair_file {
     std::int64_t length() const { return pairs; }
     // Room for `count` pairs, in place of anything written, to be filled by write_at in any order and
     // from several threads at once. False where no file can be made: the caller then holds them itself.
-    bool place(std::int64_t count);
+    // With `starts`, the first pair of each stretch that one thread writes (ascending), each stretch goes
+    // to a file of its own, so that the threads do not queue on one file's lock; finish() maps them
+    // side by side as one sample.
+    bool place(std::int64_t count, const std::vector<std::int64_t>& starts = {});
     void write_at(std::int64_t first, const sample::value* values, std::size_t count);
     // Forgets everything written, for a second try by write.
     void discard();
@@ -52,6 +56,13 @@ class pair_file {
     std::int64_t pairs = 0;
     sample held; // the pairs, where no file could be made
     std::string why_held;
+    // The stretches placed with starts, each page-aligned: stretch k is pairs [span_at[k], span_at[k + 1])
+    // (the last ends at `pairs`), at byte span_offset[k] of span_fds[k % span_fds.size()].
+    std::vector<int> span_fds;
+    std::vector<std::int64_t> span_at;
+    std::vector<std::int64_t> span_offset;
+    void close_spans();
+    sample map_spans();
 };
 
 } // namespace yammo

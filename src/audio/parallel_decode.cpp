@@ -290,6 +290,14 @@ std::int64_t converted_length(std::int64_t frames, int rate) {
     return (2 * frames * SAMPLE_RATE + rate) / (2 * std::int64_t{rate});
 }
 
+std::vector<std::int64_t> range_first_pairs(const ranged_recording& recording, int jobs) {
+    std::vector<std::int64_t> firsts;
+    for (const range& r : plan_ranges(recording, jobs > 0 ? jobs : thread_count())) {
+        firsts.push_back(r.first_pair);
+    }
+    return firsts;
+}
+
 bool decode_in_ranges(const ranged_recording& recording, int jobs, const pair_writer& write,
                       const std::function<void(double)>& progress) {
     const int threads = jobs > 0 ? jobs : thread_count();

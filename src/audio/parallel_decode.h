@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "audio/frame_reader.h"
 
@@ -33,6 +34,10 @@ using pair_writer =
 
 // How many pairs at 44100 a second `frames` at `rate` become, as one converter makes them.
 std::int64_t converted_length(std::int64_t frames, int rate);
+
+// The first pair of each range that decode_in_ranges(recording, jobs, ...) writes, in order: a range's
+// pairs all go in one call to the writer or several, from one thread.
+std::vector<std::int64_t> range_first_pairs(const ranged_recording& recording, int jobs);
 
 // Writes all converted_length(frames, rate) pairs on up to `jobs` of the run's threads (0: all of them).
 // False, with some pairs written, when the file does not hold exactly `frames` or two ranges disagree where

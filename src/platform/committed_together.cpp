@@ -1,6 +1,7 @@
 #include "platform/committed_together.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,7 +30,8 @@ void committed_together::add(std::unique_ptr<safe_file> file) {
         ++named_count;
         return;
     }
-    file->hand_over_rest(); // the disk writes it while the next is made
+    // Not handed to the disk one by one: a sync_file_range each cost more than the one syncfs of the
+    // batch saves, which writes the batch on its own thread while the next is made.
     filling.push_back(std::move(file));
     if (filling.size() == batch_size) {
         wait_behind();
@@ -65,10 +67,26 @@ void committed_together::wait_behind() {
 
 void committed_together::commit_batch(batch& files) {
     try {
-        // The first sync waits for the journal, which holds every file handed over by then; the others
-        // find theirs done.
+        // One sync of each file system for the whole batch: an fsync a file would have the disk flush
+        // its cache once each, though the journal holds them all after the first. Where that fails,
+        // each file's own sync says which one could not be written.
+        std::vector<dev_t> synced;
+        bool all_synced = true;
         for (const auto& f : files) {
-            f->sync();
+            const dev_t system = f->file_system();
+            if (std::find(synced.begin(), synced.end(), system) != synced.end()) {
+                continue;
+            }
+            if (!f->sync_file_system()) {
+                all_synced = false;
+                break;
+            }
+            synced.push_back(system);
+        }
+        if (!all_synced) {
+            for (const auto& f : files) {
+                f->sync();
+            }
         }
         for (const auto& f : files) {
             f->place();

@@ -11,13 +11,13 @@
 
 namespace yammo {
 
-// Many new files committed together, as a split's cuts are. Each is handed to the disk when it is
-// added; every few hundred are synced in one pass (the disk and its journal wait once for all of them
-// rather than once each) and named in the order added, on a thread of their own while the next are
-// written; commit() does the rest and syncs their folders once. No file has a name before its data is on
-// the disk, and one never committed leaves nothing. (A file that has a temporary name while it is written,
-// where the file system cannot make one without, is committed at once: only one such name at a time is
-// removed by a signal that ends the process.)
+// Many new files committed together, as a split's cuts are. Every few hundred are synced in one call
+// for their file system (the disk and its journal wait once for all of them rather than once each) and
+// named in the order added, on a thread of their own while the next are written; commit() does the rest
+// and syncs their folders once. No file has a name before its data is on the disk, and one never
+// committed leaves nothing. (A file that has a temporary name while it is written, where the file system
+// cannot make one without, is committed at once: only one such name at a time is removed by a signal
+// that ends the process.)
 //
 //     committed_together files;
 //     files.add(std::move(file));  // a safe_file with every byte written

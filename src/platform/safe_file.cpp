@@ -286,6 +286,15 @@ void safe_file::sync() {
     }
 }
 
+bool safe_file::sync_file_system() {
+    return ::syncfs(fd) == 0;
+}
+
+dev_t safe_file::file_system() const {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? st.st_dev : dev_t{0};
+}
+
 void safe_file::place() {
     if (unnamed && how == existing::refused) {
         // Linked in under its own name, which fails if anything has come to stand there meanwhile.

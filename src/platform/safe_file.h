@@ -78,6 +78,10 @@ class safe_file {
     // is left, the file synced, named, and its folder synced.
     void hand_over_rest();
     void sync();
+    // Everything written to the file system that holds the file synced in one call (syncfs), which then
+    // does for every file there what sync() does for one; false where it failed, and sync() tells why.
+    bool sync_file_system();
+    dev_t file_system() const;
     void place();
     void sync_folder() const;
     const std::string& path() const { return target.path; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -87,6 +88,54 @@ TEST(PairFile, GivesBackEveryBlockInOrderMappedOrWhereNoFileCanBeMadeHeld) {
         EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     }
     EXPECT_FALSE(pair_file("empty").finish().borrowed()) << "nothing written: no file is made";
+}
+
+// Stretches placed to be written in any order, each in a file of its own (or sharing one where there
+// are more than the files), come back as one recording, whatever their joints against the pages and
+// however a write lies across them; placed again, nothing of the first try is left.
+TEST(PairFile, StretchesWrittenInAnyOrderComeBackAsOneMappedRecording) {
+    scratch_dir dir;
+    const temporary_dir tmp(dir.path().string());
+    std::vector<std::int64_t> many;
+    for (std::int64_t k = 0; k < 150; ++k) {
+        many.push_back(k * 1500);
+    }
+    const struct {
+        const char* name;
+        std::int64_t count;
+        std::vector<std::int64_t> starts;
+    } cases[] = {
+        {"joints off the pages", 10000, {0, 1000, 5000, 9000}},
+        {"more stretches than files", 150 * 1500, many},
+        {"all in the first page", 3000, {0, 10, 20}},
+        {"a start past the end", 2000, {0, 1500, 4000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pair_file file("talk.mp3");
+        ASSERT_TRUE(file.place(c.count / 2, c.starts)); // a first try, given up
+        std::vector<sample::value> junk(static_cast<std::size_t>(c.count), 7);
+        file.write_at(0, junk.data(), static_cast<std::size_t>(c.count / 2));
+        file.discard();
+        ASSERT_TRUE(file.place(c.count, c.starts));
+        std::vector<sample::value> values;
+        for (std::int64_t k = 0; k < c.count; ++k) {
+            values.push_back(static_cast<sample::value>(k % 30000));
+            values.push_back(static_cast<sample::value>(-(k % 20000)));
+        }
+        // From the end back, 700 pairs at a time, so that writes cross the joints.
+        for (std::int64_t end = c.count; end > 0; end -= 700) {
+            const std::int64_t first = std::max<std::int64_t>(0, end - 700);
+            file.write_at(first, values.data() + 2 * first, static_cast<std::size_t>(end - first));
+        }
+        const sample all = file.finish();
+        EXPECT_TRUE(all.borrowed());
+        EXPECT_EQ(values_of(all), std::vector<int>(values.begin(), values.end()));
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    }
+    pair_file nowhere("talk.mp3");
+    const temporary_dir missing(dir.file("missing"));
+    EXPECT_FALSE(nowhere.place(10000, {0, 5000})) << "no folder: the caller holds the pairs";
 }
 
 // A recording that must be converted still reads where no temporary file can be made, as before there
