@@ -83,13 +83,14 @@ constexpr int speech_pad_frames = 25;
 std::vector<decode_piece> decode_pieces(const std::vector<werd>& speech, const std::vector<float>& quiet,
                                         int shortest);
 
-// What one decoder holds, measured with the package's US English model: its search over the language
-// model's words, the language model and the dictionary, each its own (the library shares none of them
-// between decoders, and the language model keeps a cache it writes as it scores).
-constexpr std::uint64_t decoder_bytes = std::uint64_t{90} << 20;
+// What one decoder holds at its peak, decoding a piece, measured with the package's US English model
+// (90 MB once made): its search over the language model's words, the language model and the dictionary,
+// each its own (the library shares none of them between decoders, and the language model keeps a cache
+// it writes as it scores).
+constexpr std::uint64_t decoder_bytes = std::uint64_t{130} << 20;
 // What the decoders at once may hold together, so that a run on any number of threads stays in about
 // half a gigabyte with the recording and its 16 kHz copy beside them.
-constexpr std::uint64_t decoders_budget_bytes = std::uint64_t{360} << 20;
+constexpr std::uint64_t decoders_budget_bytes = std::uint64_t{390} << 20;
 
 // How many decoders run at once for `jobs` (0: as many as fit): no more than decoders_budget_bytes, nor
 // half of `available` (the memory the system says is free), hold; always at least one.
