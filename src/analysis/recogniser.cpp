@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -113,7 +115,10 @@ cmd_ln_t* decoder_settings(const speech_model& model) {
                                 model.language.c_str(), "-dict", model.dictionary.c_str(),
                                 // Each piece's own mean, not one carried on from the piece before: so
                                 // the words do not depend on which decoder had which piece.
-                                "-cmn", "batch", nullptr);
+                                "-cmn", "batch",
+                                // The mixture weights mapped from the file, shared by every decoder
+                                // rather than copied into each: about 5 MB a decoder.
+                                "-mmap", "yes", nullptr);
 }
 
 decoder make_decoder(const speech_model& model) {
@@ -437,6 +442,24 @@ std::vector<heard_word> decode_one(ps_decoder_t* d, const std::vector<std::int16
 
 } // namespace
 
+std::size_t decoders_at_once(int jobs, std::uint64_t available) {
+    const std::uint64_t budget = std::min(decoders_budget_bytes, available / 2);
+    const auto fit = static_cast<std::size_t>(std::max<std::uint64_t>(1, budget / decoder_bytes));
+    return jobs > 0 ? std::min(fit, static_cast<std::size_t>(jobs)) : fit;
+}
+
+std::uint64_t memory_available() {
+    std::ifstream info("/proc/meminfo");
+    std::string key;
+    for (std::uint64_t kb = 0; info >> key >> kb;) {
+        if (key == "MemAvailable:") {
+            return kb * 1024;
+        }
+        info.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return std::numeric_limits<std::uint64_t>::max();
+}
+
 speech_model find_speech_model(const std::string& dir) {
     namespace fs = std::filesystem;
     const fs::path root = dir.empty() ? fs::path(default_model_dir) : fs::path(dir);
@@ -630,7 +653,6 @@ std::vector<heard_word> recognise(const sample& input, const std::vector<werd>& 
         heard = leveled_for_decoder(mono, pieces);
     }
     std::vector<std::vector<heard_word>> found(pieces.size());
-    // Each decoder holds about 100 MB, so `jobs` caps how many there are at once.
     parallel_for(pieces.size(),
                  [&](std::size_t k) {
                      // A decoder of its own for each piece: its front end learns the noise from what it has
@@ -638,7 +660,7 @@ std::vector<heard_word> recognise(const sample& input, const std::vector<werd>& 
                      const decoder d = make_decoder(model);
                      found[k] = decode_one(d.get(), heard, pieces[k]);
                  },
-                 {.at_once = static_cast<std::size_t>(std::max(jobs, 0)),
+                 {.at_once = decoders_at_once(jobs, memory_available()),
                   .progress = progress,
                   .every = std::chrono::milliseconds(100)});
     std::vector<heard_word> words;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -81,8 +83,24 @@ constexpr int speech_pad_frames = 25;
 std::vector<decode_piece> decode_pieces(const std::vector<werd>& speech, const std::vector<float>& quiet,
                                         int shortest);
 
+// What one decoder holds at its peak, decoding a piece, measured with the package's US English model
+// (90 MB once made): its search over the language model's words, the language model and the dictionary,
+// each its own (the library shares none of them between decoders, and the language model keeps a cache
+// it writes as it scores).
+constexpr std::uint64_t decoder_bytes = std::uint64_t{130} << 20;
+// What the decoders at once may hold together, so that a run on any number of threads stays in about
+// half a gigabyte with the recording and its 16 kHz copy beside them.
+constexpr std::uint64_t decoders_budget_bytes = std::uint64_t{390} << 20;
+
+// How many decoders run at once for `jobs` (0: as many as fit): no more than decoders_budget_bytes, nor
+// half of `available` (the memory the system says is free), hold; always at least one.
+std::size_t decoders_at_once(int jobs, std::uint64_t available);
+
+// The memory the system says is available (MemAvailable); the most a 64-bit count holds when it does not say.
+std::uint64_t memory_available();
+
 // The words heard where `speech` is (all of the recording when it is empty), fillers and silences left
-// out, in order. At most `jobs` pieces are decoded at once (0: one per thread of the run).
+// out, in order. At most decoders_at_once(jobs, ...) pieces are decoded at once.
 std::vector<heard_word> recognise(const sample& input, const std::vector<werd>& speech,
                                   const speech_model& model, int jobs, const progress_fn& progress = {},
                                   double piece_seconds = decode_piece_seconds);

@@ -111,6 +111,30 @@ TEST(Recogniser, AnyNumberOfThreadsHearsTheSameWords) {
     }
 }
 
+// However many threads are asked for, the decoders at once fit the budget and half of what is free,
+// and a machine short of memory still decodes, one piece at a time.
+TEST(Recogniser, DecodersAtOnceFollowTheMemoryBudgetNotTheThreads) {
+    const std::uint64_t plenty = std::uint64_t{64} << 30;
+    const std::size_t fit = decoders_budget_bytes / decoder_bytes;
+    ASSERT_GE(fit, 2U);
+    struct budget_case {
+        int jobs;
+        std::uint64_t available;
+        std::size_t at_once;
+    };
+    for (const budget_case& c : std::vector<budget_case>{{0, plenty, fit},
+                                                         {1, plenty, 1},
+                                                         {2, plenty, 2},
+                                                         {15, plenty, fit},
+                                                         {1000, plenty, fit},
+                                                         {15, 4 * decoder_bytes, 2},
+                                                         {15, decoder_bytes, 1},
+                                                         {0, 0, 1}}) {
+        EXPECT_EQ(decoders_at_once(c.jobs, c.available), c.at_once) << c.jobs << " jobs, " << c.available;
+    }
+    EXPECT_GT(memory_available(), 0U);
+}
+
 TEST(Recogniser, PiecesAreNeverShorterThanAskedAndEndAtTheQuietestFrame) {
     struct {
         std::vector<float> quiet;
