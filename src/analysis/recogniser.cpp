@@ -443,7 +443,7 @@ std::vector<heard_word> decode_one(ps_decoder_t* d, const std::vector<std::int16
 } // namespace
 
 std::size_t decoders_at_once(int jobs, std::uint64_t available) {
-    const std::uint64_t budget = std::min(decoders_budget_bytes, available / 2);
+    const std::uint64_t budget = available / 2;
     const auto fit = static_cast<std::size_t>(std::max<std::uint64_t>(1, budget / decoder_bytes));
     return jobs > 0 ? std::min(fit, static_cast<std::size_t>(jobs)) : fit;
 }

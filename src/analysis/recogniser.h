@@ -88,12 +88,9 @@ std::vector<decode_piece> decode_pieces(const std::vector<werd>& speech, const s
 // each its own (the library shares none of them between decoders, and the language model keeps a cache
 // it writes as it scores).
 constexpr std::uint64_t decoder_bytes = std::uint64_t{130} << 20;
-// What the decoders at once may hold together, so that a run on any number of threads stays in about
-// half a gigabyte with the recording and its 16 kHz copy beside them.
-constexpr std::uint64_t decoders_budget_bytes = std::uint64_t{390} << 20;
-
-// How many decoders run at once for `jobs` (0: as many as fit): no more than decoders_budget_bytes, nor
-// half of `available` (the memory the system says is free), hold; always at least one.
+// How many decoders run at once for `jobs` (0: as many as fit): no more than half of `available` (the
+// memory the system says is free) holds, at decoder_bytes each; always at least one. A fixed budget of
+// half a gigabyte would hold three, and on many cores make the decoding twice as slow.
 std::size_t decoders_at_once(int jobs, std::uint64_t available);
 
 // The memory the system says is available (MemAvailable); the most a 64-bit count holds when it does not say.

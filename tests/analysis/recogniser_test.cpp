@@ -115,8 +115,8 @@ TEST(Recogniser, AnyNumberOfThreadsHearsTheSameWords) {
 // and a machine short of memory still decodes, one piece at a time.
 TEST(Recogniser, DecodersAtOnceFollowTheMemoryBudgetNotTheThreads) {
     const std::uint64_t plenty = std::uint64_t{64} << 30;
-    const std::size_t fit = decoders_budget_bytes / decoder_bytes;
-    ASSERT_GE(fit, 2U);
+    const std::size_t fit = plenty / 2 / decoder_bytes;
+    ASSERT_GE(fit, 16U);
     struct budget_case {
         int jobs;
         std::uint64_t available;
@@ -125,7 +125,7 @@ TEST(Recogniser, DecodersAtOnceFollowTheMemoryBudgetNotTheThreads) {
     for (const budget_case& c : std::vector<budget_case>{{0, plenty, fit},
                                                          {1, plenty, 1},
                                                          {2, plenty, 2},
-                                                         {15, plenty, fit},
+                                                         {15, plenty, 15},
                                                          {1000, plenty, fit},
                                                          {15, 4 * decoder_bytes, 2},
                                                          {15, decoder_bytes, 1},
