@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -26,6 +24,7 @@
 #include "audio/resample.h"
 #include "audio/sample_rate.h"
 #include "error.h"
+#include "platform/available_memory.h"
 #include "platform/loaded_library.h"
 #include "platform/parallel_for.h"
 
@@ -448,18 +447,6 @@ std::size_t decoders_at_once(int jobs, std::uint64_t available) {
     return jobs > 0 ? std::min(fit, static_cast<std::size_t>(jobs)) : fit;
 }
 
-std::uint64_t memory_available() {
-    std::ifstream info("/proc/meminfo");
-    std::string key;
-    for (std::uint64_t kb = 0; info >> key >> kb;) {
-        if (key == "MemAvailable:") {
-            return kb * 1024;
-        }
-        info.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
-    return std::numeric_limits<std::uint64_t>::max();
-}
-
 speech_model find_speech_model(const std::string& dir) {
     namespace fs = std::filesystem;
     const fs::path root = dir.empty() ? fs::path(default_model_dir) : fs::path(dir);
@@ -660,7 +647,7 @@ std::vector<heard_word> recognise(const sample& input, const std::vector<werd>& 
                      const decoder d = make_decoder(model);
                      found[k] = decode_one(d.get(), heard, pieces[k]);
                  },
-                 {.at_once = decoders_at_once(jobs, memory_available()),
+                 {.at_once = decoders_at_once(jobs, available_memory()),
                   .progress = progress,
                   .every = std::chrono::milliseconds(100)});
     std::vector<heard_word> words;

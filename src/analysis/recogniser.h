@@ -93,9 +93,6 @@ constexpr std::uint64_t decoder_bytes = std::uint64_t{130} << 20;
 // half a gigabyte would hold three, and on many cores make the decoding twice as slow.
 std::size_t decoders_at_once(int jobs, std::uint64_t available);
 
-// The memory the system says is available (MemAvailable); the most a 64-bit count holds when it does not say.
-std::uint64_t memory_available();
-
 // The words heard where `speech` is (all of the recording when it is empty), fillers and silences left
 // out, in order. At most decoders_at_once(jobs, ...) pieces are decoded at once.
 std::vector<heard_word> recognise(const sample& input, const std::vector<werd>& speech,

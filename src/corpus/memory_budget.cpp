@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include "audio/sample_rate.h"
+#include "platform/available_memory.h"
 
 namespace yammo {
 
@@ -39,15 +40,8 @@ void memory_budget::give_back(std::uint64_t bytes) {
 }
 
 std::uint64_t memory_budget::half_of_available() {
-    std::ifstream info("/proc/meminfo");
-    std::string key;
-    for (std::uint64_t kb = 0; info >> key >> kb;) {
-        if (key == "MemAvailable:") {
-            return kb * 1024 / 2;
-        }
-        info.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
-    return std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t available = available_memory();
+    return available == std::numeric_limits<std::uint64_t>::max() ? available : available / 2;
 }
 
 std::uint64_t analysis_bytes(const std::string& name) {

@@ -12,6 +12,7 @@
 #include "analysis/recognised_words.h"
 #include "analysis/recogniser.h"
 #include "error.h"
+#include "platform/available_memory.h"
 #include "run.h"
 #include "support/analysed.h"
 #include "support/degrade.h"
@@ -132,7 +133,7 @@ TEST(Recogniser, DecodersAtOnceFollowTheMemoryBudgetNotTheThreads) {
                                                          {0, 0, 1}}) {
         EXPECT_EQ(decoders_at_once(c.jobs, c.available), c.at_once) << c.jobs << " jobs, " << c.available;
     }
-    EXPECT_GT(memory_available(), 0U);
+    EXPECT_GT(available_memory(), 0U);
 }
 
 TEST(Recogniser, PiecesAreNeverShorterThanAskedAndEndAtTheQuietestFrame) {
