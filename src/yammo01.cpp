@@ -10,6 +10,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "cli/batch.h"
 #include "cli/file_names.h"
 #include "cli/front_end.h"
+#include "cli/serve.h"
 #include "cli/terminal_observer.h"
 #include "cli/typed_numbers.h"
 #include "error.h"
@@ -134,6 +136,9 @@ int main(int argc, char** argv) {
     // cleans up after, instead of the process dying with a temporary file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
     watch_standard_output();
+    if (argc > 1 && std::string_view(argv[1]) == "serve") {
+        return run_serve(argc - 1, argv + 1);
+    }
     if (argc > 1) {
         return run_batch(argc, argv);
     }

@@ -71,8 +71,10 @@ const std::map<std::string, std::set<std::string>>& below() {
         {"corpus", with_request},
         {"report", with_request},
         {"", {"platform", "audio", "analysis", "synthesis", "request", "corpus", "report"}},
-        {"cli", {"platform", "audio", "analysis", "synthesis", "request", "corpus", "report", ""}},
-        {"main", {"platform", "audio", "analysis", "synthesis", "request", "corpus", "report", "", "cli"}},
+        {"serve", {"platform", "audio", "analysis", "synthesis", "request", "corpus", "report", ""}},
+        {"cli", {"platform", "audio", "analysis", "synthesis", "request", "corpus", "report", "", "serve"}},
+        {"main",
+         {"platform", "audio", "analysis", "synthesis", "request", "corpus", "report", "", "serve", "cli"}},
     };
     return rules;
 }
