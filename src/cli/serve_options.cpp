@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include "analysis/adaptive_segmentation.h"
+#include "cli/run_request_of.h"
+#include "report/workbench_page.h"
+
 namespace yammo {
 
 namespace {
@@ -11,6 +15,33 @@ namespace {
 std::string first_line(const std::string& text) {
     std::string line = text.substr(0, text.find('\n'));
     return line.starts_with("yammo: ") ? line.substr(7) : line;
+}
+
+workbench_controls controls_of(const batch_options& o) {
+    workbench_controls c;
+    c.input = o.input;
+    const threshold_setting t = o.threshold.value_or(batch_threshold);
+    c.automatic = t.automatic;
+    c.threshold = t.bound;
+    c.pad_ms = o.pad_ms.value_or(t.automatic && !o.recognise ? auto_margin_ms : 0);
+    c.min_word_ms = o.min_word_ms;
+    c.max_word_ms = o.max_word_ms;
+    c.classes = o.classes;
+    c.word_grammar = o.grammar == "words";
+    c.recognised = o.recognise;
+    c.seed = o.seed.value_or(0);
+    c.saved_names = {output_name(o), o.json, o.labels};
+    return c;
+}
+
+// The options of `args` with `changes` made, the saved files named.
+std::variant<batch_options, std::string> options_with(const std::vector<std::string>& args,
+                                                      const setting_changes& changes) {
+    auto changed = workbench_options(args_with(args, changes));
+    if (batch_options* b = std::get_if<batch_options>(&changed)) {
+        name_saved_files(*b);
+    }
+    return changed;
 }
 
 } // namespace
@@ -127,6 +158,25 @@ void name_saved_files(batch_options& o) {
     if (o.labels.empty()) {
         o.labels = stem.string() + "_labels.txt";
     }
+}
+
+request_maker request_maker_of(const std::vector<std::string>& args) {
+    return [args](const setting_changes& changes) -> std::variant<run_request, std::string> {
+        auto changed = options_with(args, changes);
+        if (const std::string* why = std::get_if<std::string>(&changed)) {
+            return *why;
+        }
+        const batch_options& b = std::get<batch_options>(changed);
+        return request_of(b, output_name(b), b.seed.value_or(0), false);
+    };
+}
+
+page_maker page_maker_of(const std::vector<std::string>& args) {
+    return [args](const std::string& token, const setting_changes& changes) {
+        auto changed = options_with(args, changes);
+        const batch_options* b = std::get_if<batch_options>(&changed);
+        return b != nullptr ? workbench_page(controls_of(*b), token) : std::string();
+    };
 }
 
 } // namespace yammo

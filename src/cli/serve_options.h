@@ -29,6 +29,11 @@ std::vector<std::string> args_with(const std::vector<std::string>& args, const s
 // --endless, --split, --report, --index).
 std::variant<batch_options, std::string> workbench_options(const std::vector<std::string>& args);
 
+// The workbench's requests and pages from the options `args` (a seed among them) with the page's
+// changes made to them.
+request_maker request_maker_of(const std::vector<std::string>& args);
+page_maker page_maker_of(const std::vector<std::string>& args);
+
 // Where the workbench saves: the output where a batch run would write it, and the JSON and labels
 // beside it unless --json and --labels name them.
 void name_saved_files(batch_options& o);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -26,15 +27,17 @@ constexpr std::array<std::string_view, 7> changeable{"threshold", "pad",     "mi
 // The requests' threads, which also notice a stop asked for by a signal while no request comes.
 class stopping_pool final : public httplib::ThreadPool {
   public:
-    stopping_pool(std::size_t threads, httplib::Server& server) : ThreadPool(threads), server(server) {}
+    stopping_pool(std::size_t threads, httplib::Server& server, const std::atomic<bool>& asked)
+        : ThreadPool(threads), server(server), asked(asked) {}
     void on_idle() override {
-        if (stop_requested()) {
+        if (stop_requested() || asked) {
             server.stop();
         }
     }
 
   private:
     httplib::Server& server;
+    const std::atomic<bool>& asked; // by stop(), which may come before the server runs
 };
 
 std::string content_type_of(const std::string& path) {
@@ -57,6 +60,12 @@ std::string content_type_of(const std::string& path) {
     }
     return "application/octet-stream";
 }
+
+// httplib listens with a backlog of five; a page's burst of requests, or a script's, needs more.
+class workbench_http final : public httplib::Server {
+  public:
+    void widen_backlog() { ::listen(svr_sock_, 128); }
+};
 
 void refuse(httplib::Response& res, int status, const std::string& why) {
     res.status = status;
@@ -100,8 +109,9 @@ struct workbench_server::parts {
     request_maker make_request;
     page_maker make_page;
     server_settings settings;
-    httplib::Server http;
+    workbench_http http;
     int bound = 0;
+    std::atomic<bool> stop_asked{false};
     std::mutex changing; // one settings change at a time, in the order they came
     mutable std::mutex made_lock;
     setting_changes made; // every change in use, the later ones last
@@ -244,10 +254,11 @@ struct workbench_server::parts {
 workbench_server::workbench_server(workbench& bench, request_maker make_request, page_maker make_page,
                                    const server_settings& settings)
     : own(std::make_unique<parts>(bench, std::move(make_request), std::move(make_page), settings)) {
-    httplib::Server& http = own->http;
+    workbench_http& http = own->http;
     parts& p = *own;
     http.new_task_queue = [&p] {
-        return new stopping_pool(static_cast<std::size_t>(std::max(1, p.settings.threads)), p.http);
+        return new stopping_pool(static_cast<std::size_t>(std::max(1, p.settings.threads)), p.http,
+                                 p.stop_asked);
     };
     http.set_idle_interval(0, 100000); // how soon a signal's stop is noticed while no request comes
     http.set_payload_max_length(settings.most_body);
@@ -263,6 +274,19 @@ workbench_server::workbench_server(workbench& bench, request_maker make_request,
             admit(req.method, req.target, req.get_header_value(token_header), p.settings.token);
         if (a.status != 0) {
             refuse(res, a.status, a.reason);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // Refused before it is read: httplib would read an oversized body whole to throw it away.
+        const std::string length = req.get_header_value("Content-Length");
+        if (length.find_first_not_of("0123456789") != std::string::npos) {
+            refuse(res, 400, "the Content-Length is no number");
+            res.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (length.size() > 9 || (!length.empty() && std::stoul(length) > p.settings.most_body)) {
+            refuse(res, 413,
+                   "a request's body is at most " + std::to_string(p.settings.most_body) + " bytes");
+            res.set_header("Connection", "close");
             return httplib::Server::HandlerResponse::Handled;
         }
         if (a.route != workbench_route::settings && a.route != workbench_route::save) {
@@ -298,6 +322,7 @@ workbench_server::workbench_server(workbench& bench, request_maker make_request,
         }
         own->bound = settings.port;
     }
+    http.widen_backlog();
 }
 
 workbench_server::~workbench_server() = default;
@@ -315,6 +340,7 @@ void workbench_server::run() {
 }
 
 void workbench_server::stop() {
+    own->stop_asked = true;
     own->http.stop();
 }
 
