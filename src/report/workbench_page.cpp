@@ -16,6 +16,7 @@ body { margin: 0; font: 14px/1.4 system-ui, sans-serif; color: #1a1a1a; backgrou
          padding: 8px 12px; display: flex; flex-wrap: wrap; gap: 6px 18px; align-items: center; }
 #panel label { display: inline-flex; gap: 6px; align-items: center; color: #1a1a1a; }
 #panel input[type=number] { width: 6em; }
+#panel input[name=seed] { width: 8.5em; }
 #panel button { font: inherit; padding: 3px 12px; color: #fff; background: #0b4f8a; border: 0; border-radius: 3px; }
 #panel output { min-width: 3.5em; font-variant-numeric: tabular-nums; }
 #status { color: #1a1a1a; min-width: 14em; }
