@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include <malloc.h>
+
 #include "analysis/aubio_library.h"
 #include "analysis/recogniser.h"
 #include "cli/front_end.h"
@@ -19,6 +21,9 @@
 namespace yammo {
 
 int run_serve(int argc, const char* const* argv) {
+    // Every request's thread would keep an allocator arena of its own, each holding what a run freed
+    // there: two arenas keep a workbench's memory flat over hundreds of runs (bench/serve).
+    ::mallopt(M_ARENA_MAX, 2);
     const auto command = serve_command_of(argc, argv);
     if (const std::string* why = std::get_if<std::string>(&command)) {
         std::cerr << "yammo: " << *why << "\nRun with --help for more information.\n";

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <optional>
+
+#include <malloc.h>
 #include <ostream>
 
 #include "analysis/analysis_settings.h"
@@ -32,6 +34,7 @@ struct workbench::run_state {
     corpus pool;
     generated_output made;
     std::vector<std::string> analysis_warnings; // kept with the analysis, which a new seed reuses
+    std::shared_ptr<const std::string> wav;     // the output rendered, once asked for
 };
 
 namespace {
@@ -82,15 +85,10 @@ std::string wav_bytes(const sample& pairs) {
     put_le(bytes, data, 4);
     const std::size_t header = bytes.size();
     bytes.resize(header + data);
-    // The pairs lie as a 16-bit stereo WAV file's data does, on this little-endian machine.
-    for (int i = 0, n = pairs.getLength(); i < n; ++i) {
-        const auto l = static_cast<std::uint16_t>(pairs.getLeft(i));
-        const auto r = static_cast<std::uint16_t>(pairs.getRight(i));
-        char* at = bytes.data() + header + 4 * static_cast<std::size_t>(i);
-        at[0] = static_cast<char>(l & 0xFF);
-        at[1] = static_cast<char>(l >> 8);
-        at[2] = static_cast<char>(r & 0xFF);
-        at[3] = static_cast<char>(r >> 8);
+    // A rendered output holds all its pairs itself, laid out as a 16-bit stereo WAV file's data is on
+    // this little-endian machine.
+    if (data > 0) {
+        std::memcpy(bytes.data() + header, pairs.pair_values(), data);
     }
     return bytes;
 }
@@ -147,7 +145,6 @@ void workbench::apply(run_request request) {
                             .piece_texts = &said};
     view->analysis_json = analysis_json(record);
     view->report_html = html_report(record, audio_href);
-    view->output_wav = wav_bytes(rendered_pairs(next->made, r));
     view->words = next->run.words.size();
     view->pauses = next->run.pauses.size();
     view->warnings = next->analysis_warnings;
@@ -156,14 +153,31 @@ void workbench::apply(run_request request) {
                           all.end());
 
     current = std::move(next);
-    const std::lock_guard<std::mutex> swap(shown_lock);
-    view->version = shown != nullptr ? shown->version + 1 : 1;
-    shown = std::move(view);
+    {
+        const std::lock_guard<std::mutex> swap(shown_lock);
+        view->version = shown != nullptr ? shown->version + 1 : 1;
+        shown = std::move(view);
+    }
+    // The last run's memory back to the system: each request's thread frees into its own arena, where
+    // it would otherwise be kept, so that a workbench tuned for hours holds what one run needs.
+    ::malloc_trim(0);
 }
 
 std::shared_ptr<const workbench_view> workbench::view() const {
     const std::lock_guard<std::mutex> read(shown_lock);
     return shown;
+}
+
+std::shared_ptr<const std::string> workbench::output_wav() {
+    const std::lock_guard<std::mutex> one_at_a_time(work);
+    if (current == nullptr) {
+        return nullptr;
+    }
+    if (current->wav == nullptr) {
+        current->wav =
+            std::make_shared<const std::string>(wav_bytes(rendered_pairs(current->made, current->request)));
+    }
+    return current->wav;
 }
 
 std::vector<std::string> workbench::save() {

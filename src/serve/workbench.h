@@ -14,7 +14,7 @@
 namespace yammo {
 
 // What the workbench's page shows of the current run, made whole before it replaces the last one, so
-// that a request reads one run's page, JSON and output, never parts of two.
+// that a request reads one run's page and JSON, never parts of two.
 struct workbench_view {
     std::uint64_t version = 0; // counts the runs made
     std::string analysis_json; // the JSON the batch writes of the run
@@ -47,6 +47,10 @@ class workbench {
 
     // The last run's view; null before the first apply.
     std::shared_ptr<const workbench_view> view() const;
+
+    // The last run's output as a 16-bit stereo WAV file in memory, rendered when first asked for: a
+    // change of the settings waits for none. Null before the first apply.
+    std::shared_ptr<const std::string> output_wav();
 
     // Writes the last run's output, JSON and labels where its request names them, each through a safe
     // file, never over the recording. Returns the names written.

@@ -154,11 +154,10 @@ struct workbench_server::parts {
     }
 
     void serve_output(httplib::Response& res) {
-        const std::shared_ptr<const workbench_view> view = bench.view();
-        const std::string& wav = view->output_wav;
-        res.set_content_provider(wav.size(), "audio/wav",
-                                 [view](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                     sink.write(view->output_wav.data() + offset, length);
+        const std::shared_ptr<const std::string> wav = bench.output_wav();
+        res.set_content_provider(wav->size(), "audio/wav",
+                                 [wav](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     sink.write(wav->data() + offset, length);
                                      return true;
                                  });
     }
@@ -270,6 +269,9 @@ workbench_server::workbench_server(workbench& bench, request_maker make_request,
         if (stop_requested()) {
             p.http.stop();
         }
+        // Nothing is compressed: over loopback it only costs time, and httplib's brotli took 0.3 s for the
+        // report of ten minutes. The request is httplib's own, not const; only its handlers see it so.
+        const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
         const access_answer a =
             admit(req.method, req.target, req.get_header_value(token_header), p.settings.token);
         if (a.status != 0) {

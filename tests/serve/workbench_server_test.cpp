@@ -202,7 +202,7 @@ TEST(WorkbenchServer, ARangeOfTheInputOrTheOutputIsTheBytesAsked) {
     EXPECT_EQ(part->status, 206);
     EXPECT_EQ(part->get_header_value("Content-Range"), "bytes 100-1123/" + std::to_string(file.size()));
     EXPECT_EQ(part->body, file.substr(100, 1024));
-    const std::string output = w.bench->view()->output_wav;
+    const std::string output = *w.bench->output_wav();
     const auto tail = c.Get("/audio/output", {{"Range", "bytes=-8"}});
     ASSERT_TRUE(tail);
     EXPECT_EQ(tail->status, 206);
@@ -248,7 +248,7 @@ TEST(WorkbenchServer, ASaveWritesTheOutputItsJsonAndLabelsBesideTheInput) {
                                             w.dir.file("talk_out_labels.txt")};
     EXPECT_EQ(nlohmann::json::parse(saved->body)["written"], expected);
     EXPECT_EQ(read_bytes(w.dir.file("talk_out.json")), w.bench->view()->analysis_json);
-    EXPECT_EQ(read_bytes(w.dir.file("talk_out.wav")), w.bench->view()->output_wav); // plain 16-bit stereo
+    EXPECT_EQ(read_bytes(w.dir.file("talk_out.wav")), *w.bench->output_wav()); // plain 16-bit stereo
     EXPECT_NE(read_bytes(w.dir.file("talk_out_labels.txt")).find("pause"), std::string::npos);
     EXPECT_EQ(read_bytes(w.dir.file("talk.wav")), input);
     EXPECT_FALSE(temporary_file_left(w.dir.path()));
