@@ -354,6 +354,7 @@ void add_record_and_input_options(CLI::App& app, batch_options& o) {
         "  yammo --recognise --grammar words talk.wav   # sentences of the recorded words themselves\n"
         "  yammo --report talk.html --labels talk.txt talk.wav   # see the cuts, load them in Audacity\n"
         "  yammo --split cuts/ -s 0 talk.mp3   # every word as a file, for a sampler\n"
+        "  yammo serve talk.wav   # tune the cuts in the browser, listening, on 127.0.0.1\n"
         "  yammo --pitch f0 --bands quantile --order 2 talk.wav  # classes by the voice, a grammar with "
         "memory");
 }

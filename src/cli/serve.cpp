@@ -63,12 +63,14 @@ int run_serve(int argc, const char* const* argv) {
         out << "reading " << o.input << "..." << std::flush;
         workbench bench(request, "audio/input?token=" + token, seen);
         out << "done.\n" << std::flush;
+        // Bound before the first analysis, so that a port in use is told at once; requests wait until
+        // it is done.
+        workbench_server server(bench, make_request, make_page, {.port = c.port, .token = token});
         bench.apply(request);
         for (const std::string& warning : bench.view()->warnings) {
             seen.warn(warning);
         }
         stop_on_signals stop;
-        workbench_server server(bench, make_request, make_page, {.port = c.port, .token = token});
         out << bench.view()->words << " words, " << bench.view()->pauses << " pauses; the workbench is at\n";
         // The address even with -q: without it the workbench cannot be reached.
         std::cout << server.address() << '\n' << std::flush;
