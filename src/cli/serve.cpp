@@ -1,6 +1,7 @@
 #include "cli/serve.h"
 
 #include <iostream>
+#include <vector>
 
 #include <malloc.h>
 
@@ -30,6 +31,15 @@ int run_serve(int argc, const char* const* argv) {
         return 2;
     }
     serve_command c = std::get<serve_command>(command);
+    for (const std::string& a : c.args) {
+        if (a == "-h" || a == "--help" || a == "--version") {
+            std::cout
+                << "yammo serve [--port N] [OPTIONS] INPUT: the workbench of one recording on 127.0.0.1, "
+                   "on a free port or N, with the batch run's OPTIONS below\n\n";
+            std::vector<const char*> argv_help{"yammo", a.c_str()};
+            return std::get<int>(parse_options(2, argv_help.data(), std::cout, std::cerr));
+        }
+    }
     auto first = workbench_options(c.args);
     if (const std::string* why = std::get_if<std::string>(&first)) {
         std::cerr << "yammo: " << *why << "\nRun with --help for more information.\n";

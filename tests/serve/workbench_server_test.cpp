@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -252,6 +253,32 @@ TEST(WorkbenchServer, ASaveWritesTheOutputItsJsonAndLabelsBesideTheInput) {
     EXPECT_NE(read_bytes(w.dir.file("talk_out_labels.txt")).find("pause"), std::string::npos);
     EXPECT_EQ(read_bytes(w.dir.file("talk.wav")), input);
     EXPECT_FALSE(temporary_file_left(w.dir.path()));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Workbench, ASaveOverTheRecordingIsRefusedBeforeAnythingIsWritten) {
+    scratch_dir dir;
+    write_wav(dir.file("talk.wav"), loud_and_soft_tones());
+    const std::map<std::string, std::string> before = tree_of(dir.path());
+    // Through a link, as a folder changed since the workbench started might name it.
+    std::filesystem::create_symlink(dir.file("talk.wav"), dir.file("link.wav"));
+    const request_maker make = request_maker_of(
+        {"-t", "1500", "-s", "2", "--seed", "1", "-o", dir.file("link.wav"), dir.file("talk.wav")});
+    const run_request request = std::get<run_request>(make({}));
+    collecting_observer seen;
+    workbench bench(request, "", seen);
+    bench.apply(request);
+    try {
+        bench.save();
+        FAIL() << "the save wrote over the recording";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("is the input file"), std::string::npos) << e.what();
+    }
+    std::filesystem::remove(dir.file("link.wav"));
+    EXPECT_EQ(tree_of(dir.path()), before);
 }
 
 } // namespace
