@@ -75,7 +75,19 @@ int run_serve(int argc, const char* const* argv) {
         out << "done.\n" << std::flush;
         // Bound before the first analysis, so that a port in use is told at once; requests wait until
         // it is done.
-        workbench_server server(bench, make_request, make_page, {.port = c.port, .token = token});
+        // Each change's run on the terminal too, as a line and its warnings.
+        const auto tell_run = [&out, &seen](const workbench_view& v) {
+            out << "run " << v.version << ": " << v.words << " words, " << v.pauses << " pauses\n"
+                << std::flush;
+            for (const std::string& warning : v.warnings) {
+                seen.warn(warning);
+            }
+        };
+        server_settings on;
+        on.port = c.port;
+        on.token = token;
+        on.ran = tell_run;
+        workbench_server server(bench, make_request, make_page, on);
         bench.apply(request);
         for (const std::string& warning : bench.view()->warnings) {
             seen.warn(warning);

@@ -189,6 +189,9 @@ struct workbench_server::parts {
             const std::lock_guard<std::mutex> write(made_lock);
             made = std::move(all);
         }
+        if (settings.ran) {
+            settings.ran(*bench.view());
+        }
         res.set_content(bench.view()->analysis_json, "application/json");
     }
 

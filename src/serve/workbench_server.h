@@ -31,6 +31,8 @@ struct server_settings {
     int threads = 8;                               // requests served at once; more wait their turn
     std::size_t most_body = std::size_t{16} << 10; // a settings change is a few dozen bytes
     int timeout_s = 5;                             // for reading a request, and for writing an answer
+    // Told of every run a change made, once its view is shown; none: nobody is.
+    std::function<void(const workbench_view&)> ran;
 };
 
 // The workbench over HTTP on 127.0.0.1 alone: the page, the report and JSON of the current run, the

@@ -66,8 +66,9 @@ struct served_tones {
         const run_request first = std::get<run_request>(make({}));
         bench = std::make_unique<workbench>(first, "audio/input?token=" + token, seen);
         bench->apply(first);
-        server = std::make_unique<workbench_server>(*bench, make, page_maker_of(args),
-                                                    server_settings{.port = 0, .token = token});
+        server_settings on;
+        on.token = token;
+        server = std::make_unique<workbench_server>(*bench, make, page_maker_of(args), on);
         running = std::thread([this] { server->run(); });
     }
     ~served_tones() {
