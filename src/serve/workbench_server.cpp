@@ -16,6 +16,7 @@
 #include "error.h"
 #include "platform/stop_signals.h"
 #include "serve/access.h"
+#include "serve/byte_ranges.h"
 
 namespace yammo {
 
@@ -72,6 +73,42 @@ void refuse(httplib::Response& res, int status, const std::string& why) {
     res.set_content(nlohmann::json{{"error", why}}.dump() + "\n", "application/json");
 }
 
+// Reads `n` bytes at `offset`, all inside what is served; returns how many it read, 0 when none.
+using byte_reader = std::function<std::size_t(std::uint64_t offset, char* to, std::size_t n)>;
+
+// `size` bytes, or the one range the request asks of them, read through `read` as they are sent.
+void serve_bytes(const httplib::Request& req, httplib::Response& res, std::uint64_t size,
+                 const std::string& type, byte_reader read) {
+    const byte_range r = range_of(req.get_header_value("Range"), size);
+    if (r.kind == byte_range::unsatisfiable) {
+        refuse(res, 416, "the range asked lies past the end");
+        res.set_header("Content-Range", "bytes */" + std::to_string(size));
+        return;
+    }
+    if (r.kind == byte_range::part) {
+        res.status = 206;
+        res.set_header("Content-Range", "bytes " + std::to_string(r.first) + "-" +
+                                            std::to_string(r.first + r.count - 1) + "/" +
+                                            std::to_string(size));
+    }
+    res.set_content_provider(
+        static_cast<std::size_t>(r.count), type,
+        [read = std::move(read), first = r.first, count = r.count](std::size_t offset, std::size_t length,
+                                                                   httplib::DataSink& sink) {
+            std::array<char, 65536> buffer{};
+            if (offset >= count) {
+                return false;
+            }
+            const std::size_t n = std::min<std::uint64_t>({length, buffer.size(), count - offset});
+            const std::size_t got = read(first + offset, buffer.data(), n);
+            if (got == 0) {
+                return false;
+            }
+            sink.write(buffer.data(), got);
+            return true;
+        });
+}
+
 } // namespace
 
 std::variant<setting_changes, std::string> changes_of(const std::string& body) {
@@ -124,7 +161,7 @@ struct workbench_server::parts {
     parts(workbench& bench, request_maker make_request, page_maker make_page, const server_settings& s)
         : bench(bench), make_request(std::move(make_request)), make_page(std::move(make_page)), settings(s) {}
 
-    void serve_audio_file(httplib::Response& res) {
+    void serve_audio_file(const httplib::Request& req, httplib::Response& res) {
         const std::string& path = bench.input_name();
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat st {};
@@ -139,27 +176,19 @@ struct workbench_server::parts {
             ::close(*f);
             delete f;
         });
-        res.set_content_provider(
-            static_cast<std::size_t>(st.st_size), content_type_of(path),
-            [shared_fd](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                std::array<char, 65536> buffer{};
-                const std::size_t n = std::min(length, buffer.size());
-                const ssize_t got = ::pread(*shared_fd, buffer.data(), n, static_cast<off_t>(offset));
-                if (got <= 0) {
-                    return false;
-                }
-                sink.write(buffer.data(), static_cast<std::size_t>(got));
-                return true;
-            });
+        serve_bytes(req, res, static_cast<std::uint64_t>(st.st_size), content_type_of(path),
+                    [shared_fd](std::uint64_t offset, char* to, std::size_t n) {
+                        const ssize_t got = ::pread(*shared_fd, to, n, static_cast<off_t>(offset));
+                        return got > 0 ? static_cast<std::size_t>(got) : 0;
+                    });
     }
 
-    void serve_output(httplib::Response& res) {
+    void serve_output(const httplib::Request& req, httplib::Response& res) {
         const std::shared_ptr<const std::string> wav = bench.output_wav();
-        res.set_content_provider(wav->size(), "audio/wav",
-                                 [wav](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                     sink.write(wav->data() + offset, length);
-                                     return true;
-                                 });
+        serve_bytes(req, res, wav->size(), "audio/wav", [wav](std::uint64_t offset, char* to, std::size_t n) {
+            std::memcpy(to, wav->data() + offset, n);
+            return n;
+        });
     }
 
     void change_settings(const httplib::Request& req, httplib::Response& res) {
@@ -244,10 +273,10 @@ struct workbench_server::parts {
             save(res);
             break;
         case workbench_route::input_audio:
-            serve_audio_file(res);
+            serve_audio_file(req, res);
             break;
         case workbench_route::output_audio:
-            serve_output(res);
+            serve_output(req, res);
             break;
         }
     }
@@ -275,6 +304,9 @@ workbench_server::workbench_server(workbench& bench, request_maker make_request,
         // Nothing is compressed: over loopback it only costs time, and httplib's brotli took 0.3 s for the
         // report of ten minutes. The request is httplib's own, not const; only its handlers see it so.
         const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+        // Ranges are answered here (serve_bytes): httplib's own neither clamp one past the end nor refuse
+        // one beyond it, and would have the output read past its buffer.
+        const_cast<httplib::Request&>(req).ranges.clear();
         const access_answer a =
             admit(req.method, req.target, req.get_header_value(token_header), p.settings.token);
         if (a.status != 0) {

@@ -195,7 +195,7 @@ TEST(WorkbenchServer, TwoHundredRequestsAtOnceAreAllAnswered) {
     EXPECT_EQ(answered, clients);
 }
 
-TEST(WorkbenchServer, ARangeOfTheInputOrTheOutputIsTheBytesAsked) {
+TEST(WorkbenchServer, ARangeOfTheInputOrTheOutputIsTheBytesAskedWithinTheirEnd) {
     served_tones w;
     httplib::Client c = w.client();
     const std::string file = read_bytes(w.dir.file("talk.wav"));
@@ -209,6 +209,16 @@ TEST(WorkbenchServer, ARangeOfTheInputOrTheOutputIsTheBytesAsked) {
     ASSERT_TRUE(tail);
     EXPECT_EQ(tail->status, 206);
     EXPECT_EQ(tail->body, output.substr(output.size() - 8));
+    const auto past_the_end =
+        c.Get("/audio/output", {{"Range", "bytes=" + std::to_string(output.size()) + "-"}});
+    ASSERT_TRUE(past_the_end);
+    EXPECT_EQ(past_the_end->status, 416);
+    EXPECT_EQ(past_the_end->get_header_value("Content-Range"), "bytes */" + std::to_string(output.size()));
+    const auto to_the_end =
+        c.Get("/audio/output", {{"Range", "bytes=" + std::to_string(output.size() - 4) + "-99999999999"}});
+    ASSERT_TRUE(to_the_end);
+    EXPECT_EQ(to_the_end->status, 206);
+    EXPECT_EQ(to_the_end->body, output.substr(output.size() - 4));
     const auto whole = c.Get("/audio/output");
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->status, 200);
