@@ -111,6 +111,18 @@ async function main() {
     const reportWords = () => page.frames()[1].evaluate(() => document.body.innerText.match(/\bwords\s*:?\s*(\d+)/)?.[1]);
     check(await reportWords() === '8', 'the report below says 8 words');
 
+    // A word of the report plays from the server: the media element asks /audio/input for its bytes.
+    const report = page.frames()[1];
+    const word = (await report.$$('[data-start]'))[2];
+    const from = await word.evaluate((e) => Number(e.dataset.start));
+    await word.click();
+    await report.waitForFunction(() => [...document.querySelectorAll('audio, video')].some((m) => m.currentTime > 0),
+                                 { timeout: 20000 });
+    const playing = await report.evaluate(() => [...document.querySelectorAll('audio, video')]
+      .map((m) => ({ src: m.currentSrc, at: m.currentTime })).find((m) => m.at > 0));
+    check(playing.src.includes('/audio/input?token=') && playing.at >= from - 0.02,
+          'a click on a word plays it from the server, from ' + from + ' s');
+
     // The slider moved as a hand would leave it: its value, then the change.
     const started = Date.now();
     await page.$eval('input[name=threshold]', (slider) => {
