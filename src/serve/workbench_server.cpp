@@ -65,7 +65,7 @@ std::string content_type_of(const std::string& path) {
 // httplib listens with a backlog of five; a page's burst of requests, or a script's, needs more.
 class workbench_http final : public httplib::Server {
   public:
-    void widen_backlog() { ::listen(svr_sock_, 128); }
+    void widen_backlog() { ::listen(svr_sock_, 256); }
 };
 
 void refuse(httplib::Response& res, int status, const std::string& why) {
