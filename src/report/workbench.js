@@ -11,6 +11,7 @@
   const status = document.getElementById('status');
   const warnings = document.getElementById('warnings');
   let shown = 0;
+  let kept = null; // the settings of the run shown, to go back to when a change is refused
   let running = false;
   let again = false;
 
@@ -42,6 +43,19 @@
       grammar: field('grammar').value,
       seed: field('seed').value,
     };
+  }
+
+  function restore(settings) {
+    for (const [name, value] of Object.entries(settings)) {
+      if (name === 'threshold') {
+        panel.elements.auto.checked = value === 'auto';
+        if (value !== 'auto') panel.elements.threshold.value = value;
+      } else {
+        panel.elements[name].value = value;
+      }
+    }
+    panel.elements.threshold.disabled = panel.elements.auto.checked;
+    showValues();
   }
 
   function showValues() {
@@ -84,13 +98,16 @@
     running = true;
     tell('running…', false);
     try {
-      const answer = await call('api/settings', settings());
+      const asked = settings();
+      const answer = await call('api/settings', asked);
       if (answer.ok) {
         const run = await answer.json();
+        kept = asked;
         tell(run.words.length + ' words', false);
       } else {
         const refused = await answer.json();
-        tell(refused.error, true);
+        if (kept) restore(kept);
+        tell(refused.error + '; kept the last run', true);
       }
       await showStatus();
     } catch (e) {
@@ -116,5 +133,6 @@
     }
   });
   showValues();
+  kept = settings();
   showStatus();
 })();
