@@ -181,11 +181,28 @@ std::optional<std::vector<phone_take>> choose_phone_takes(const std::vector<std:
             ends.emplace(k, ends_of_take(inventory[k], recording));
         }
     }
-    const auto target = [&](std::size_t k) {
+    // The phone said before and after take k, or nothing where a silence was.
+    const auto recorded_before = [&](std::size_t k) {
+        return k > 0 && recorded_in_a_row(inventory[k - 1], inventory[k]) ? inventory[k - 1].phone
+                                                                          : std::string();
+    };
+    const auto recorded_after = [&](std::size_t k) {
+        return k + 1 < inventory.size() && recorded_in_a_row(inventory[k], inventory[k + 1])
+                   ? inventory[k + 1].phone
+                   : std::string();
+    };
+    // Take k as the word's phone i: a phone sounds of the phones around it, so a take said between
+    // the same ones as the word's joins them best.
+    const auto target = [&](std::size_t k, std::size_t i) {
         const phone_take& t = inventory[k];
         const double stretch = std::abs(std::log2(static_cast<double>(std::max<std::int64_t>(1, t.count)) /
                                                   std::max(1.0, median_length[t.phone])));
-        return costs.confidence * (1 - std::clamp(t.confidence, 0.0, 1.0)) + costs.length * stretch;
+        const std::string before = i > 0 ? phones[i - 1] : std::string();
+        const std::string after = i + 1 < phones.size() ? phones[i + 1] : std::string();
+        const double other_context =
+            ((recorded_before(k) != before ? 1 : 0) + (recorded_after(k) != after ? 1 : 0)) / 2.0;
+        return costs.confidence * (1 - std::clamp(t.confidence, 0.0, 1.0)) + costs.length * stretch +
+               costs.context * other_context;
     };
     const auto join = [&](std::size_t a, std::size_t b) {
         if (recorded_in_a_row(inventory[a], inventory[b])) {
@@ -209,7 +226,7 @@ std::optional<std::vector<phone_take>> choose_phone_takes(const std::vector<std:
         best[i].assign(now.size(), std::numeric_limits<double>::infinity());
         back[i].assign(now.size(), 0);
         for (std::size_t c = 0; c < now.size(); ++c) {
-            const double own = target(now[c]);
+            const double own = target(now[c], i);
             if (before == nullptr) {
                 best[i][c] = own;
                 continue;

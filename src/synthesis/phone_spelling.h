@@ -28,16 +28,18 @@ std::optional<std::vector<std::string>> phones_of(std::string_view word, const s
 struct spelling_costs {
     double confidence = 1;   // a take the decoder was least sure of, against one it was surest of
     double length = 1;       // a take twice (or half) its phone's median length
-    double splice = 0.5;     // any join of takes that were not neighbours in the recording
+    double splice = 1.5;     // any join of takes that were not neighbours in the recording
     double level_db = 6;     // a level step this large at a join
     double f0_semitones = 2; // an F0 step this large at a join of two voiced takes
+    double context = 1;      // a take whose recorded neighbours on both sides are other phones than
+                             // the word's there (a silence where the word starts or ends)
 };
 
 // One take of each of `phones` from `inventory` (in input order, as decode_phones gives it), chosen by
 // Viterbi over the least total of target costs (the take's confidence, its length against the median
-// of its phone's takes) and join costs (the level step and the F0 step at the join, measured on
-// `recording`; takes that were neighbours in the recording join at no cost). Nothing when a phone has
-// no take.
+// of its phone's takes, whether it was said between the phones the word has around it) and join costs (the
+// level step and the F0 step at the join, measured on `recording`; takes that were neighbours in the
+// recording join at no cost). Nothing when a phone has no take.
 std::optional<std::vector<phone_take>> choose_phone_takes(const std::vector<std::string>& phones,
                                                           std::span<const phone_take> inventory,
                                                           const sample& recording,
