@@ -1,7 +1,8 @@
 // Words a recording never said, spelled from its own phones, as a command for bench/spell:
 //   spell_tool RECORDING OUTDIR WORD...
 // hears the recording's phones once, spells each word from them into OUTDIR/WORD.wav (the takes one
-// after the other, each faded in and out over 5 ms, with a little silence around the word), and hears
+// after the other, each run of takes that were neighbours in the recording faded in and out over 5 ms,
+// with a little silence around the word), and hears
 // each spelled word back with the recogniser: free, not told the word, and told only that it is one of
 // the WORDs. The same for each word as espeak-ng speaks it, as a measure of the recogniser. One line a
 // word:
@@ -9,6 +10,8 @@
 // PHONES the dictionary's ("-" for a word it lacks), TAKES each chosen take as PHONE@SECONDS ("-" when a
 // phone has none), HEARD what the recogniser heard free, CHOSEN which of the WORDs it heard ("-": none).
 // SPELL_COSTS=CONFIDENCE,LENGTH,SPLICE,LEVEL_DB,F0_SEMITONES,CONTEXT tries other weights (spelling_costs).
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,27 +38,33 @@ namespace {
 constexpr int fade_pairs = SAMPLE_RATE * 5 / 1000;
 constexpr int silence_pairs = SAMPLE_RATE * 3 / 10;
 
-void add_silence(sample& out, int pairs) {
-    for (int i = 0; i < pairs; ++i) {
-        out.add_pair(0, 0);
-    }
-}
-
-sample rendered(const std::vector<phone_take>& takes, const sample& recording) {
-    sample out;
-    add_silence(out, silence_pairs);
-    for (const phone_take& t : takes) {
-        const auto count = static_cast<int>(t.count);
+// The stretches one after the other, each faded in and out over 5 ms. (Takes were faded each, and a
+// fade-out laid over the next stretch's fade-in: the recogniser told as many words apart, or fewer.)
+sample rendered(const std::vector<recorded_stretch>& stretches, const sample& recording) {
+    std::vector<double> left(silence_pairs, 0.0);
+    std::vector<double> right(silence_pairs, 0.0);
+    std::size_t at = left.size();
+    for (const recorded_stretch& r : stretches) {
+        const auto count = static_cast<int>(r.count);
         const int fade = std::min(fade_pairs, count / 2);
+        left.resize(std::max(left.size(), at + static_cast<std::size_t>(count)), 0.0);
+        right.resize(left.size(), 0.0);
         for (int i = 0; i < count; ++i) {
-            const int at = static_cast<int>(t.first) + i;
             const int edge = std::min(i, count - 1 - i);
             const double gain = edge < fade ? 0.5 - 0.5 * std::cos(M_PI * (edge + 0.5) / fade) : 1.0;
-            out.add_pair(static_cast<int>(std::lround(gain * recording.getLeft(at))),
-                         static_cast<int>(std::lround(gain * recording.getRight(at))));
+            const int from = static_cast<int>(r.first) + i;
+            left[at + static_cast<std::size_t>(i)] += gain * recording.getLeft(from);
+            right[at + static_cast<std::size_t>(i)] += gain * recording.getRight(from);
         }
+        at += static_cast<std::size_t>(count);
     }
-    add_silence(out, silence_pairs);
+    left.resize(left.size() + silence_pairs, 0.0);
+    right.resize(left.size(), 0.0);
+    sample out;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        out.add_pair(static_cast<int>(std::clamp(std::lround(left[i]), -32768L, 32767L)),
+                     static_cast<int>(std::clamp(std::lround(right[i]), -32768L, 32767L)));
+    }
     return out;
 }
 
@@ -161,7 +170,10 @@ int main(int argc, char** argv) {
                 std::sscanf(e, "%lf,%lf,%lf,%lf,%lf,%lf", &costs.confidence, &costs.length, &costs.splice,
                             &costs.level_db, &costs.f0_semitones, &costs.context);
             }
+            const auto began = std::chrono::steady_clock::now();
             const auto takes = choose_phone_takes(*phones, inventory, recording, costs);
+            std::cerr << "spell_tool: " << word << " chosen in "
+                      << std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() << " s\n";
             if (!takes) {
                 std::cout << line.str() << "-\t-\t-\t-\t-\n";
                 continue;
@@ -169,7 +181,7 @@ int main(int argc, char** argv) {
             for (std::size_t k = 0; k < takes->size(); ++k) {
                 line << (k > 0 ? " " : "") << (*takes)[k].phone << '@' << seconds_of((*takes)[k].first);
             }
-            const sample spelled = rendered(*takes, recording);
+            const sample spelled = rendered(spliced_stretches(*takes), recording);
             write_wav((dir / (word + ".wav")).string(), spelled);
             const sample spoken = spoken_recording(word, "-v en-us");
             std::cout << line.str() << '\t' << heard_free(spelled, model) << '\t' << choices.heard(spelled)

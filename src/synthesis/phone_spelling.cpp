@@ -132,6 +132,11 @@ phone_take_ends ends_of_take(const phone_take& t, const sample& recording) {
             fundamental_of(recording, static_cast<int>(t.first), static_cast<int>(end))};
 }
 
+// Of each phone's takes, only these many of the least target cost are joined: on an hour's thousands of
+// takes of a phone, measuring every one's ends took 1.6 s a word, these 0.5 s, and bench/spell's words
+// were told apart as often (200 lost two words of ten).
+constexpr std::size_t candidates_kept = 600;
+
 bool recorded_in_a_row(const phone_take& a, const phone_take& b) {
     return a.first + a.count == b.first;
 }
@@ -175,12 +180,6 @@ std::optional<std::vector<phone_take>> choose_phone_takes(const std::vector<std:
                          lengths.end());
         median_length[phone] = static_cast<double>(lengths[lengths.size() / 2]);
     }
-    std::unordered_map<std::size_t, phone_take_ends> ends;
-    for (const auto& [phone, list] : takes_of) {
-        for (const std::size_t k : list) {
-            ends.emplace(k, ends_of_take(inventory[k], recording));
-        }
-    }
     // The phone said before and after take k, or nothing where a silence was.
     const auto recorded_before = [&](std::size_t k) {
         return k > 0 && recorded_in_a_row(inventory[k - 1], inventory[k]) ? inventory[k - 1].phone
@@ -204,6 +203,24 @@ std::optional<std::vector<phone_take>> choose_phone_takes(const std::vector<std:
         return costs.confidence * (1 - std::clamp(t.confidence, 0.0, 1.0)) + costs.length * stretch +
                costs.context * other_context;
     };
+    // Each phone's takes that could be chosen: those of least target cost, in input order.
+    std::vector<std::vector<std::size_t>> candidates(phones.size());
+    std::unordered_map<std::size_t, phone_take_ends> ends;
+    for (std::size_t i = 0; i < phones.size(); ++i) {
+        std::vector<std::pair<double, std::size_t>> ranked;
+        for (const std::size_t k : takes_of[phones[i]]) {
+            ranked.emplace_back(target(k, i), k);
+        }
+        const std::size_t kept = std::min(ranked.size(), candidates_kept);
+        std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(kept), ranked.end());
+        for (std::size_t r = 0; r < kept; ++r) {
+            candidates[i].push_back(ranked[r].second);
+            if (!ends.contains(ranked[r].second)) {
+                ends.emplace(ranked[r].second, ends_of_take(inventory[ranked[r].second], recording));
+            }
+        }
+        std::sort(candidates[i].begin(), candidates[i].end());
+    }
     const auto join = [&](std::size_t a, std::size_t b) {
         if (recorded_in_a_row(inventory[a], inventory[b])) {
             return 0.0;
@@ -222,7 +239,7 @@ std::optional<std::vector<phone_take>> choose_phone_takes(const std::vector<std:
     std::vector<std::vector<std::size_t>> back(phones.size());
     const std::vector<std::size_t>* before = nullptr;
     for (std::size_t i = 0; i < phones.size(); ++i) {
-        const std::vector<std::size_t>& now = takes_of[phones[i]];
+        const std::vector<std::size_t>& now = candidates[i];
         best[i].assign(now.size(), std::numeric_limits<double>::infinity());
         back[i].assign(now.size(), 0);
         for (std::size_t c = 0; c < now.size(); ++c) {
@@ -245,10 +262,22 @@ std::optional<std::vector<phone_take>> choose_phone_takes(const std::vector<std:
                                              best.back().begin());
     std::vector<phone_take> chosen(phones.size());
     for (std::size_t i = phones.size(); i-- > 0;) {
-        chosen[i] = inventory[takes_of[phones[i]][c]];
+        chosen[i] = inventory[candidates[i][c]];
         c = back[i][c];
     }
     return chosen;
+}
+
+std::vector<recorded_stretch> spliced_stretches(const std::vector<phone_take>& takes) {
+    std::vector<recorded_stretch> stretches;
+    for (const phone_take& t : takes) {
+        if (!stretches.empty() && stretches.back().first + stretches.back().count == t.first) {
+            stretches.back().count += t.count;
+        } else {
+            stretches.push_back({t.first, t.count});
+        }
+    }
+    return stretches;
 }
 
 std::optional<std::vector<phone_take>>

@@ -45,6 +45,15 @@ std::optional<std::vector<phone_take>> choose_phone_takes(const std::vector<std:
                                                           const sample& recording,
                                                           const spelling_costs& costs = {});
 
+// The stretches of the recording that `takes` splice, in order: takes that were neighbours in the
+// recording are one stretch, with no join to be heard between them.
+struct recorded_stretch {
+    std::int64_t first = 0;
+    std::int64_t count = 0;
+    bool operator==(const recorded_stretch&) const = default;
+};
+std::vector<recorded_stretch> spliced_stretches(const std::vector<phone_take>& takes);
+
 // `word` spelled from `inventory`: its dictionary phones (phones_of), their takes chosen by
 // choose_phone_takes. Nothing for a word the dictionary lacks or a phone the recording never holds.
 std::optional<std::vector<phone_take>>

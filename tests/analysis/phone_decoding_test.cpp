@@ -6,26 +6,31 @@
 
 #include "analysis/phone_decoding.h"
 #include "analysis/recogniser.h"
-#include "support/espeak_file.h"
+#include "support/spoken_truth.h"
 
 using namespace yammo;
 
 namespace {
 
-TEST(PhoneDecoding, HearsPhonesInOrderInsideTheRecording) {
+// espeak-ng's sentences, every word's bounds known: the phones follow one another inside the
+// recording, and lie where the words are, not in the pauses between them.
+TEST(PhoneDecoding, HearsPhonesInOrderWhereTheWordsAre) {
     if (!std::filesystem::is_directory(default_model_dir)) {
         GTEST_SKIP() << "pocketsphinx-en-us is needed";
     }
-    const std::string text = "The weather is fine today, said the zebra to the cat.";
-    const sample input = spoken_recording(text, "-v en-us -s 150");
-    if (input.getLength() == 0) {
+    const spoken_text talk =
+        speak("The weather is fine today, said the zebra to the cat. It was not.", truth_voices()[0]);
+    if (talk.words.empty()) {
         GTEST_SKIP() << "espeak-ng is needed";
     }
+    const sample& input = talk.pairs;
     const std::vector<phone_take> phones = decode_phones(input, {}, find_speech_model(""), 0);
     // About ten phones a second of speech; a search that swallowed them would hear a handful.
     const double seconds = input.getLength() / 44100.0;
     EXPECT_GE(static_cast<double>(phones.size()), 5 * seconds);
     std::int64_t end = 0;
+    std::int64_t inside_words = 0;
+    std::int64_t all = 0;
     for (const phone_take& p : phones) {
         SCOPED_TRACE(p.phone + " at " + std::to_string(p.first));
         EXPECT_FALSE(p.phone.empty());
@@ -37,7 +42,21 @@ TEST(PhoneDecoding, HearsPhonesInOrderInsideTheRecording) {
         EXPECT_LE(end, input.getLength());
         EXPECT_GT(p.confidence, 0);
         EXPECT_LT(p.confidence, 1);
+        all += p.count;
+        for (const spoken_word& w : talk.words) {
+            inside_words += std::max<std::int64_t>(0, std::min<std::int64_t>(end, w.end) -
+                                                          std::max<std::int64_t>(p.first, w.start));
+        }
     }
+    std::int64_t word_pairs = 0;
+    for (const spoken_word& w : talk.words) {
+        word_pairs += w.end - w.start;
+    }
+    // Most of the words are heard as phones, and less than half of the pauses, whose edges lie
+    // in the words' margins (they cover 90 % and a third).
+    const auto pause_pairs = static_cast<double>(input.getLength() - word_pairs);
+    EXPECT_GE(static_cast<double>(inside_words), 0.75 * static_cast<double>(word_pairs));
+    EXPECT_LE(static_cast<double>(all - inside_words), 0.5 * pause_pairs);
 }
 
 TEST(PhoneDecoding, RanksEachTakeAmongTheTakesOfItsPhone) {

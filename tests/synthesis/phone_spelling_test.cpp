@@ -173,4 +173,11 @@ TEST(PhoneSpelling, SpellsNothingWhenTheRecordingLacksAPhoneOrTheDictionaryTheWo
     EXPECT_EQ(cat->size(), 3U);
 }
 
+TEST(PhoneSpelling, SplicesTakesThatWereNeighboursAsOneStretch) {
+    const std::vector<phone_take> takes{
+        {"K", 100, 50, 1}, {"AE", 150, 30, 1}, {"T", 900, 40, 1}, {"AH", 100, 50, 1}, {"T", 150, 10, 1}};
+    EXPECT_EQ(spliced_stretches(takes), (std::vector<recorded_stretch>{{100, 80}, {900, 40}, {100, 60}}));
+    EXPECT_TRUE(spliced_stretches({}).empty());
+}
+
 } // namespace
