@@ -173,7 +173,8 @@ int main(int argc, char** argv) {
             const auto began = std::chrono::steady_clock::now();
             const auto takes = choose_phone_takes(*phones, inventory, recording, costs);
             std::cerr << "spell_tool: " << word << " chosen in "
-                      << std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() << " s\n";
+                      << std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count()
+                      << " s\n";
             if (!takes) {
                 std::cout << line.str() << "-\t-\t-\t-\t-\n";
                 continue;

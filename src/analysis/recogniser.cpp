@@ -640,7 +640,7 @@ decoder_input decoder_input_of(const sample& input, const std::vector<werd>& spe
 std::vector<heard_word> recognise(const sample& input, const std::vector<werd>& speech,
                                   const speech_model& model, int jobs, const progress_fn& progress,
                                   double piece_seconds) {
-    decoder_input in = decoder_input_of(input, speech, piece_seconds);
+    const decoder_input in = decoder_input_of(input, speech, piece_seconds);
     const std::vector<decode_piece>& pieces = in.pieces;
     const std::vector<std::int16_t>& heard = in.heard;
     std::vector<std::vector<heard_word>> found(pieces.size());

@@ -109,7 +109,7 @@ struct phone_take_ends {
     std::optional<float> f0;
 };
 
-// The level, in dB of full scale's values, over the pairs [from, to) of the mix of both channels.
+// The RMS in dB (of one value) over the pairs [from, to) of the mix of both channels.
 double edge_level_db(const sample& recording, std::int64_t from, std::int64_t to) {
     from = std::clamp<std::int64_t>(from, 0, recording.getLength());
     to = std::clamp<std::int64_t>(to, from, recording.getLength());
