@@ -191,9 +191,10 @@ void rank_phone_confidences(std::vector<phone_take>& takes, const std::vector<do
 }
 
 std::vector<phone_take> decode_phones(const sample& input, const std::vector<werd>& speech,
-                                      const speech_model& model, int jobs, const progress_fn& progress) {
+                                      const speech_model& model, int jobs, const progress_fn& progress,
+                                      double piece_seconds) {
     const std::string phones = phone_language_model(model);
-    const decoder_input in = decoder_input_of(input, speech);
+    const decoder_input in = decoder_input_of(input, speech, piece_seconds);
     std::vector<std::vector<scored_take>> found(in.pieces.size());
     parallel_for(in.pieces.size(),
                  [&](std::size_t k) {

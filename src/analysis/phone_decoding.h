@@ -36,9 +36,11 @@ struct phone_take {
 std::string phone_language_model(const speech_model& model);
 
 // The phones heard where `speech` is (all of the recording when it is empty), in order and never
-// overlapping, silences and noises left out. At most decoders_at_once(jobs, ...) pieces at once.
+// overlapping, silences and noises left out, in pieces of at least `piece_seconds` as the recogniser
+// cuts them. At most decoders_at_once(jobs, ...) pieces at once.
 std::vector<phone_take> decode_phones(const sample& input, const std::vector<werd>& speech,
-                                      const speech_model& model, int jobs, const progress_fn& progress = {});
+                                      const speech_model& model, int jobs, const progress_fn& progress = {},
+                                      double piece_seconds = decode_piece_seconds);
 
 // Sets each take's confidence from `frame_scores` (its acoustic score a frame, one a take): the share
 // of the takes of the same phone that score lower, ties counted half.

@@ -59,6 +59,37 @@ TEST(PhoneDecoding, HearsPhonesInOrderWhereTheWordsAre) {
     EXPECT_LE(static_cast<double>(all - inside_words), 0.5 * pause_pairs);
 }
 
+// Cut into pieces of half a second, each heard by a decoder of its own: the same phones on one thread or
+// four, in order however the pieces meet.
+TEST(PhoneDecoding, AnyNumberOfThreadsHearsTheSamePhones) {
+    if (!std::filesystem::is_directory(default_model_dir)) {
+        GTEST_SKIP() << "pocketsphinx-en-us is needed";
+    }
+    const spoken_text talk = speak("A zebra and a cat went out. The weather was fine.", truth_voices()[0]);
+    if (talk.words.empty()) {
+        GTEST_SKIP() << "espeak-ng is needed";
+    }
+    const speech_model model = find_speech_model("");
+    std::vector<werd> speech;
+    for (const spoken_word& w : talk.words) {
+        speech.emplace_back(w.start, w.end - 1, 0.0F);
+    }
+    ASSERT_GE(decoder_input_of(talk.pairs, speech, 0.5).pieces.size(), 3U);
+    const auto one = decode_phones(talk.pairs, speech, model, 1, {}, 0.5);
+    const auto four = decode_phones(talk.pairs, speech, model, 4, {}, 0.5);
+    ASSERT_FALSE(one.empty());
+    ASSERT_EQ(one.size(), four.size());
+    for (std::size_t k = 0; k < one.size(); ++k) {
+        EXPECT_EQ(one[k].phone, four[k].phone) << k;
+        EXPECT_EQ(one[k].first, four[k].first) << k;
+        EXPECT_EQ(one[k].count, four[k].count) << k;
+        EXPECT_EQ(one[k].confidence, four[k].confidence) << k;
+        if (k > 0) {
+            EXPECT_GE(one[k].first, one[k - 1].first + one[k - 1].count) << k;
+        }
+    }
+}
+
 TEST(PhoneDecoding, RanksEachTakeAmongTheTakesOfItsPhone) {
     std::vector<phone_take> takes{{"AH", 0, 1, 0}, {"S", 1, 1, 0},  {"AH", 2, 1, 0},
                                   {"AH", 3, 1, 0}, {"AH", 4, 1, 0}, {"S", 5, 1, 0}};
