@@ -67,7 +67,14 @@ const phone_library& phone_sphinx() {
 }
 
 struct phone_decoder_deleter {
-    void operator()(ps_decoder_t* d) const { phone_sphinx().ps_free(d); }
+    void operator()(ps_decoder_t* d) const {
+        // The phone search lets go of an utterance's phones when the next one starts, and never when
+        // it is freed: an empty one lets go of the last.
+        if (phone_sphinx().ps_start_utt(d) >= 0) {
+            phone_sphinx().ps_end_utt(d);
+        }
+        phone_sphinx().ps_free(d);
+    }
 };
 using phone_decoder = std::unique_ptr<ps_decoder_t, phone_decoder_deleter>;
 
