@@ -398,17 +398,6 @@ double word_confidence(ps_decoder_t* d, ps_seg_t* seg) {
     return std::clamp(sphinx().logmath_exp(sphinx().ps_get_logmath(d), log_posterior), 0.0, 1.0);
 }
 
-// The recording's frame that frame `at` of the piece is: the piece's stretches follow one another.
-int recording_frame(const decode_piece& piece, int at) {
-    for (const frame_span& s : piece) {
-        if (at < s.end - s.first) {
-            return s.first + at;
-        }
-        at -= s.end - s.first;
-    }
-    return piece.empty() ? 0 : piece.back().end;
-}
-
 std::vector<heard_word> decode_one(ps_decoder_t* d, const std::vector<std::int16_t>& mono,
                                    const decode_piece& piece) {
     std::vector<std::int16_t> heard;
@@ -629,16 +618,31 @@ std::vector<decode_piece> decode_pieces(const std::vector<werd>& speech, const s
     return pieces;
 }
 
+int recording_frame(const decode_piece& piece, int at) {
+    for (const frame_span& s : piece) {
+        if (at < s.end - s.first) {
+            return s.first + at;
+        }
+        at -= s.end - s.first;
+    }
+    return piece.empty() ? 0 : piece.back().end;
+}
+
+decoder_input decoder_input_of(const sample& input, const std::vector<werd>& speech, double piece_seconds) {
+    decoder_input in;
+    in.pairs_per_frame = pairs_per_frame;
+    const std::vector<float> mono = decoder_mono(input); // gone before the decoders take their memory
+    in.pieces = decode_pieces(speech, quiet_levels(mono), static_cast<int>(piece_seconds * 100));
+    in.heard = leveled_for_decoder(mono, in.pieces);
+    return in;
+}
+
 std::vector<heard_word> recognise(const sample& input, const std::vector<werd>& speech,
                                   const speech_model& model, int jobs, const progress_fn& progress,
                                   double piece_seconds) {
-    std::vector<decode_piece> pieces;
-    std::vector<std::int16_t> heard;
-    {
-        const std::vector<float> mono = decoder_mono(input); // gone before the decoders take their memory
-        pieces = decode_pieces(speech, quiet_levels(mono), static_cast<int>(piece_seconds * 100));
-        heard = leveled_for_decoder(mono, pieces);
-    }
+    const decoder_input in = decoder_input_of(input, speech, piece_seconds);
+    const std::vector<decode_piece>& pieces = in.pieces;
+    const std::vector<std::int16_t>& heard = in.heard;
     std::vector<std::vector<heard_word>> found(pieces.size());
     parallel_for(pieces.size(),
                  [&](std::size_t k) {

@@ -83,6 +83,20 @@ constexpr int speech_pad_frames = 25;
 std::vector<decode_piece> decode_pieces(const std::vector<werd>& speech, const std::vector<float>& quiet,
                                         int shortest);
 
+// The recording's frame that frame `at` of `piece` is: the piece's stretches follow one another.
+int recording_frame(const decode_piece& piece, int at);
+
+// The recording as every decoder hears it (mono, at 16 kHz, leveled, with the hiss under it), the
+// pieces that decode `speech` (as decode_pieces cuts them) and how many of the recording's pairs a
+// frame is: what recognise decodes, for another search over the same sound (the phones).
+struct decoder_input {
+    std::vector<std::int16_t> heard;
+    std::vector<decode_piece> pieces;
+    int pairs_per_frame = 0;
+};
+decoder_input decoder_input_of(const sample& input, const std::vector<werd>& speech,
+                               double piece_seconds = decode_piece_seconds);
+
 // What one decoder holds at its peak, decoding a piece, measured with the package's US English model
 // (90 MB once made): its search over the language model's words, the language model and the dictionary,
 // each its own (the library shares none of them between decoders, and the language model keeps a cache
