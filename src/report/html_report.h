@@ -7,10 +7,11 @@
 
 namespace yammo {
 
-// One self-contained HTML page about the run: the summary figures, the input's waveform with every word
-// and pause, the histogram of word frequencies with the class bounds, the grammar as a graph, the
-// sentences and the output as a strip of pieces. Inline SVG and a few lines of script; nothing is loaded
-// from anywhere but `audio_href`, the input file relative to the page, which plays a word when clicked.
+// One self-contained HTML page about the run: its warnings, the summary figures, the input's waveform with
+// every word and pause, the histogram of word frequencies with the class bounds, the grammar as a graph,
+// the sentences and the output's pieces. The waveforms zoom and scroll (wavesurfer.js, carried in the
+// page, drawn from min/max levels the page carries too); nothing is loaded from anywhere but `audio_href`,
+// the input file relative to the page, and the output file beside it, which play what is clicked.
 std::string html_report(const run_record& record, const std::string& audio_href);
 
 // One recording's lane on the page of several: its index and name, its waveform with its words and

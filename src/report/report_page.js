@@ -1,0 +1,211 @@
+'use strict';
+// The report's lanes: each a wavesurfer.js waveform drawn from the min/max levels the page carries (never
+// from the audio, so an hour opens at once), with its words, pauses or output pieces as regions that play
+// when clicked. The page reaches for nothing but the recordings and the output beside it.
+(() => {
+  const lanes = [];
+  const info = document.getElementById('info');
+  const minWordPixels = 8;
+
+  const levelsOf = (data) =>
+    data.levels.map((level) => {
+      const decode = (text) => {
+        const raw = atob(text);
+        const values = new Float32Array(raw.length);
+        for (let i = 0; i < raw.length; i++) {
+          const v = raw.charCodeAt(i);
+          values[i] = (v > 127 ? v - 256 : v) / 128;
+        }
+        return values;
+      };
+      return { binsPerSecond: data.rate / level.pairs, highs: decode(level.highs), lows: decode(level.lows) };
+    });
+
+  // The coarsest level with a bin for every pixel drawn, the finest when none has.
+  const levelFor = (lane, pxPerSec) => {
+    const wanted = pxPerSec * (window.devicePixelRatio || 1);
+    let chosen = lane.levels[0];
+    for (const level of lane.levels) {
+      if (level.binsPerSecond >= wanted) chosen = level;
+    }
+    return chosen;
+  };
+
+  const fitPixels = (lane) => lane.ws.getWidth() / Math.max(lane.data.duration, 1e-3);
+  const pixelsPerSecond = (lane) => lane.zoom || fitPixels(lane);
+
+  const stopOthers = (playing) => {
+    for (const lane of lanes) {
+      if (lane !== playing && lane.ws.isPlaying()) lane.ws.pause();
+    }
+  };
+
+  const play = (lane, start, end) => {
+    if (!lane.playable) return;
+    stopOthers(lane);
+    lane.ws.play(start, end).catch(() => {});
+  };
+
+  // Zooms `lane` to `px` pixels a second (0: the whole recording in view), keeping time `at` where it is.
+  const zoomTo = (lane, px, at) => {
+    const fit = fitPixels(lane);
+    const most = lane.levels[0].binsPerSecond * 4;
+    px = px <= fit * 1.001 ? 0 : Math.min(px, most);
+    const shown = px || fit;
+    const anchor = at ?? lane.ws.getScroll() / pixelsPerSecond(lane) + lane.ws.getWidth() / 2 / pixelsPerSecond(lane);
+    const offset = at == null ? lane.ws.getWidth() / 2 : anchor * pixelsPerSecond(lane) - lane.ws.getScroll();
+    const level = levelFor(lane, shown);
+    lane.zoom = px;
+    lane.container.classList.toggle('zoomed', shown >= 40);
+    if (level !== lane.level) {
+      lane.level = level;
+      lane.ws.setOptions({ peaks: [level.highs, level.lows], duration: lane.data.duration, minPxPerSec: px });
+    } else {
+      lane.ws.zoom(px);
+    }
+    lane.ws.setScroll(Math.max(0, anchor * shown - offset));
+    const label = lane.container.querySelector('.shown');
+    if (label) label.textContent = secondsText(lane.ws.getWidth() / shown) + ' in view';
+  };
+
+  const secondsText = (s) => (s >= 100 ? Math.round(s) + ' s' : s >= 10 ? s.toFixed(1) + ' s' : s.toFixed(2) + ' s');
+
+  const describe = (lane, region, item) => {
+    if (!info) return;
+    info.textContent = item.title;
+    const source = item.source;
+    if (source) {
+      const from = lanes.find((l) => l.href === source.href && l.playable);
+      if (from) {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.className = 'source';
+        button.textContent = 'play its source';
+        button.addEventListener('click', () => {
+          from.ws.setScrollTime(Math.max(0, source.start - 1));
+          play(from, source.start, source.end);
+        });
+        info.append(' ', button);
+      }
+    }
+  };
+
+  const makeLane = (container) => {
+    const data = JSON.parse(container.querySelector('script.lane-data').textContent);
+    const media = container.querySelector('audio');
+    const lane = { container, data, levels: levelsOf(data), href: container.dataset.src || '', zoom: 0 };
+    lane.playable = !!media && lane.href !== '';
+    lane.level = lane.levels[lane.levels.length - 1];
+    const regions = WaveSurfer.Regions.create();
+    const plugins = [regions, WaveSurfer.Timeline.create({ height: 18, secondaryLabelOpacity: 1, style: { color: '#444', fontSize: '11px' } })];
+    lane.ws = WaveSurfer.create({
+      container: container.querySelector('.wave'),
+      height: data.pieces ? 60 : 120,
+      waveColor: '#3a3a3a',
+      progressColor: '#3a3a3a',
+      cursorColor: '#c00000',
+      cursorWidth: lane.playable ? 1 : 0,
+      interact: false,
+      fillParent: true,
+      minPxPerSec: 0,
+      autoScroll: true,
+      autoCenter: false,
+      media: media || undefined,
+      url: lane.playable ? lane.href : undefined,
+      peaks: [lane.level.highs, lane.level.lows],
+      duration: data.duration,
+      plugins,
+    });
+    lane.regions = regions;
+    const items = [];
+    const add = (item, id, colour) => {
+      const region = regions.addRegion({
+        id,
+        start: item.start,
+        end: Math.max(item.end, item.start + 1e-3),
+        color: colour,
+        drag: false,
+        resize: false,
+        content: item.text || undefined,
+      });
+      region.item = item;
+      if (region.element) region.element.style.cursor = 'pointer';
+      items.push(region);
+    };
+    const colours = data.colours;
+    // Only once the waveform knows its duration: a region made before it would be clamped to 0.
+    lane.ready = new Promise((resolve) =>
+      lane.ws.once('ready', () => {
+        data.words?.forEach((w, k) => add(w, 'w' + k, colours[w.class] + '66'));
+        data.pauses?.forEach((p, k) => add(p, 'p' + k, data.pause_colour + '55'));
+        data.pieces?.forEach((p, k) => add(p, 'o' + k, (p.class ? colours[p.class] : data.pause_colour) + 'aa'));
+        // The regions show themselves a moment later, as the plugin appends what is in view.
+        setTimeout(resolve, 0);
+      }),
+    );
+    regions.on('region-clicked', (region, event) => {
+      event.stopPropagation();
+      const item = region.item;
+      lane.clicked = item;
+      describe(lane, region, item);
+      if (lane.playable) {
+        play(lane, item.start, item.end);
+      } else if (item.source) {
+        const from = lanes.find((l) => l.href === item.source.href && l.playable);
+        if (from) play(from, item.source.start, item.source.end);
+      }
+    });
+    lane.ws.getWrapper().addEventListener('wheel', (event) => {
+      if (event.shiftKey || Math.abs(event.deltaX) > Math.abs(event.deltaY)) return; // a scroll
+      event.preventDefault();
+      const box = lane.ws.getWrapper().parentElement.getBoundingClientRect();
+      const x = event.clientX - box.left;
+      const at = (lane.ws.getScroll() + x) / pixelsPerSecond(lane);
+      zoomTo(lane, pixelsPerSecond(lane) * Math.pow(1.0025, -event.deltaY), at);
+    }, { passive: false });
+    for (const button of container.querySelectorAll('button[data-zoom]')) {
+      button.addEventListener('click', () => {
+        const how = button.dataset.zoom;
+        if (how === 'fit') zoomTo(lane, 0);
+        else if (how === 'in') zoomTo(lane, pixelsPerSecond(lane) * 2);
+        else if (how === 'out') zoomTo(lane, pixelsPerSecond(lane) / 2);
+        else zoomTo(lane, lane.ws.getWidth() / Number(how));
+        active = lane;
+      });
+    }
+    container.addEventListener('pointerenter', () => (active = lane));
+    lanes.push(lane);
+    return lane;
+  };
+
+  for (const container of document.querySelectorAll('.lane')) makeLane(container);
+  let active = lanes[0];
+
+  // Keys act on the lane last pointed at: + and - zoom, 0 shows it whole, the arrows scroll.
+  document.addEventListener('keydown', (event) => {
+    if (!active || event.ctrlKey || event.metaKey || event.altKey) return;
+    if (event.target instanceof HTMLInputElement || event.target instanceof HTMLButtonElement) return;
+    const px = pixelsPerSecond(active);
+    const step = active.ws.getWidth() / 4;
+    const keys = {
+      '+': () => zoomTo(active, px * 2),
+      '=': () => zoomTo(active, px * 2),
+      '-': () => zoomTo(active, px / 2),
+      '0': () => zoomTo(active, 0),
+      ArrowRight: () => active.ws.setScroll(active.ws.getScroll() + step),
+      ArrowLeft: () => active.ws.setScroll(Math.max(0, active.ws.getScroll() - step)),
+    };
+    if (keys[event.key]) {
+      event.preventDefault();
+      keys[event.key]();
+    }
+  });
+
+  // What the browser tests and a curious reader can reach.
+  window.yammoReport = {
+    lanes,
+    zoomTo,
+    ready: Promise.all(lanes.map((l) => l.ready)),
+    minWordPixels,
+  };
+})();
