@@ -184,7 +184,7 @@
   // Keys act on the lane last pointed at: + and - zoom, 0 shows it whole, the arrows scroll.
   document.addEventListener('keydown', (event) => {
     if (!active || event.ctrlKey || event.metaKey || event.altKey) return;
-    if (event.target instanceof HTMLInputElement || event.target instanceof HTMLButtonElement) return;
+    if (event.target instanceof HTMLInputElement) return;
     const px = pixelsPerSecond(active);
     const step = active.ws.getWidth() / 4;
     const keys = {
