@@ -57,16 +57,19 @@
     const level = levelFor(lane, shown);
     lane.zoom = px;
     lane.container.classList.toggle('zoomed', shown >= 40);
+    lane.ws.zoom(px);
     if (level !== lane.level) {
+      // Loading the same file again with other peaks draws them: it leaves the player as it is.
       lane.level = level;
-      lane.ws.setOptions({ peaks: [level.highs, level.lows], duration: lane.data.duration, minPxPerSec: px });
-    } else {
-      lane.ws.zoom(px);
+      lane.ws.load(lane.url, [level.highs, level.lows], lane.data.duration).catch(() => {});
     }
     lane.ws.setScroll(Math.max(0, anchor * shown - offset));
     const label = lane.container.querySelector('.shown');
     if (label) label.textContent = secondsText(lane.ws.getWidth() / shown) + ' in view';
   };
+
+  // Time `t` at the left edge, `before` seconds in (the player's duration is unknown while new peaks load).
+  const scrollToTime = (lane, t, before = 0) => lane.ws.setScroll(Math.max(0, (t - before) * pixelsPerSecond(lane)));
 
   const secondsText = (s) => (s >= 100 ? Math.round(s) + ' s' : s >= 10 ? s.toFixed(1) + ' s' : s.toFixed(2) + ' s');
 
@@ -82,7 +85,7 @@
         button.className = 'source';
         button.textContent = 'play its source';
         button.addEventListener('click', () => {
-          from.ws.setScrollTime(Math.max(0, source.start - 1));
+          scrollToTime(from, source.start, 1);
           play(from, source.start, source.end);
         });
         info.append(' ', button);
@@ -95,6 +98,8 @@
     const media = container.querySelector('audio');
     const lane = { container, data, levels: levelsOf(data), href: container.dataset.src || '', zoom: 0 };
     lane.playable = !!media && lane.href !== '';
+    // As the player names its source, so that loading new peaks finds it unchanged.
+    lane.url = lane.playable ? new URL(lane.href, document.baseURI).href : undefined;
     lane.level = lane.levels[lane.levels.length - 1];
     const regions = WaveSurfer.Regions.create();
     const plugins = [regions, WaveSurfer.Timeline.create({ height: 18, secondaryLabelOpacity: 1, style: { color: '#444', fontSize: '11px' } })];
@@ -108,15 +113,39 @@
       interact: false,
       fillParent: true,
       minPxPerSec: 0,
-      autoScroll: true,
+      autoScroll: false, // else every redraw scrolls back to the cursor, wherever the reader had scrolled
       autoCenter: false,
       media: media || undefined,
-      url: lane.playable ? lane.href : undefined,
+      url: lane.url,
       peaks: [lane.level.highs, lane.level.lows],
       duration: data.duration,
       plugins,
     });
     lane.regions = regions;
+    // The plugin shows only the regions in view, but each region checks itself from a timer of its own,
+    // reading the layout between one region's change and the next: thousands of layouts, tens of seconds
+    // for an hour. Here one pass over all of them reads once, then adds and removes. Nor do labels need
+    // moving off each other (the plugin compares every pair): words and pauses never overlap in time.
+    const shown = [];
+    regions.virtualAppend = (region, container, element) => shown.push({ region, container, element });
+    regions.avoidOverlapping = () => {};
+    const showInView = () => {
+      if (shown.length === 0) return;
+      const full = shown[0].container.clientWidth;
+      const duration = lane.ws.getDuration() || data.duration;
+      const width = lane.ws.getWidth();
+      const from = lane.ws.getScroll() - width; // a screen either side, so a scroll finds them there
+      const to = lane.ws.getScroll() + 2 * width;
+      for (const { region, container, element } of shown) {
+        const left = (region.start / duration) * full;
+        const right = Math.max(left + 1, (region.end / duration) * full);
+        const wanted = right > from && left < to;
+        if (wanted && !element.parentElement) container.appendChild(element);
+        else if (!wanted && element.parentElement) element.remove();
+      }
+    };
+    lane.showInView = showInView;
+    for (const event of ['scroll', 'zoom', 'redraw']) lane.ws.on(event, showInView);
     const items = [];
     const add = (item, id, colour) => {
       const region = regions.addRegion({
@@ -139,8 +168,8 @@
         data.words?.forEach((w, k) => add(w, 'w' + k, colours[w.class] + '66'));
         data.pauses?.forEach((p, k) => add(p, 'p' + k, data.pause_colour + '55'));
         data.pieces?.forEach((p, k) => add(p, 'o' + k, (p.class ? colours[p.class] : data.pause_colour) + 'aa'));
-        // The regions show themselves a moment later, as the plugin appends what is in view.
-        setTimeout(resolve, 0);
+        showInView();
+        resolve();
       }),
     );
     regions.on('region-clicked', (region, event) => {
@@ -205,6 +234,7 @@
   window.yammoReport = {
     lanes,
     zoomTo,
+    scrollToTime,
     ready: Promise.all(lanes.map((l) => l.ready)),
     minWordPixels,
   };

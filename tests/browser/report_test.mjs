@@ -130,7 +130,7 @@ try {
     const where = await page.evaluate((laneIndex, regionId) => {
       const l = window.yammoReport.lanes[laneIndex];
       const region = l.regions.getRegions().find((r) => r.id === regionId);
-      l.ws.setScrollTime(Math.max(0, region.start - 0.5));
+      window.yammoReport.scrollToTime(l, region.start, 0.5);
       return { start: region.start, end: region.end };
     }, lane, id);
     await new Promise((resolve) => setTimeout(resolve, 50)); // the plugin appends what scrolled into view
