@@ -2,29 +2,37 @@
 // zoomed to 10 s, how wide the words in view are and whether a click plays from the right time. Writes a
 // screenshot of the zoomed page.
 //
-//     node bench/report_page.mjs build-release/yammo /work/data/talk-60min.wav /tmp/hour docs/report-hour.png [OPTION...]
+//     node bench/report_page.mjs build-release/yammo /work/data/talk-60min.wav /tmp/hour docs/report.png [OPTION...]
 //
 // The recording's report is made in OUTDIR with 60 s of output beside it (-p, seed 1, and the OPTIONs).
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, statSync } from 'node:fs';
+import { mkdirSync, readFileSync, realpathSync, rmSync, statSync, symlinkSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { openBrowser, openPage } from '../tests/browser/browser.mjs';
 import { contrastFailures, stubPlayback } from '../tests/browser/page_checks.mjs';
 
-const [yammo, recording, outdir, screenshot, ...options] = process.argv.slice(2);
-if (!outdir) {
+const [given, recording, folder, screenshot, ...options] = process.argv.slice(2);
+if (!folder) {
   console.error('usage: node bench/report_page.mjs YAMMO RECORDING OUTDIR [SCREENSHOT.png [OPTION...]]');
   process.exit(2);
 }
+const yammo = path.resolve(given);
+const outdir = path.resolve(folder);
 mkdirSync(outdir, { recursive: true });
+// The recording beside the page, under its own name, as a user keeps them (the page may name it by
+// where the link leads).
+const beside = path.join(outdir, path.basename(recording));
+rmSync(beside, { force: true });
+symlinkSync(path.resolve(recording), beside);
 const report = path.join(outdir, 'report.html');
 const output = path.join(outdir, 'out.wav');
 const json = path.join(outdir, 'run.json');
+const name = path.basename(recording);
 const made = Date.now();
-const run = spawnSync(yammo, ['-q', '-p', '-s', '60', '--seed', '1', ...options, '-o', output, '--json', json, '--report', report, recording], { encoding: 'utf8' });
+const run = spawnSync(yammo, ['-q', '-p', '-s', '60', '--seed', '1', ...options, '-o', 'out.wav', '--json', 'run.json', '--report', 'report.html', name], { cwd: outdir, encoding: 'utf8' });
 if (run.status !== 0) {
-  console.error(run.stderr);
+  console.error(run.error ?? run.stderr);
   process.exit(1);
 }
 const record = JSON.parse(readFileSync(json, 'utf8'));
@@ -34,7 +42,7 @@ const url = pathToFileURL(report).href;
 const browser = await openBrowser({ width: 1400, height: 1000 });
 let failed = false;
 try {
-  const page = await openPage(browser, url, { allowed: [url, pathToFileURL(path.resolve(recording)).href, pathToFileURL(output).href], timeout: 60000 });
+  const page = await openPage(browser, url, { allowed: [url, pathToFileURL(beside).href, pathToFileURL(realpathSync(beside)).href, pathToFileURL(output).href], timeout: 60000 });
   // From the start of the navigation to the regions made and a frame drawn with them.
   const drawn = await page.evaluate(async () => {
     await window.yammoReport.ready;

@@ -212,7 +212,7 @@ std::string page(const run_record& r, const std::string& corpus_size,
           << (output_href.empty()
                   ? "The output is not beside this page: a click on a piece plays the stretch it came from."
                   : "Click a piece to hear it in " + html_escaped(output_href) +
-                        "; its source plays from the line above.")
+                        ", then \u201cplay its source\u201d to hear where it was cut from.")
           << "</p>\n";
     }
     h << "</section>\n<script>\n";
