@@ -238,7 +238,8 @@ std::string output_href(const run_request& request) {
 
 } // namespace
 
-std::string html_report(const run_record& r, const std::string& audio_href) {
+std::string html_report(const run_record& r, const std::string& audio_href,
+                        const std::optional<std::string>& output_href_given) {
     return page(
         r, "",
         [&](std::ostringstream& h) {
@@ -253,7 +254,7 @@ std::string html_report(const run_record& r, const std::string& audio_href) {
                   << ". Zoom with the wheel, the buttons or the keys + - 0; the arrows scroll.</p>\n";
             }
         },
-        audio_href, output_href(r.request));
+        audio_href, output_href_given.value_or(output_href(r.request)));
 }
 
 std::string recording_lane(const run_record& r, std::size_t index, const std::string& audio_href) {

@@ -5,7 +5,7 @@
 (() => {
   const lanes = [];
   const info = document.getElementById('info');
-  const minWordPixels = 8;
+  let active = null; // the lane the keys act on: the one last pointed at
 
   const levelsOf = (data) =>
     data.levels.map((level) => {
@@ -48,6 +48,7 @@
 
   // Zooms `lane` to `px` pixels a second (0: the whole recording in view), keeping time `at` where it is.
   const zoomTo = (lane, px, at) => {
+    if (!lane.ws.getDecodedData()) return; // not drawn yet
     const fit = fitPixels(lane);
     const most = lane.levels[0].binsPerSecond * 4;
     px = px <= fit * 1.001 ? 0 : Math.min(px, most);
@@ -73,7 +74,8 @@
 
   const secondsText = (s) => (s >= 100 ? Math.round(s) + ' s' : s >= 10 ? s.toFixed(1) + ' s' : s.toFixed(2) + ' s');
 
-  const describe = (lane, region, item) => {
+  // What was clicked, in words, with a button that plays its source when it has one on the page.
+  const describe = (item) => {
     if (!info) return;
     info.textContent = item.title;
     const source = item.source;
@@ -146,7 +148,6 @@
     };
     lane.showInView = showInView;
     for (const event of ['scroll', 'zoom', 'redraw']) lane.ws.on(event, showInView);
-    const items = [];
     const add = (item, id, colour) => {
       const region = regions.addRegion({
         id,
@@ -159,7 +160,6 @@
       });
       region.item = item;
       if (region.element) region.element.style.cursor = 'pointer';
-      items.push(region);
     };
     const colours = data.colours;
     // Only once the waveform knows its duration: a region made before it would be clamped to 0.
@@ -175,8 +175,7 @@
     regions.on('region-clicked', (region, event) => {
       event.stopPropagation();
       const item = region.item;
-      lane.clicked = item;
-      describe(lane, region, item);
+      describe(item);
       if (lane.playable) {
         play(lane, item.start, item.end);
       } else if (item.source) {
@@ -190,7 +189,8 @@
       const box = lane.ws.getWrapper().parentElement.getBoundingClientRect();
       const x = event.clientX - box.left;
       const at = (lane.ws.getScroll() + x) / pixelsPerSecond(lane);
-      zoomTo(lane, pixelsPerSecond(lane) * Math.pow(1.0025, -event.deltaY), at);
+      const delta = event.deltaY * (event.deltaMode === 1 ? 40 : 1); // lines, as some mice give, or pixels
+      zoomTo(lane, pixelsPerSecond(lane) * Math.pow(1.0025, -delta), at);
     }, { passive: false });
     for (const button of container.querySelectorAll('button[data-zoom]')) {
       button.addEventListener('click', () => {
@@ -208,7 +208,7 @@
   };
 
   for (const container of document.querySelectorAll('.lane')) makeLane(container);
-  let active = lanes[0];
+  active = lanes[0] || null;
 
   // Keys act on the lane last pointed at: + and - zoom, 0 shows it whole, the arrows scroll.
   document.addEventListener('keydown', (event) => {
@@ -236,6 +236,5 @@
     zoomTo,
     scrollToTime,
     ready: Promise.all(lanes.map((l) => l.ready)),
-    minWordPixels,
   };
 })();
