@@ -58,6 +58,7 @@
     const level = levelFor(lane, shown);
     lane.zoom = px;
     lane.container.classList.toggle('zoomed', shown >= 40);
+    spaceLabels(lane, shown);
     lane.ws.zoom(px);
     if (level !== lane.level) {
       // Loading the same file again with other peaks draws them: it leaves the player as it is.
@@ -67,6 +68,13 @@
     lane.ws.setScroll(Math.max(0, anchor * shown - offset));
     const label = lane.container.querySelector('.shown');
     if (label) label.textContent = secondsText(lane.ws.getWidth() / shown) + ' in view';
+  };
+
+  // A time label every 100 px or so, at a round step, with a tick between two labels.
+  const labelSteps = [0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200];
+  const spaceLabels = (lane, pxPerSec) => {
+    const step = labelSteps.find((s) => s * pxPerSec >= 100) ?? labelSteps[labelSteps.length - 1];
+    Object.assign(lane.timeline.options, { timeInterval: step / 2, primaryLabelInterval: step, secondaryLabelInterval: step });
   };
 
   // Time `t` at the left edge, `before` seconds in (the player's duration is unknown while new peaks load).
@@ -104,7 +112,9 @@
     lane.url = lane.playable ? new URL(lane.href, document.baseURI).href : undefined;
     lane.level = lane.levels[lane.levels.length - 1];
     const regions = WaveSurfer.Regions.create();
-    const plugins = [regions, WaveSurfer.Timeline.create({ height: 18, secondaryLabelOpacity: 1, style: { color: '#444', fontSize: '11px' } })];
+    lane.timeline = WaveSurfer.Timeline.create({ height: 18, style: { color: '#444', fontSize: '11px' } });
+    spaceLabels(lane, (container.clientWidth || 1000) / Math.max(data.duration, 1e-3));
+    const plugins = [regions, lane.timeline];
     lane.ws = WaveSurfer.create({
       container: container.querySelector('.wave'),
       height: data.pieces ? 60 : 120,
@@ -146,8 +156,29 @@
         else if (!wanted && element.parentElement) element.remove();
       }
     };
-    lane.showInView = showInView;
-    for (const event of ['scroll', 'zoom', 'redraw']) lane.ws.on(event, showInView);
+    // The time axis's notches likewise, each time it is made again for a zoom.
+    let notches = [];
+    let made = [];
+    lane.timeline.virtualAppend = (left, container, element) => made.push({ left, container, element });
+    const showNotches = () => {
+      const width = lane.ws.getWidth();
+      const from = lane.ws.getScroll() - width;
+      const to = lane.ws.getScroll() + 2 * width;
+      for (const { left, container, element } of notches) {
+        const wanted = left > from && left < to;
+        if (wanted && !element.parentElement) container.appendChild(element);
+        else if (!wanted && element.parentElement) element.remove();
+      }
+    };
+    lane.timeline.on('ready', () => {
+      notches = made;
+      made = [];
+      showNotches();
+    });
+    for (const event of ['scroll', 'zoom', 'redraw']) {
+      lane.ws.on(event, showInView);
+      lane.ws.on(event, showNotches);
+    }
     const add = (item, id, colour) => {
       const region = regions.addRegion({
         id,
