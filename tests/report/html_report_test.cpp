@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,39 @@ TEST(HtmlReport, TheLanesCarryTheirWordsPausesAndPiecesAndPlayFromTheFilesBeside
     EXPECT_NE(piped.find("<div class=\"lane output\" data-src=\"\">"), std::string::npos);
     EXPECT_NE(piped.find("made from standard input: playback needs the recording"), std::string::npos);
     EXPECT_EQ(piped.find("<audio"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(HtmlReport, TheClassLettersOverNarrowBandsStandApartAndInsideTheHistogram) {
+    // Words from 100 to 190 Hz and one far above, which the bands clip: A to E squeezed at the left.
+    report_fixture f;
+    f.analysis.words.clear();
+    for (int k = 0; k < 20; ++k) {
+        f.analysis.words.emplace_back(k * 1000, k * 1000 + 900, 100.0F + 5 * k);
+    }
+    f.analysis.words.emplace_back(21000, 21900, 5000.0F);
+    f.analysis.word_texts.clear();
+    f.analysis.found.bands = find_bands(f.analysis.words);
+    assign_classes(f.analysis.words);
+    const std::string page = f.page();
+    const std::regex letter("<text class=\"band\" x=\"([0-9.]+)\"[^>]*>([A-L])</text>");
+    std::vector<double> xs;
+    std::string letters;
+    for (auto m = std::sregex_iterator(page.begin(), page.end(), letter); m != std::sregex_iterator(); ++m) {
+        xs.push_back(std::stod((*m)[1]));
+        letters += (*m)[2];
+    }
+    EXPECT_EQ(letters, "ABCDEF");
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        EXPECT_GE(xs[k], 36) << letters[k];
+        EXPECT_LE(xs[k], 550) << letters[k];
+        if (k > 0) {
+            EXPECT_GE(xs[k] - xs[k - 1], 12.9) << letters[k - 1] << " and " << letters[k] << " touch";
+        }
+    }
 }
 
 } // namespace
