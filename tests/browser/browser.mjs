@@ -81,7 +81,8 @@ export async function openBrowser({ width = 1400, height = 1000 } = {}) {
 }
 
 // A new page on `url`, which fails the test on any request outside `allowed` (URLs, matched without
-// their fragment) and on any error the page throws; `opened` is how long the load took, in ms.
+// their fragment; one that ends in * matches every URL it begins) and on any error the page throws:
+// `page.problems` lists them. `page.opened` is how long the load took, in ms.
 export async function openPage(browser, url, { allowed = [url], timeout = 30000 } = {}) {
   const page = await browser.newPage();
   const problems = [];
@@ -89,9 +90,11 @@ export async function openPage(browser, url, { allowed = [url], timeout = 30000 
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   await page.setRequestInterception(true);
   const plain = (u) => u.split('#')[0];
-  const permitted = new Set(allowed.map(plain));
+  const permitted = new Set(allowed.filter((u) => !u.endsWith('*')).map(plain));
+  const prefixes = allowed.filter((u) => u.endsWith('*')).map((u) => u.slice(0, -1));
+  const fine = (u) => permitted.has(plain(u)) || prefixes.some((p) => u.startsWith(p)) || u.startsWith('data:') || u.startsWith('blob:');
   page.on('request', (request) => {
-    if (permitted.has(plain(request.url())) || request.url().startsWith('data:') || request.url().startsWith('blob:')) {
+    if (fine(request.url())) {
       request.continue();
     } else {
       problems.push(`the page reached for ${request.url()}`);
