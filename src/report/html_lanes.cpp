@@ -62,11 +62,15 @@ void lane(std::ostringstream& h, json data, const std::string& id, const std::st
     data["rate"] = SAMPLE_RATE;
     data["pause_colour"] = html_figures::pause_colour;
     // Inside a script element nothing may read as a tag: every < is written as JSON's \u003c.
-    std::string text = data.dump(-1, ' ', false, json::error_handler_t::replace);
+    const std::string text = data.dump(-1, ' ', false, json::error_handler_t::replace);
     std::string safe;
     safe.reserve(text.size());
     for (const char c : text) {
-        safe += c == '<' ? std::string("\\u003c") : std::string(1, c);
+        if (c == '<') {
+            safe += "\\u003c";
+        } else {
+            safe += c;
+        }
     }
     h << "<div class=\"zoom\" role=\"toolbar\" aria-label=\"zoom\">"
          "<button type=\"button\" data-zoom=\"out\" title=\"zoom out (-)\">−</button>"
