@@ -1,7 +1,7 @@
 // The report in a real browser: every word, pause and piece is an element of its lane, the zoom works by
 // button, key and wheel, a click plays the right stretch from the right file, the run's warnings are at
-// the top, and every text on the page reads on its background (WCAG AA). The page reaches for nothing but
-// its recording and its output.
+// the top, and every text on the page reads on its background (WCAG AA); on a corpus's page a piece's
+// source plays from its own recording. The pages reach for nothing but their recordings and output.
 //
 //     node tests/browser/report_test.mjs YAMMO SCRATCH_DIR
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -170,7 +170,7 @@ try {
   check(heard.length === 1 && heard[0].src === input && nearly(heard[0].at, sourceStart),
     `its source plays from ${sourceStart} s of the input: ${JSON.stringify(heard)}`);
 
-  // Every text reads, zoomed out and in.
+  // Every text reads.
   await page.keyboard.press('0');
   await new Promise((resolve) => setTimeout(resolve, 50));
   const failing = await contrastFailures(page);
@@ -178,6 +178,42 @@ try {
 
   check(page.problems.length === 0, page.problems.join('\n'));
   await page.screenshot({ path: path.join(scratch, 'report.png'), fullPage: true });
+
+  // A corpus's page: a piece plays from the output, and its source from its own recording's lane.
+  writeFileSync(path.join(scratch, 'more.wav'), tones(12));
+  const corpusRun = spawnSync(
+    yammo,
+    ['-q', '-t', '1500', '-s', '12', '-p', '--seed', '4', '--json', 'corpus.json', '--report', 'corpus.html', '-o', 'corpus.wav', 'tones.wav', 'more.wav'],
+    { cwd: scratch, encoding: 'utf8' },
+  );
+  check(corpusRun.status === 0, corpusRun.stderr);
+  const corpus = JSON.parse(readFileSync(path.join(scratch, 'corpus.json'), 'utf8'));
+  const files = corpus.inputs.map((i) => pathToFileURL(path.join(scratch, i.file)).href);
+  const corpusUrl = pathToFileURL(path.join(scratch, 'corpus.html')).href;
+  const corpusOut = pathToFileURL(path.join(scratch, 'corpus.wav')).href;
+  const second = await openPage(browser, corpusUrl, { allowed: [corpusUrl, corpusOut, ...files] });
+  await stubPlayback(second);
+  await second.evaluate(() => window.yammoReport.ready);
+  const drawn = corpus.output.pieces.filter((p) => p.kind !== 'silence');
+  const fromMore = drawn.findIndex((p) => p.source === 1);
+  check(fromMore >= 0, 'a piece comes from the second recording');
+  const rect = await second.evaluate((id) => {
+    const lane = window.yammoReport.lanes[2];
+    const region = lane.regions.getRegions().find((r) => r.id === id);
+    window.yammoReport.scrollToTime(lane, region.start, 0.5);
+    region.element.scrollIntoView({ block: 'center', inline: 'nearest' });
+    return region.element.getBoundingClientRect().toJSON();
+  }, 'o' + fromMore);
+  await second.mouse.click(rect.x + rect.width / 2, rect.y + rect.height / 2);
+  await second.click('#info button.source');
+  const both = await second.evaluate(() => window.played.splice(0));
+  const chosen = drawn[fromMore];
+  check(
+    both.length === 2 && both[0].src === corpusOut && nearly(both[0].at, chosen.output_start / rate) &&
+      both[1].src === files[1] && nearly(both[1].at, chosen.input_start / rate),
+    `the piece from ${chosen.output_start / rate} s of the output, its source from ${chosen.input_start / rate} s of more.wav: ${JSON.stringify(both)}`,
+  );
+  check(second.problems.length === 0, second.problems.join('\n'));
 } finally {
   await browser.close();
 }
