@@ -124,7 +124,8 @@ std::string numbered_name(const std::string& name, std::size_t source) {
 }
 
 std::vector<record_file> make_corpus_records(const corpus& pool, const generated_output& made,
-                                             const run_request& request) {
+                                             const run_request& request,
+                                             const std::vector<std::string>* warnings) {
     std::vector<record_file> files;
     if (request.json_name.empty() && request.labels_name.empty() && request.output_labels_name.empty() &&
         request.report_name.empty()) {
@@ -151,7 +152,8 @@ std::vector<record_file> make_corpus_records(const corpus& pool, const generated
                             .output_pairs = made.output.length,
                             .piece_texts = &said,
                             .piece_sources = &sources,
-                            .piece_hrefs = &hrefs};
+                            .piece_hrefs = &hrefs,
+                            .warnings = warnings};
     if (!request.json_name.empty()) {
         files.push_back({request.json_name, corpus_json(pool, record, source_of)});
     }

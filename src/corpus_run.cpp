@@ -19,6 +19,7 @@
 #include "platform/parallel_for.h"
 #include "platform/progress.h"
 #include "report/cuts.h"
+#include "report/kept_warnings.h"
 #include "run_checks.h"
 
 namespace yammo {
@@ -179,7 +180,8 @@ void write_corpus_cuts(const corpus& pool, const run_request& request) {
 } // namespace
 
 corpus_outcome run_corpus_job(const run_request& request, const std::vector<std::string>& names,
-                              run_observer& observer, corpus& pool, generated_output& made) {
+                              run_observer& outer, corpus& pool, generated_output& made) {
+    kept_warnings observer(outer); // for the report
     std::ostream& out = observer.transcript();
     std::optional<analysis_index> index;
     if (!request.index_dir.empty()) {
@@ -226,7 +228,8 @@ corpus_outcome run_corpus_job(const run_request& request, const std::vector<std:
         made.followed = followed_sentences(request, observer);
     }
     generate_from_pool(pool, request, made, out);
-    const std::vector<record_file> records = make_corpus_records(pool, made, request);
+    const std::vector<std::string> warned = observer.warnings();
+    const std::vector<record_file> records = make_corpus_records(pool, made, request, &warned);
     if (!request.output_name.empty()) {
         save_output(rendered_from(made), request, observer);
     }

@@ -16,6 +16,7 @@
 #include "platform/progress.h"
 #include "platform/safe_file.h"
 #include "report/cuts.h"
+#include "report/kept_warnings.h"
 #include "report/run_record.h"
 #include "run_checks.h"
 #include "synthesis/follow.h"
@@ -124,8 +125,9 @@ void save_output(const render_source& from, const run_request& request, run_obse
     }
 }
 
-std::int64_t run_job(const run_request& request, run_observer& observer, run_objects& run, corpus& pool,
+std::int64_t run_job(const run_request& request, run_observer& outer, run_objects& run, corpus& pool,
                      generated_output& made) {
+    kept_warnings observer(outer); // for the report
     std::ostream& out = observer.transcript();
     // Named by what the file holds; a stream cannot be told before it is read, and keeps the line it had.
     const std::string format = recording_format_name(request.input_name);
@@ -158,6 +160,7 @@ std::int64_t run_job(const run_request& request, run_observer& observer, run_obj
     generate_from_pool(pool, request, made, out);
 
     const std::vector<std::string> said = texts_of_pieces(run.word_texts, made.log.pieces);
+    const std::vector<std::string> warned = observer.warnings();
     const run_record record{.analysis = analysis,
                             .request = request,
                             .classes = &made.classes,
@@ -165,7 +168,8 @@ std::int64_t run_job(const run_request& request, run_observer& observer, run_obj
                             .output_pairs = made.output.length,
                             .file_sample_rate = in_file.sample_rate,
                             .file_channels = in_file.channels,
-                            .piece_texts = &said};
+                            .piece_texts = &said,
+                            .warnings = &warned};
     const std::vector<record_file> records = make_records(record);
     if (!request.output_name.empty()) { // none when only the cuts are wanted
         save_output(rendered_from(made), request, observer);

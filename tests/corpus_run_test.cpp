@@ -17,6 +17,7 @@
 
 #include "audio/WavFileForIO.h"
 #include "support/recordings.h"
+#include "support/report_page.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -251,9 +252,13 @@ TEST_F(Corpus, TheReportHasALanePerRecordingAndPlaysEachStretchFromItsOwn) {
           "<div class=\"lane\" data-src=\"c.mp3\">\n<h3>1: c.mp3</h3>", "id=\"waveform-1\""}) {
         EXPECT_NE(page.find(lane), std::string::npos) << lane;
     }
-    EXPECT_NE(page.find("<rect class=\"piece "), std::string::npos);
-    EXPECT_EQ(page.find("<rect class=\"piece A\" data-start"),
-              std::string::npos); // every piece names its source
+    const auto lanes = report_lanes(page);
+    ASSERT_EQ(lanes.size(), 3U); // the two recordings and the output
+    const auto& pieces = lanes[2]["pieces"];
+    ASSERT_FALSE(pieces.empty());
+    for (const auto& piece : pieces) { // each plays its source from its own recording
+        EXPECT_TRUE(piece["source"]["href"] == "a.wav" || piece["source"]["href"] == "c.mp3") << piece;
+    }
 }
 
 TEST_F(Corpus, TheCutsOfEveryRecordingShareOneFolderNamedByTheirRecording) {

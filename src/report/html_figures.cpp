@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/analysis_json.h"
+#include "report/contrast.h"
 #include "report/html_report.h"
 #include "request/run_request.h"
 
@@ -17,6 +18,10 @@ const char* colour(char word_class) {
     return word_class >= class_letter(0) && word_class < class_letter(max_class_count)
                ? class_colours[class_index(word_class)]
                : pause_colour;
+}
+
+std::string text_colour(char word_class) {
+    return readable_on(colour(word_class), "#ffffff");
 }
 
 std::string number(double v, int decimals) {
@@ -39,104 +44,13 @@ double tick_step(double span, int wanted) {
     return 10 * power;
 }
 
-std::string stretch_title(char word_class, int start, int end, float frequency, bool is_word,
-                          const std::string& said = "", std::optional<double> confidence = std::nullopt) {
-    std::string t = is_word ? std::string("word ") + word_class : std::string("pause");
-    if (!said.empty()) {
-        t += " \u201c" + said + "\u201d";
-    }
-    if (confidence) {
-        t += " (confidence " + number(*confidence, 2) + ")";
-    }
-    t += ", " + number(seconds_of(start), 3) + "–" + number(seconds_of(end), 3) + " s";
-    if (is_word) {
-        t += ", " + number(frequency, 0) + " Hz";
-    }
-    return t;
-}
-
-constexpr double wave_width = 1200;
-constexpr double wave_height = 150;
-constexpr double word_lane = wave_height + 3;
-constexpr double pause_lane = word_lane + 19;
-constexpr double lanes_end = pause_lane + 7;
-
 } // namespace
-
-void waveform(std::ostringstream& h, const run_record& r, const std::string& id) {
-    const sample& input = *r.analysis.audio;
-    const int pairs = std::max(1, input.getLength());
-    const double x_of = wave_width / pairs;
-    h << "<svg id=\"" << id << "\" viewBox=\"0 0 " << wave_width << ' ' << lanes_end + 22
-      << "\" role=\"img\" aria-label=\"The recording with its words and pauses\">\n";
-    // Behind the wave a tint of each word's class; below it a lane of words and a lane of pauses, which
-    // stay visible however long the recording is, and are what a click plays.
-    for (const werd& w : r.analysis.words) {
-        h << "<rect class=\"tint\" x=\"" << number(w.get_start() * x_of, 2) << "\" y=\"0\" width=\""
-          << number(std::max(1.0, (w.get_end() - w.get_start()) * x_of), 2) << "\" height=\"" << wave_height
-          << "\" fill=\"" << colour(w.get_word_class()) << "\"/>\n";
-    }
-    for (std::size_t k = 0; k < r.analysis.words.size(); ++k) {
-        const werd& w = r.analysis.words[k];
-        h << "<rect class=\"word " << w.get_word_class() << "\" data-start=\""
-          << number(seconds_of(w.get_start()), 3) << "\" data-end=\"" << number(seconds_of(w.get_end()), 3)
-          << "\" x=\"" << number(w.get_start() * x_of, 2) << "\" y=\"" << word_lane << "\" width=\""
-          << number(std::max(1.0, (w.get_end() - w.get_start()) * x_of), 2) << "\" height=\"16\" fill=\""
-          << colour(w.get_word_class()) << "\"><title>"
-          << stretch_title(w.get_word_class(), w.get_start(), w.get_end(), w.get_freq(), true,
-                           html_escaped(word_text(r.analysis, k)), word_confidence(r.analysis, k))
-          << "</title></rect>\n";
-        // What it says, on the lane itself where the word is wide enough to hold it.
-        const std::string said = html_escaped(word_text(r.analysis, k));
-        if (!said.empty() && (w.get_end() - w.get_start()) * x_of >= 5.5 * static_cast<double>(said.size())) {
-            h << "<text class=\"said\" font-size=\"9\" fill=\"#fff\" pointer-events=\"none\" x=\""
-              << number(w.get_start() * x_of + 1, 2) << "\" y=\"" << word_lane + 12 << "\">" << said
-              << "</text>\n";
-        }
-    }
-    for (const werd& p : r.analysis.pauses) {
-        h << "<rect class=\"pause\" data-start=\"" << number(seconds_of(p.get_start()), 3) << "\" data-end=\""
-          << number(seconds_of(p.get_end()), 3) << "\" x=\"" << number(p.get_start() * x_of, 2) << "\" y=\""
-          << pause_lane << "\" width=\"" << number(std::max(1.0, (p.get_end() - p.get_start()) * x_of), 2)
-          << "\" height=\"7\" fill=\"" << pause_colour << "\"><title>"
-          << stretch_title(' ', p.get_start(), p.get_end(), 0, false) << "</title></rect>\n";
-    }
-    // The loudest and softest value of each column, both channels together.
-    const int columns = static_cast<int>(wave_width);
-    h << "<path class=\"wave\" d=\"";
-    for (int c = 0; c < columns && input.getLength() > 0; ++c) {
-        const int from = static_cast<int>(static_cast<std::int64_t>(c) * input.getLength() / columns);
-        const int to = std::max(
-            from + 1, static_cast<int>(static_cast<std::int64_t>(c + 1) * input.getLength() / columns));
-        int low = 0;
-        int high = 0;
-        for (int i = from; i < to && i < input.getLength(); ++i) {
-            low = std::min({low, input.getLeft(i), input.getRight(i)});
-            high = std::max({high, input.getLeft(i), input.getRight(i)});
-        }
-        const auto y = [](int v) {
-            return wave_height / 2 - std::clamp(v, -32768, 32767) / 32768.0 * (wave_height / 2 - 2);
-        };
-        h << 'M' << c + 0.5 << ',' << number(y(high)) << 'V' << number(y(low) + 0.5);
-    }
-    h << "\"/>\n";
-    const double total = seconds_of(input.getLength());
-    const double step = tick_step(total, 12);
-    for (double t = 0; t <= total + 1e-9; t += step) {
-        const double x = t / std::max(total, 1e-9) * wave_width;
-        h << "<line class=\"tick\" x1=\"" << number(x) << "\" x2=\"" << number(x) << "\" y1=\"" << lanes_end
-          << "\" y2=\"" << lanes_end + 5 << "\"/><text class=\"axis\" x=\""
-          << number(std::min(x, wave_width - 14)) << "\" y=\"" << lanes_end + 17 << "\" text-anchor=\""
-          << (t == 0 ? "start" : "middle") << "\">" << number(t, step < 1 ? 1 : 0) << " s</text>\n";
-    }
-    h << "</svg>\n";
-}
 
 void histogram(std::ostringstream& h, const run_record& r) {
     constexpr double width = 560;
-    constexpr double height = 230;
+    constexpr double height = 244;
     constexpr double left = 36;
-    constexpr double bottom = 34;
+    constexpr double bottom = 48;
     const auto& words = r.analysis.words;
     float lowest = r.analysis.found.bands.min_freq;
     float highest = lowest;
@@ -171,15 +85,19 @@ void histogram(std::ostringstream& h, const run_record& r) {
           << number(bar) << "\" fill=\"" << colour(cls) << "\"><title>" << count[static_cast<std::size_t>(b)]
           << " words near " << number(f, 0) << " Hz</title></rect>\n";
     }
+    // The class letters in a row above the plot, each over its band's middle, moved aside (with a line to
+    // its band) where a narrow band would put two on one another.
     double previous = lowest;
     const int classes = r.analysis.found.bands.count;
+    std::vector<double> middles;
+    std::vector<int> lettered;
     for (int k = 1; k <= classes; ++k) {
         const double bound = k < classes ? r.analysis.found.bands.bound(k) : static_cast<double>(highest);
         if (k < classes) {
             const double x = x_of(bound);
             if (x >= left && x <= width - 10) {
                 h << "<line class=\"bound\" x1=\"" << number(x) << "\" x2=\"" << number(x)
-                  << "\" y1=\"14\" y2=\"" << number(18 + plot_h) << "\"><title>bound " << k << ": "
+                  << "\" y1=\"16\" y2=\"" << number(18 + plot_h) << "\"><title>bound " << k << ": "
                   << number(bound) << " Hz</title></line>\n";
             }
         }
@@ -187,21 +105,38 @@ void histogram(std::ostringstream& h, const run_record& r) {
                                     std::min(bound, static_cast<double>(highest))) /
                                    2);
         if (middle >= left && middle <= width - 10) {
-            h << "<text class=\"band\" x=\"" << number(middle) << "\" y=\"12\" text-anchor=\"middle\" fill=\""
-              << colour(class_letter(k - 1)) << "\">" << class_letter(k - 1) << "</text>\n";
+            middles.push_back(middle);
+            lettered.push_back(k - 1);
         }
         previous = bound;
     }
+    constexpr double letter_width = 13;
+    const std::vector<double> letters = spread_labels(middles, letter_width, left + 4, width - 14);
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        const char letter = class_letter(lettered[i]);
+        if (std::abs(letters[i] - middles[i]) > 2) {
+            h << "<line class=\"leader\" x1=\"" << number(letters[i]) << "\" y1=\"14\" x2=\""
+              << number(middles[i]) << "\" y2=\"20\"/>\n";
+        }
+        h << "<text class=\"band\" x=\"" << number(letters[i]) << "\" y=\"11\" text-anchor=\"middle\" fill=\""
+          << text_colour(letter) << "\">" << letter << "</text>\n";
+    }
     h << "<line class=\"axis-line\" x1=\"" << left << "\" x2=\"" << width - 10 << "\" y1=\""
       << number(18 + plot_h) << "\" y2=\"" << number(18 + plot_h) << "\"/>\n";
+    // The ticks' numbers in a row under the axis, none past the figure's edge; the unit on a row of its own.
     const double step = tick_step(span, 6);
+    constexpr double digit_width = 6.5;
     for (double f = std::ceil(lowest / step) * step; f <= highest + 1e-9; f += step) {
-        h << "<text class=\"axis\" x=\"" << number(x_of(f)) << "\" y=\"" << number(height - bottom + 32)
-          << "\" text-anchor=\"middle\">" << number(f, 0) << "</text>\n";
+        const std::string text = number(f, 0);
+        const double x = x_of(f);
+        const double half = digit_width * static_cast<double>(text.size()) / 2;
+        const char* anchor = x + half > width ? "end" : x - half < 0 ? "start" : "middle";
+        h << "<text class=\"axis\" x=\"" << number(std::clamp(x, 0.0, width)) << "\" y=\""
+          << number(18 + plot_h + 15) << "\" text-anchor=\"" << anchor << "\">" << text << "</text>\n";
     }
-    h << "<text class=\"axis\" x=\"" << width - 10 << "\" y=\"" << height - 2 << "\" text-anchor=\"end\">"
+    h << "<text class=\"axis\" x=\"" << width - 10 << "\" y=\"" << height - 3 << "\" text-anchor=\"end\">"
       << (r.request.pitch == pitch_measure::f0 ? "F0, Hz" : "Hz")
-      << "</text>\n<text class=\"axis\" x=\"4\" y=\"24\">" << tallest << "</text>\n</svg>\n";
+      << "</text>\n<text class=\"axis\" x=\"4\" y=\"28\">" << tallest << "</text>\n</svg>\n";
 }
 
 void grammar_graph(std::ostringstream& h, const run_record& r) {
@@ -300,54 +235,15 @@ void grammar_graph(std::ostringstream& h, const run_record& r) {
     for (int c = 0; c < g.count; ++c) {
         const auto i = static_cast<std::size_t>(c);
         const char letter = class_letter(c);
+        // An unused class's circle is faded towards the page's white, and its letter reads on that.
+        const std::string behind =
+            members[i] == 0 ? over_white(colour(letter), 0.25) : std::string(colour(letter));
         h << "<g class=\"node" << (members[i] == 0 ? " unused" : "") << "\"><circle cx=\"" << number(x[i])
           << "\" cy=\"" << number(y[i]) << "\" r=\"" << node << "\" fill=\"" << colour(letter)
-          << "\"/><text x=\"" << number(x[i]) << "\" y=\"" << number(y[i] + 5) << "\" text-anchor=\"middle\">"
+          << "\"/><text x=\"" << number(x[i]) << "\" y=\"" << number(y[i] + 5)
+          << "\" text-anchor=\"middle\" fill=\"" << text_on(behind) << "\" data-bg=\"" << behind << "\">"
           << letter << "</text><title>class " << letter << ": " << members[i]
           << (members[i] == 1 ? " word" : " words") << "</title></g>\n";
-    }
-    h << "</svg>\n";
-}
-
-void output_strip(std::ostringstream& h, const run_record& r) {
-    const auto& pieces = pieces_of(r);
-    const std::int64_t total = std::max<std::int64_t>(1, r.output_pairs);
-    const double x_of = wave_width / static_cast<double>(total);
-    h << "<svg id=\"output\" viewBox=\"0 0 " << wave_width
-      << " 52\" role=\"img\" aria-label=\"The output, piece by "
-         "piece\">\n";
-    for (const output_piece& p : pieces) {
-        if (p.is_silence) {
-            continue; // the strip ends where the spliced audio does
-        }
-        const std::string said = piece_said(r, static_cast<std::size_t>(&p - pieces.data()));
-        h << "<rect class=\"piece " << (p.is_word ? std::string(1, p.word_class) : std::string("pause"))
-          << "\"";
-        if (r.piece_hrefs != nullptr) { // each from a recording of its own
-            h << " data-src=\""
-              << html_escaped((*r.piece_hrefs)[static_cast<std::size_t>(&p - pieces.data())]) << "\"";
-        }
-        h << " data-start=\"" << number(seconds_of(p.input_start), 3) << "\" data-end=\""
-          << number(seconds_of(p.input_end), 3) << "\" x=\""
-          << number(static_cast<double>(p.output_start) * x_of, 2) << "\" y=\"" << (p.is_word ? 0 : 10)
-          << "\" width=\"" << number(std::max(0.5, static_cast<double>(p.length) * x_of), 2) << "\" height=\""
-          << (p.is_word ? 30 : 10) << "\" fill=\"" << colour(p.is_word ? p.word_class : ' ') << "\"><title>"
-          << number(seconds_of(p.output_start), 3)
-          << " s in the output: " << (p.is_word ? std::string("word ") + p.word_class : std::string("pause"))
-          << (said.empty() ? "" : " \u201c" + html_escaped(said) + "\u201d") << ", from "
-          << number(seconds_of(p.input_start), 3) << "–" << number(seconds_of(p.input_end), 3) << " s of "
-          << (r.piece_sources != nullptr
-                  ? html_escaped((*r.piece_sources)[static_cast<std::size_t>(&p - pieces.data())])
-                  : std::string("the input"))
-          << "</title></rect>\n";
-    }
-    const double length = seconds_of(total);
-    const double step = tick_step(length, 12);
-    for (double t = 0; t <= length + 1e-9 && !pieces.empty(); t += step) {
-        const double x = t / std::max(length, 1e-9) * wave_width;
-        h << "<text class=\"axis\" x=\"" << number(std::min(x, wave_width - 14))
-          << "\" y=\"46\" text-anchor=\"" << (t == 0 ? "start" : "middle") << "\">"
-          << number(t, step < 1 ? 1 : 0) << " s</text>\n";
     }
     h << "</svg>\n";
 }

@@ -7,8 +7,8 @@
 
 namespace yammo::html_figures {
 
-// The report's figures, each an inline SVG written into `h`, and the colours and numbers the page
-// around them shares.
+// The report's figures that need no zoom, each an inline SVG written into `h`, and the colours and numbers
+// the page around them shares.
 
 // Cool to warm, from the lowest class to the highest.
 inline constexpr const char* class_colours[max_class_count] = {"#4e79a7", "#76b7b2", "#59a14f", "#edc948",
@@ -18,17 +18,15 @@ inline constexpr const char* pause_colour = "#9a9a9a";
 
 // A class's colour; a pause's for anything else.
 const char* colour(char word_class);
+// The class's colour darkened until text in it reads on the page's white.
+std::string text_colour(char word_class);
 
 // `v` with `decimals` places.
 std::string number(double v, int decimals = 1);
 
-// The recording's waveform with its words by class and its pauses, as the svg `id`.
-void waveform(std::ostringstream& h, const run_record& r, const std::string& id = "waveform");
 // The words' frequencies, with the class bounds.
 void histogram(std::ostringstream& h, const run_record& r);
 // Which class follows which, thicker the more often.
 void grammar_graph(std::ostringstream& h, const run_record& r);
-// The output, piece by piece.
-void output_strip(std::ostringstream& h, const run_record& r);
 
 } // namespace yammo::html_figures

@@ -10,6 +10,8 @@
 
 #include "report/analysis_json.h"
 #include "report/html_figures.h"
+#include "report/html_lanes.h"
+#include "report/page_assets.h"
 #include "report/valid_utf8.h"
 #include "request/run_request.h"
 
@@ -49,40 +51,6 @@ void figure(std::ostringstream& h, const std::string& name, const std::string& v
       << "</span></div>\n";
 }
 
-const char* style = R"(
-body { font: 14px/1.4 system-ui, sans-serif; color: #222; background: #fff; margin: 16px 24px; max-width: 1240px; }
-h1 { font-size: 20px; margin: 0 0 8px; }
-h2 { font-size: 15px; margin: 14px 0 4px; }
-svg { display: block; width: 100%; height: auto; }
-.figures { display: flex; flex-wrap: wrap; gap: 4px 22px; }
-.figure .name { color: #666; margin-right: 6px; }
-.figure .value { font-weight: 600; }
-.row { display: flex; gap: 24px; }
-.row > section { flex: 1; min-width: 0; }
-rect.tint { fill-opacity: 0.3; pointer-events: none; }
-rect.word { cursor: pointer; }
-rect.word:hover, rect.piece:hover { fill-opacity: 0.9; stroke: #222; }
-rect.pause { cursor: pointer; }
-rect.piece { cursor: pointer; }
-path.wave { stroke: #333; stroke-width: 1; fill: none; }
-.tick, .axis-line { stroke: #888; }
-text.axis { font-size: 11px; fill: #555; }
-text.band { font-size: 12px; font-weight: 700; }
-line.bound { stroke: #333; stroke-dasharray: 4 3; }
-path.edge, path.start, path.edge-end { stroke: #555; fill: none; stroke-opacity: 0.75; }
-path.start, path.edge-end { stroke-width: 1.5; stroke-dasharray: 5 3; }
-g.node text { font-weight: 700; fill: #fff; font-size: 15px; }
-g.node.unused circle { fill-opacity: 0.25; }
-text.label { font-size: 12px; fill: #444; }
-.legend span { display: inline-block; margin-right: 14px; }
-.legend i { display: inline-block; width: 12px; height: 12px; vertical-align: -1px; margin-right: 4px; }
-.sentences { font-family: ui-monospace, monospace; max-height: 150px; overflow: auto; border: 1px solid #ddd;
-  padding: 4px 8px; margin: 0; columns: 3; font-size: 12px; list-style-position: inside;
-  word-break: break-all; }
-.sentences b { font-weight: 400; }
-.note { color: #666; font-size: 12px; }
-)";
-
 } // namespace
 
 std::string html_escaped(const std::string& text) {
@@ -113,15 +81,73 @@ std::string html_escaped(const std::string& text) {
 
 namespace {
 
+template <std::size_t n> void write_pieces(std::ostringstream& h, const std::string_view (&pieces)[n]) {
+    for (const std::string_view piece : pieces) {
+        h << piece;
+    }
+}
+
+// What decided the words, as the transcript's summary says it.
+void words_by(std::ostringstream& h, const findings& f) {
+    if (f.recognised) {
+        figure(h, "words by", html_escaped(recogniser_text(f)));
+    } else if (f.threshold.automatic) {
+        figure(h, "words by", "-t " + html_escaped(threshold_text(f)));
+    } else {
+        figure(h, "words by", "threshold " + threshold_text(f));
+    }
+}
+
+// The sentences, each a line of its classes; of a recognised run, the words said, in their classes' colours.
+void sentences(std::ostringstream& h, const run_record& r, const generation_log& log) {
+    const bool said =
+        r.piece_texts != nullptr && std::any_of(r.piece_texts->begin(), r.piece_texts->end(),
+                                                [](const std::string& t) { return !t.empty(); });
+    h << "<ol class=\"sentences" << (said ? " said" : "") << "\">";
+    std::size_t piece = 0;
+    const auto& pieces = log.pieces;
+    for (const std::string& s : log.sentences) {
+        h << "<li>";
+        for (const char c : s) {
+            h << "<b style=\"color:" << html_figures::text_colour(c) << "\">";
+            if (said) {
+                // The sentence's next word is the log's next word piece.
+                while (piece < pieces.size() && !(pieces[piece].is_word && !pieces[piece].is_silence)) {
+                    ++piece;
+                }
+                const std::string text = piece < pieces.size() ? piece_said(r, piece) : std::string();
+                h << (text.empty() ? std::string(1, c) : html_escaped(text)) << "</b> ";
+                ++piece;
+            } else {
+                h << c << "</b>";
+            }
+        }
+        h << "</li>";
+    }
+    h << "</ol>\n";
+}
+
 // The page around the recording's section, which `recording` writes; `corpus_size` names the recordings
-// of a corpus in the title and the summary (empty: one recording).
+// of a corpus in the title and the summary (empty: one recording). `input_href` is where the output's
+// pieces find their recording, `output_href` where the page finds the output (empty: not beside it).
 std::string page(const run_record& r, const std::string& corpus_size,
-                 const std::function<void(std::ostringstream&)>& recording) {
+                 const std::function<void(std::ostringstream&)>& recording, const std::string& input_href,
+                 const std::string& output_href) {
     const findings& f = r.analysis.found;
     const std::string input = corpus_size.empty() ? html_escaped(r.analysis.name) : corpus_size;
     std::ostringstream h;
     h << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>yammo: " << input
-      << "</title>\n<style>" << style << "</style>\n</head>\n<body>\n<h1>yammo: " << input << "</h1>\n";
+      << "</title>\n<style>\n";
+    write_pieces(h, page_assets::report_page_css);
+    h << "</style>\n</head>\n<body>\n<h1>yammo: " << input << "</h1>\n";
+    if (r.warnings != nullptr && !r.warnings->empty()) {
+        h << "<section id=\"warnings\">\n<h2>" << r.warnings->size()
+          << (r.warnings->size() == 1 ? " warning" : " warnings") << "</h2>\n<ul>\n";
+        for (const std::string& warning : *r.warnings) {
+            h << "<li>" << html_escaped(warning) << "</li>\n";
+        }
+        h << "</ul>\n</section>\n";
+    }
 
     h << "<section id=\"summary\" class=\"figures\">\n";
     if (corpus_size.empty()) {
@@ -129,12 +155,7 @@ std::string page(const run_record& r, const std::string& corpus_size,
     }
     figure(h, "words", std::to_string(f.words) + " (mean " + number(f.mean_word_seconds, 2) + " s)");
     figure(h, "pauses", std::to_string(f.pauses) + " (mean " + number(f.mean_pause_seconds, 2) + " s)");
-    // What the transcript's summary says.
-    if (f.recognised) {
-        figure(h, "words by", html_escaped(recogniser_text(f)));
-    } else {
-        figure(h, "threshold", threshold_text(f));
-    }
+    words_by(h, f);
     const char top = class_letter(f.bands.count - 1);
     figure(h, "class bounds", class_bounds_text(f));
     if (const std::string settings = class_settings(r.request); !settings.empty()) {
@@ -168,82 +189,96 @@ std::string page(const run_record& r, const std::string& corpus_size,
     }
     h << "<span><i style=\"background:" << pause_colour << "\"></i>pause</span></div>\n";
     recording(h);
+    h << "<p id=\"info\" aria-live=\"polite\"></p>\n";
     h << "</section>\n<div class=\"row\">\n<section>\n<h2>Word frequencies and class bounds</h2>\n";
     html_figures::histogram(h, r);
     h << "</section>\n<section>\n<h2>Grammar: which class follows which (thicker: more often)</h2>\n";
     html_figures::grammar_graph(h, r);
     static const generation_log nothing;
     const generation_log& log = r.log != nullptr ? *r.log : nothing;
-    const std::size_t sentences = log.sentences.size();
-    h << "</section>\n</div>\n<section>\n<h2>" << sentences << (sentences == 1 ? " sentence" : " sentences")
+    const std::size_t count = log.sentences.size();
+    h << "</section>\n</div>\n<section>\n<h2>" << count << (count == 1 ? " sentence" : " sentences")
       << "</h2>\n";
-    if (sentences > 0) {
-        h << "<ol class=\"sentences\">";
+    if (count > 0) {
+        sentences(h, r, log);
     }
-    for (const std::string& s : log.sentences) {
-        h << "<li>";
-        for (const char c : s) {
-            h << "<b style=\"color:" << colour(c) << "\">" << c << "</b>";
-        }
-        h << "</li>";
-    }
-    h << (sentences > 0 ? "</ol>\n" : "") << "<h2>The output, piece by piece</h2>\n";
+    h << "<h2>The output, piece by piece</h2>\n";
     if (log.pieces.empty()) {
         h << "<p class=\"note\">No output was asked for (0 seconds).</p>\n";
+    } else {
+        h << "<div class=\"lane output\" data-src=\"" << html_escaped(output_href) << "\">\n";
+        html_lanes::output(h, r, output_href, input_href);
+        h << "</div>\n<p class=\"note\">"
+          << (output_href.empty()
+                  ? "The output is not beside this page: a click on a piece plays the stretch it came from."
+                  : "Click a piece to hear it in " + html_escaped(output_href) +
+                        ", then \u201cplay its source\u201d to hear where it was cut from.")
+          << "</p>\n";
     }
-    html_figures::output_strip(h, r);
-    // A corpus's page plays each stretch from its own recording, which the lane or piece names.
-    const char* source =
-        corpus_size.empty() ? "player.dataset.src" : "(el.closest('[data-src]') || player).dataset.src";
-    h << "</section>\n<script>\n"
-         "const player = document.getElementById('player');\n"
-         "if (player) {\n"
-         "  for (const el of document.querySelectorAll('[data-start]')) {\n"
-         "    el.addEventListener('click', () => {\n"
-         "      player.src = "
-      << source
-      << " + '#t=' + el.dataset.start + ',' + el.dataset.end;\n"
-         "      player.play().catch(() => {});\n"
-         "    });\n"
-         "  }\n"
-         "}\n"
-         "</script>\n</body>\n</html>\n";
+    h << "</section>\n<script>\n";
+    write_pieces(h, page_assets::wavesurfer);
+    h << "\n";
+    write_pieces(h, page_assets::regions);
+    h << "\n";
+    write_pieces(h, page_assets::timeline);
+    h << "\n</script>\n<script>\n";
+    write_pieces(h, page_assets::report_page_js);
+    h << "</script>\n</body>\n</html>\n";
     return h.str();
+}
+
+// Where the page finds the run's output: beside it, as a file; nowhere for standard output.
+std::string output_href(const run_request& request) {
+    const std::string& output = request.output_name;
+    if (output.empty() || output == "-" || request.report_name.empty() || request.report_name == "-") {
+        return "";
+    }
+    return audio_href(output, request.report_name);
 }
 
 } // namespace
 
-std::string html_report(const run_record& r, const std::string& audio_href) {
-    return page(r, "", [&](std::ostringstream& h) {
-        html_figures::waveform(h, r);
-        if (!audio_href.empty()) {
-            h << "<audio id=\"player\" preload=\"none\" data-src=\"" << html_escaped(audio_href)
-              << "\"></audio>\n"
-              << "<p class=\"note\">Click a word, a pause or a piece of the output to hear it from "
-              << html_escaped(audio_href) << ".</p>\n";
-        }
-    });
+std::string html_report(const run_record& r, const std::string& audio_href,
+                        const std::optional<std::string>& output_href_given) {
+    return page(
+        r, "",
+        [&](std::ostringstream& h) {
+            h << "<div class=\"lane\" data-src=\"" << html_escaped(audio_href) << "\">\n";
+            html_lanes::recording(h, r, "waveform", audio_href);
+            h << "</div>\n";
+            if (audio_href.empty()) {
+                h << "<p class=\"note\">This page was made from standard input: playback needs the recording "
+                     "as a file beside the page (run yammo on the file itself).</p>\n";
+            } else {
+                h << "<p class=\"note\">Click a word or a pause to hear it from " << html_escaped(audio_href)
+                  << ". Zoom with the wheel, the buttons or the keys + - 0; the arrows scroll.</p>\n";
+            }
+        },
+        audio_href, output_href_given.value_or(output_href(r.request)));
 }
 
 std::string recording_lane(const run_record& r, std::size_t index, const std::string& audio_href) {
     std::ostringstream h;
     h << "<div class=\"lane\" data-src=\"" << html_escaped(audio_href) << "\">\n<h3>" << index << ": "
       << html_escaped(r.analysis.name) << "</h3>\n";
-    html_figures::waveform(h, r, "waveform-" + std::to_string(index));
+    html_lanes::recording(h, r, "waveform-" + std::to_string(index), audio_href);
     h << "</div>\n";
     return h.str();
 }
 
 std::string html_corpus_report(const run_record& pooled, const std::vector<std::string>& lanes) {
     const std::string size = std::to_string(lanes.size()) + " recordings";
-    return page(pooled, size, [&](std::ostringstream& h) {
-        for (const std::string& lane : lanes) {
-            h << lane;
-        }
-        h << "<audio id=\"player\" preload=\"none\" data-src=\"\"></audio>\n"
-          << "<p class=\"note\">Click a word, a pause or a piece of the output to hear it from its "
-             "recording.</p>\n";
-    });
+    return page(
+        pooled, size,
+        [&](std::ostringstream& h) {
+            for (const std::string& lane : lanes) {
+                h << lane;
+            }
+            h << "<p class=\"note\">Click a word or a pause to hear it from its recording. Zoom with the "
+                 "wheel, "
+                 "the buttons or the keys + - 0; the arrows scroll.</p>\n";
+        },
+        "", output_href(pooled.request));
 }
 
 } // namespace yammo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,11 +8,15 @@
 
 namespace yammo {
 
-// One self-contained HTML page about the run: the summary figures, the input's waveform with every word
-// and pause, the histogram of word frequencies with the class bounds, the grammar as a graph, the
-// sentences and the output as a strip of pieces. Inline SVG and a few lines of script; nothing is loaded
-// from anywhere but `audio_href`, the input file relative to the page, which plays a word when clicked.
-std::string html_report(const run_record& record, const std::string& audio_href);
+// One self-contained HTML page about the run: its warnings, the summary figures, the input's waveform with
+// every word and pause, the histogram of word frequencies with the class bounds, the grammar as a graph,
+// the sentences and the output's pieces. The waveforms zoom and scroll (wavesurfer.js, carried in the
+// page, drawn from min/max levels the page carries too); nothing is loaded from anywhere but `audio_href`,
+// the input file relative to the page, and the output file beside it, which play what is clicked.
+// `output_href` is where the page plays the output from; by default the output file relative to the page,
+// or nowhere when it went to standard output.
+std::string html_report(const run_record& record, const std::string& audio_href,
+                        const std::optional<std::string>& output_href = std::nullopt);
 
 // One recording's lane on the page of several: its index and name, its waveform with its words and
 // pauses, which play from `audio_href`. The record holds the recording's own audio.

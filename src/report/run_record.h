@@ -56,6 +56,8 @@ struct run_record {
     // The recording each of the log's pieces came from, for an output of several; null: the input.
     const std::vector<std::string>* piece_sources = nullptr;
     const std::vector<std::string>* piece_hrefs = nullptr; // and where the report's page reaches it
+    // What the run warned of before its records were made, each without "yammo: warning: "; null: nothing.
+    const std::vector<std::string>* warnings = nullptr;
 };
 
 // The recording `input` as the page `report` reaches it: relative to the page's folder, each byte that is

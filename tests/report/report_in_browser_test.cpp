@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "support/recordings.h"
+#include "support/report_page.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -55,7 +56,7 @@ std::size_t count(const std::string& text, const std::regex& pattern) {
         std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()));
 }
 
-TEST(ReportInBrowser, TheRenderedPageHasItsPlotsAWordElementPerWordAndTheGrammarsEdges) {
+TEST(ReportInBrowser, TheRenderedPageHasItsPlotsItsLanesAndTheGrammarsEdges) {
     const std::string browser = find_chromium();
     if (browser.empty()) {
         if (std::getenv("YAMMO_REQUIRE_BROWSER") != nullptr) {
@@ -80,12 +81,17 @@ TEST(ReportInBrowser, TheRenderedPageHasItsPlotsAWordElementPerWordAndTheGrammar
 
     const std::string dom = chromium(browser, dir, "--dump-dom");
     ASSERT_NE(dom.find("</html>"), std::string::npos) << dom.substr(0, 400);
-    for (const char* plot : {"waveform", "histogram", "grammar", "output"}) {
+    for (const char* plot : {"histogram", "grammar"}) {
         EXPECT_EQ(count(dom, std::regex(std::string("<svg id=\"") + plot + "\"")), 1U) << plot;
     }
-    EXPECT_EQ(count(dom, std::regex("<rect class=\"word [A-F]\"")), doc["words"].size());
+    // The waveforms are drawn inside their lanes' own shadow trees, which tests/browser looks into.
+    for (const char* lane : {"waveform", "output"}) {
+        EXPECT_EQ(count(dom, std::regex(std::string("<div class=\"wave\" id=\"") + lane + "\"")), 1U) << lane;
+    }
+    const auto lanes = report_lanes(read_bytes(dir.file("report.html")));
+    ASSERT_EQ(lanes.size(), 2U);
+    EXPECT_EQ(lanes[0]["words"].size(), doc["words"].size());
     EXPECT_EQ(count(dom, std::regex("<path class=\"edge\"")), edges);
-    EXPECT_EQ(count(dom, std::regex("<rect class=\"piece ")), doc["output"]["pieces"].size());
     EXPECT_EQ(dom.find("http"), std::string::npos) << "the page reaches for nothing outside it";
 
     chromium(browser, dir, "--window-size=1400,1000 --screenshot='" + dir.file("report.png") + "'");
