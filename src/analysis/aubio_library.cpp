@@ -21,6 +21,11 @@ aubio_functions open_aubio(const char* name) {
     find(a.aubio_pitch_set_silence, "aubio_pitch_set_silence");
     find(a.aubio_pitch_do, "aubio_pitch_do");
     find(a.aubio_pitch_get_confidence, "aubio_pitch_get_confidence");
+    find(a.aubio_silence_detection, "aubio_silence_detection");
+    find(a.new_aubio_pitchyinfast, "new_aubio_pitchyinfast");
+    find(a.del_aubio_pitchyinfast, "del_aubio_pitchyinfast");
+    find(a.aubio_pitchyinfast_do, "aubio_pitchyinfast_do");
+    find(a.aubio_pitchyinfast_get_confidence, "aubio_pitchyinfast_get_confidence");
     find(a.new_fvec, "new_fvec");
     find(a.del_fvec, "del_fvec");
     return a;

@@ -4,6 +4,10 @@
 
 namespace yammo {
 
+// aubio's YIN detector itself, which its public header leaves out: the F0 measure calls it without the
+// pitch object's copy of every frame.
+struct aubio_yinfast;
+
 // The few functions of aubio that the F0 measure calls, from a library opened only when a run measures
 // F0: aubio brings FFmpeg's libraries and theirs, well over a hundred, which every other run would load
 // at its start for nothing.
@@ -17,6 +21,11 @@ struct aubio_functions {
     decltype(&::aubio_pitch_set_silence) aubio_pitch_set_silence;
     decltype(&::aubio_pitch_do) aubio_pitch_do;
     decltype(&::aubio_pitch_get_confidence) aubio_pitch_get_confidence;
+    decltype(&::aubio_silence_detection) aubio_silence_detection;
+    aubio_yinfast* (*new_aubio_pitchyinfast)(uint_t buffer_size);
+    void (*del_aubio_pitchyinfast)(aubio_yinfast*);
+    void (*aubio_pitchyinfast_do)(aubio_yinfast*, const fvec_t* input, fvec_t* out);
+    smpl_t (*aubio_pitchyinfast_get_confidence)(aubio_yinfast*);
     decltype(&::new_fvec) new_fvec;
     decltype(&::del_fvec) del_fvec;
 };

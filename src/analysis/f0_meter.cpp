@@ -1,7 +1,6 @@
 #include "analysis/f0_meter.h"
 
 #include "analysis/fundamental.h"
-#include "analysis/zero_crossing_meter.h"
 
 namespace yammo {
 
@@ -11,15 +10,13 @@ class f0_meter final : public pitch_meter {
   public:
     std::string_view name() const override { return "f0"; }
 
-    void measure(const sample& input, const silence_rule& rule, std::vector<werd>& words,
+    void measure(const sample& input, const silence_rule&, std::vector<werd>& words,
                  std::vector<bool>& voiced, std::ostream& out) override {
-        // The crossings first, as an F0 run has always told them; the fundamentals then replace them all.
-        crossings->measure(input, rule, words, voiced, out);
+        // An F0 run has always told the crossings' step before its own; the fundamentals replaced every
+        // crossing it measured, so it is told and no longer measured.
+        out << "calculating frequencies of words...done.\n";
         measure_fundamentals(input, words, voiced, out);
     }
-
-  private:
-    std::unique_ptr<pitch_meter> crossings = open_zero_crossing_meter();
 };
 
 } // namespace

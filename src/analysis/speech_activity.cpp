@@ -134,9 +134,17 @@ class block_measure {
     void spectrum(int f, float* p) {
         const int start = speech_activity::first_pair(f);
         const sample::value* pairs = input.pair_values() + 2 * static_cast<std::ptrdiff_t>(start);
-        for (int j = 0; j < size; ++j) {
-            const int v = pairs[4 * j] + pairs[4 * j + 2] + sign * (pairs[4 * j + 1] + pairs[4 * j + 3]);
-            in[j] = static_cast<float>(v) * t.window[j];
+        // The sign chosen outside the loop: a multiplication by it would cost more than the sums.
+        if (sign > 0) {
+            for (int j = 0; j < size; ++j) {
+                const int v = (pairs[4 * j] + pairs[4 * j + 2]) + (pairs[4 * j + 1] + pairs[4 * j + 3]);
+                in[j] = static_cast<float>(v) * t.window[j];
+            }
+        } else {
+            for (int j = 0; j < size; ++j) {
+                const int v = (pairs[4 * j] + pairs[4 * j + 2]) - (pairs[4 * j + 1] + pairs[4 * j + 3]);
+                in[j] = static_cast<float>(v) * t.window[j];
+            }
         }
         fftwf_execute_dft_r2c(t.plan, in, out);
         float raw[bands + 2];

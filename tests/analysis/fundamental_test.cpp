@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 #include <sstream>
 
+#include "analysis/aubio_library.h"
 #include "analysis/measures.h"
 #include "run.h"
 #include "support/espeak_file.h"
@@ -75,6 +78,81 @@ TEST(Fundamental, HissAndSilenceHaveNoVoicedFrame) {
     EXPECT_EQ(words[1].get_freq(), 0.0F);
     EXPECT_NEAR(words[2].get_freq(), 300, 9);
     EXPECT_EQ(out.str(), "calculating fundamental frequencies of words...done.\n");
+}
+
+// A frame as aubio's pitch object measures it, asked for yinfast in Hz with a -70 dB silence: what the
+// detector that calls yinfast itself must give, to the bit.
+class aubio_pitch_object_frames {
+  public:
+    aubio_pitch_object_frames()
+        : lib(aubio()), pitch(lib.new_aubio_pitch("yinfast", f0_frame_pairs, f0_frame_pairs, SAMPLE_RATE),
+                              lib.del_aubio_pitch),
+          in(lib.new_fvec(f0_frame_pairs), lib.del_fvec), out(lib.new_fvec(1), lib.del_fvec) {
+        lib.aubio_pitch_set_unit(pitch.get(), "Hz");
+        lib.aubio_pitch_set_silence(pitch.get(), -70.0F);
+    }
+
+    std::optional<float> frame(const sample& input, int first) {
+        for (int k = 0; k < f0_frame_pairs; ++k) {
+            const int at = first + k;
+            in->data[k] =
+                at >= 0 && at < input.getLength() ? static_cast<smpl_t>(input.getLeft(at)) / 32768.0F : 0.0F;
+        }
+        lib.aubio_pitch_do(pitch.get(), in.get(), out.get());
+        const float f = out->data[0];
+        if (lib.aubio_pitch_get_confidence(pitch.get()) < 0.85F || f < lowest_f0 || f > highest_f0) {
+            return std::nullopt;
+        }
+        return f;
+    }
+
+  private:
+    const aubio_functions& lib;
+    std::unique_ptr<aubio_pitch_t, void (*)(aubio_pitch_t*)> pitch;
+    std::unique_ptr<fvec_t, void (*)(fvec_t*)> in;
+    std::unique_ptr<fvec_t, void (*)(fvec_t*)> out;
+};
+
+// Tones, hiss and a voice at levels around the silence's edge (an RMS of 10 is -70 dB), every frame at
+// odd offsets and across both ends of the recording.
+TEST(Fundamental, EveryFrameIsMeasuredAsAubiosPitchObjectMeasuresIt) {
+    std::vector<sample> recordings;
+    for (const double amplitude : {10000.0, 300.0, 16.0, 14.0, 12.0, 3.0}) {
+        std::mt19937 noise(11);
+        std::normal_distribution<double> hiss(0.0, amplitude / 20);
+        for (const double hz : {0.0, 97.0, 240.0, 610.0}) {
+            sample s;
+            for (int i = 0; i < 12000; ++i) {
+                const double v =
+                    hz == 0 ? 0 : std::sin(2 * std::numbers::pi * std::fmod(hz * i / SAMPLE_RATE, 1.0));
+                const auto value = static_cast<int>(std::lround(amplitude * v + hiss(noise)));
+                s.add_pair(value, -value);
+            }
+            recordings.push_back(std::move(s));
+        }
+    }
+    const sample spoken = spoken_recording("Stay with us, the lines are open.", "-v en-us -s 150");
+    if (spoken.getLength() > 0) {
+        recordings.push_back(spoken);
+    }
+    aubio_pitch_object_frames reference;
+    int voiced = 0;
+    int unvoiced = 0;
+    for (std::size_t r = 0; r < recordings.size(); ++r) {
+        const sample& s = recordings[r];
+        for (int first = -1500; first < s.getLength() + 500; first += 733) {
+            SCOPED_TRACE("recording " + std::to_string(r) + ", frame from " + std::to_string(first));
+            const auto expected = reference.frame(s, first);
+            const auto measured = frame_fundamental(s, first);
+            ASSERT_EQ(measured.has_value(), expected.has_value());
+            if (expected) {
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(*measured), std::bit_cast<std::uint32_t>(*expected));
+            }
+            ++(expected ? voiced : unvoiced);
+        }
+    }
+    EXPECT_GT(voiced, 20);
+    EXPECT_GT(unvoiced, 20);
 }
 
 // espeak-ng at low, middle and high pitch: the median word's F0 agrees with an independent meter's, and

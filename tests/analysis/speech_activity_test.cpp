@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -96,6 +97,32 @@ TEST(SpeechActivity, AFrameDependsOnlyOnThePairsAroundItWhicheverBlockOrThreadMe
         }
     }
     use_threads(0);
+}
+
+// A channel wired backwards cancels in a sum, so the difference is taken: the activity of (v, -v) and of
+// (-v, v) is that of (v, v), to the bit, and so is that of the channels swapped.
+TEST(SpeechActivity, ChannelsInOppositePhaseGiveTheActivityOfChannelsInPhase) {
+    const sample mono = bursts_fading(400 * speech_activity::hop);
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> other(-300, 300);
+    const auto made = [&](int left_sign, int right_sign, bool swapped) {
+        sample s;
+        random.seed(3);
+        for (int i = 0; i < mono.getLength(); ++i) {
+            const int v = mono.getLeft(i);
+            const int w = v + other(random); // the channels differ a little, so a swap is a change
+            s.add_pair(swapped ? right_sign * w : left_sign * v, swapped ? left_sign * v : right_sign * w);
+        }
+        speech_activity a;
+        measure_activity(s, a);
+        return a.values;
+    };
+    const std::vector<float> in_phase = made(1, 1, false);
+    ASSERT_GT(*std::max_element(in_phase.begin(), in_phase.end()), 0.0F);
+    EXPECT_EQ(made(1, -1, false), in_phase);
+    EXPECT_EQ(made(-1, 1, false), in_phase);
+    EXPECT_EQ(made(1, 1, true), in_phase);
+    EXPECT_EQ(made(1, -1, true), in_phase);
 }
 
 } // namespace
