@@ -151,7 +151,8 @@ std::vector<record_file> make_corpus_records(const corpus& pool, const generated
                             .output_pairs = made.output.length,
                             .piece_texts = &said,
                             .piece_sources = &sources,
-                            .piece_hrefs = &hrefs};
+                            .piece_hrefs = &hrefs,
+                            .said = request.say.text.empty() ? nullptr : &made.said};
     if (!request.json_name.empty()) {
         files.push_back({request.json_name, corpus_json(pool, record, source_of)});
     }

@@ -20,6 +20,7 @@
 #include "platform/progress.h"
 #include "report/cuts.h"
 #include "run_checks.h"
+#include "say_run.h"
 
 namespace yammo {
 
@@ -225,7 +226,11 @@ corpus_outcome run_corpus_job(const run_request& request, const std::vector<std:
     if (!request.follow_name.empty()) {
         made.followed = followed_sentences(request, observer);
     }
-    generate_from_pool(pool, request, made, out);
+    if (request.say.text.empty()) {
+        generate_from_pool(pool, request, made, out);
+    } else {
+        say_from_pool(pool, request, made, observer);
+    }
     const std::vector<record_file> records = make_corpus_records(pool, made, request);
     if (!request.output_name.empty()) {
         save_output(rendered_from(made), request, observer);

@@ -78,4 +78,31 @@ std::string rate_not_encoded(const batch_options& o) {
     return o.rate ? rate_problem(output_settings_of(o, output_name(o))) : "";
 }
 
+std::string say_clash(const batch_options& o) {
+    const bool saying = !o.say.empty() || !o.script.empty();
+    if (!saying) {
+        return o.strict
+                   ? "--strict refuses a text with a word the recording never says: give --say or --script"
+                   : "";
+    }
+    if (!o.say.empty() && !o.script.empty()) {
+        return "--say and --script each give the text: give one of them";
+    }
+    if (!o.recognise && o.index.empty()) {
+        return "--say speaks the recognised words: add --recognise (or an --index whose entries hold them)";
+    }
+    const std::pair<const char*, bool> walks[] = {{"--endless", o.endless},
+                                                  {"--follow", !o.follow.empty()},
+                                                  {"--grammar words", o.grammar == "words"},
+                                                  {"--exact", o.exact},
+                                                  {"--max-sentence", o.max_sentence.has_value()}};
+    for (const auto& [name, given] : walks) {
+        if (given) {
+            return std::string(name) +
+                   " shapes the grammar's walks, and --say speaks its text instead: leave it out";
+        }
+    }
+    return "";
+}
+
 } // namespace yammo

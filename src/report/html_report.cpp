@@ -10,6 +10,7 @@
 
 #include "report/analysis_json.h"
 #include "report/html_figures.h"
+#include "report/said_table.h"
 #include "report/valid_utf8.h"
 #include "request/run_request.h"
 
@@ -192,6 +193,7 @@ std::string page(const run_record& r, const std::string& corpus_size,
         h << "<p class=\"note\">No output was asked for (0 seconds).</p>\n";
     }
     html_figures::output_strip(h, r);
+    h << said_table_html(r);
     // A corpus's page plays each stretch from its own recording, which the lane or piece names.
     const char* source =
         corpus_size.empty() ? "player.dataset.src" : "(el.closest('[data-src]') || player).dataset.src";
