@@ -22,8 +22,11 @@ std::string said_table_html(const run_record& record) {
             h << "<tr><td>" << number_of << "</td><td>" << html_escaped(p.word) << "</td>";
             if (p.how == said_piece::kind::take) {
                 const take& t = p.chosen;
-                h << "<td>" << (record.piece_sources != nullptr ? "#" + std::to_string(t.source) + " " : "")
-                  << number(seconds_of(t.start), 2) << "–" << number(seconds_of(t.end), 2) << " s</td><td>"
+                h << "<td>";
+                if (record.piece_sources != nullptr) { // of several recordings, which one
+                    h << '#' << t.source << ' ';
+                }
+                h << number(seconds_of(t.start), 2) << "–" << number(seconds_of(t.end), 2) << " s</td><td>"
                   << number(p.costs.target, 2) << "</td><td>" << number(p.costs.join, 2) << "</td><td>"
                   << number(p.costs.total, 2) << "</td>";
             } else {

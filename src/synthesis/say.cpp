@@ -121,17 +121,17 @@ class said_splicer {
   public:
     said_splicer(output_plan& output, generation_log& log) : output(output), log(log) {}
 
-    void add(bool is_word, char word_class, int source, std::int64_t from, std::int64_t count,
-             int input_start, int input_end, int word, int entry = -1) {
+    // Pairs `from` through `last` of recording `source`, both included, as every piece of a walk is cut.
+    void add(bool is_word, char word_class, int source, int from, int last, int word, int entry = -1) {
+        const std::int64_t count = std::int64_t{last} - from + 1;
         if (count <= 0) {
             return;
         }
         output_plan::splice s;
-        s.from = static_cast<int>(from);
+        s.from = from;
         s.count = count;
         s.source = source;
-        add_splice(s, {is_word, word_class, input_start, input_end, output.length, count, false, entry,
-                       source, word});
+        add_splice(s, {is_word, word_class, from, last, output.length, count, false, entry, source, word});
     }
 
     void add_silence(std::int64_t count) {
@@ -279,27 +279,24 @@ said_text plan_said(const say_pool& pool, const std::vector<said_sentence>& sent
         const take* last = nullptr; // the take just spliced, with no pause after it
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             const said_piece& p = pieces[i];
-            if (p.how == said_piece::kind::left_out) {
-                continue;
-            }
             if (p.how == said_piece::kind::take) {
                 const take& t = p.chosen;
                 // A take said right after the last one goes on from it, the breath between them kept.
                 const bool goes_on = last != nullptr && last->source == t.source && last->word + 1 == t.word;
-                const int from = goes_on ? last->end : t.start;
-                splice.add(true, t.word_class, t.source, from, t.end - from, from, t.end, t.word);
+                const int from = goes_on ? last->end + 1 : t.start;
+                splice.add(true, t.word_class, t.source, from, t.end, t.word);
                 line += " " + p.word + "(" + seconds_text(t.start) + ")";
                 classes += t.word_class;
                 last = &p.chosen;
-            } else {
+            } else if (p.how == said_piece::kind::spelled) {
                 for (const taken_stretch& piece : p.spelling) {
-                    splice.add(true, ' ', piece.source, piece.first, piece.count,
-                               static_cast<int>(piece.first), static_cast<int>(piece.first + piece.count),
-                               -1);
+                    splice.add(true, ' ', piece.source, static_cast<int>(piece.first),
+                               static_cast<int>(piece.first + piece.count - 1), -1);
                 }
                 line += " " + p.word + "(spelled)";
                 last = nullptr;
             }
+            // A word left out still leaves the pause its punctuation asks for.
             const pause_mark mark = sentence.words[i].pause;
             const bool final_word = s + 1 == sentences.size() && i + 1 == pieces.size();
             if (mark != pause_mark::none && !final_word) {
@@ -309,8 +306,8 @@ said_text plan_said(const say_pool& pool, const std::vector<said_sentence>& sent
                         pauses.choose(pairs, stop ? stop_turn : comma_turn)) {
                     const werd& pause = pool.pauses[*k];
                     const int source = *k < pool.pause_source.size() ? pool.pause_source[*k] : 0;
-                    splice.add(false, ' ', source, pause.get_start(), pause.get_length(), pause.get_start(),
-                               pause.get_end(), -1, static_cast<int>(*k));
+                    splice.add(false, ' ', source, pause.get_start(), pause.get_end(), -1,
+                               static_cast<int>(*k));
                 } else {
                     splice.add_silence(pairs);
                 }

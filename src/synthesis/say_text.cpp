@@ -1,5 +1,6 @@
 #include "synthesis/say_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <sstream>
@@ -41,7 +42,10 @@ std::optional<std::string> spelled(std::string_view token) {
 } // namespace
 
 std::string folded_word(std::string_view word) {
-    if (const std::size_t mark = word.find('('); mark != std::string_view::npos && word.ends_with(')')) {
+    if (const std::size_t mark = word.rfind('(');
+        mark != std::string_view::npos && mark > 0 && word.ends_with(')') && mark + 2 < word.size() &&
+        std::all_of(word.begin() + static_cast<std::ptrdiff_t>(mark) + 1, word.end() - 1,
+                    [](char c) { return c >= '0' && c <= '9'; })) {
         word = word.substr(0, mark);
     }
     std::string folded;
