@@ -19,7 +19,8 @@ constexpr int spectrum_pairs = 1024;         // the FFT, holding the 20 ms below
 constexpr int join_pairs = SAMPLE_RATE / 50; // 20 ms: what the ear hears of a join
 constexpr int mel_filters = 40;
 constexpr float voiced_confidence = 0.85F; // as the words' F0 is taken
-constexpr float silent_db = -100;
+// Quieter is silence: a step out of it counts from here, not from the depth of digital zero.
+constexpr float silent_db = -60;
 
 } // namespace
 
@@ -62,13 +63,14 @@ class take_meter::state {
                  : 0.0F;
         const std::size_t near = std::min(n, static_cast<std::size_t>(join_pairs));
         const std::size_t first = at_start ? 0 : n - near;
+        // The level over the whole edge: over 20 ms, two words said one after the other differ by 5 to
+        // 9 dB at their join, as a syllable's loudness changes that fast.
         double energy = 0;
-        for (std::size_t k = 0; k < near; ++k) {
-            energy += static_cast<double>(mono[first + k]) * mono[first + k];
+        for (const float v : mono) {
+            energy += static_cast<double>(v) * v;
         }
-        level = near > 0 && energy > 0
-                    ? static_cast<float>(10.0 * std::log10(energy / static_cast<double>(near)))
-                    : silent_db;
+        level = n > 0 && energy > 0 ? static_cast<float>(10.0 * std::log10(energy / static_cast<double>(n)))
+                                    : silent_db;
         level = std::max(level, silent_db);
         for (std::size_t k = 0; k < static_cast<std::size_t>(spectrum_pairs); ++k) {
             float v = 0;

@@ -9,9 +9,9 @@
 
 namespace yammo {
 
-// What a take sounds like at its ends, measured on the pairs of its first and last edge_pairs: the
-// voice's F0 (aubio's YIN over that frame), and the RMS level and MFCCs (aubio's) of the 20 ms nearest
-// its end.
+// What a take sounds like at its ends, measured on the pairs of its first and last edge_pairs (46 ms):
+// the voice's F0 (aubio's YIN over that frame) and the RMS level, and the MFCCs (aubio's) of the 20 ms
+// nearest its end.
 //
 //     for (const take_edge& e : edges_of(t)) wanted.push_back(e);   // what a reader must hold
 //     take_meter meter;                                             // one a thread

@@ -21,8 +21,9 @@ constexpr std::size_t mfcc_coefficients = 13;
 struct take_features {
     float f0_in = 0; // the voice's fundamental at its start and end, Hz; 0: unvoiced there
     float f0_out = 0;
-    float level_in_db = -100; // its RMS level over its first and last stretch, dB below full scale
-    float level_out_db = -100;
+    float level_in_db = -60; // its RMS level over its first and last stretch, dB below full scale (-60:
+                             // silence, or quieter)
+    float level_out_db = -60;
     std::array<float, mfcc_coefficients> mfcc_in{}; // its spectrum's shape over its first and last 20 ms
     std::array<float, mfcc_coefficients> mfcc_out{};
 };

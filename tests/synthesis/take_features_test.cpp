@@ -55,7 +55,7 @@ TEST(TakeFeatures, EachEndOfATakeIsMeasuredOnItsOwn) {
     const take_features q = meter.measure(sample_stretches(silent), take_of(5000, 15000));
     EXPECT_EQ(q.f0_in, 0);
     EXPECT_EQ(q.f0_out, 0);
-    EXPECT_EQ(q.level_in_db, -100);
+    EXPECT_EQ(q.level_in_db, -60);
     for (const float m : q.mfcc_in) {
         EXPECT_TRUE(std::isfinite(m));
     }
