@@ -287,7 +287,13 @@ void add_grammar_and_word_options(CLI::App& app, batch_options& o) {
            "--say", o.say,
            "with --recognise, say TEXT in the recording's own words, each spoken by the recorded take "
            "that joins best (numbers spelled out; a comma or full stop pauses)")
-        ->type_name("TEXT");
+        ->type_name("TEXT")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                return value.find_first_not_of(" \t\n\r") == std::string::npos ? "a text is needed, not only blanks"
+                                                                               : "";
+            },
+            ""));
     app.add_option("--script", o.script, "as --say, the sentences of FILE, one a line")
         ->type_name("FILE")
         ->check(name_check("a file name"));

@@ -38,6 +38,7 @@ TEST(SayOptions, ATextThatCannotBeSaidAsAskedIsRefusedAtOnce) {
          "--endless shapes the grammar's walks, and --say speaks its text instead: leave it out"},
         {{"--recognise", "--say", "hello", "--grammar", "words", "talk.wav"},
          "--grammar words shapes the grammar's walks, and --say speaks its text instead: leave it out"},
+        {{"--recognise", "--say", " ", "talk.wav"}, "--say: a text is needed, not only blanks"},
         {{"--recognise", "--say", "hello", "--exact", "talk.wav"},
          "--exact shapes the grammar's walks, and --say speaks its text instead: leave it out"},
     };
