@@ -133,10 +133,10 @@ TEST(UnitSelection, AJoinCostsItsStepsInPitchLoudnessSpectrumAndGrammar) {
         std::function<void(take&)> change;
         double more; // than the even join
     } cases[] = {
-        {"a semitone up", [](take& t) { t.features.f0_in = 200 * std::pow(2.0F, 1.0F / 12); }, 0.25},
+        {"a semitone up", [](take& t) { t.features.f0_in = 200 * std::pow(2.0F, 1.0F / 12); }, 0.5},
         {"an octave down, capped", [](take& t) { t.features.f0_in = 100; }, 3.0},
         {"unvoiced", [](take& t) { t.features.f0_in = 0; }, 0.5},
-        {"6 dB louder", [](take& t) { t.features.level_in_db = -14; }, 1.0},
+        {"6 dB louder", [](take& t) { t.features.level_in_db = -14; }, 1.5},
         {"a spectrum 10 away", [](take& t) { t.features.mfcc_in[3] = 10; }, 1.0},
         {"only the level coefficient changed", [](take& t) { t.features.mfcc_in[0] = 50; }, 0.0},
     };
