@@ -8,9 +8,11 @@
 //   say_tool choose HEARD WAV HOURS SCRIPT
 //                                        the takes for SCRIPT's sentences chosen from HEARD's words copied
 //                                        into a pool of HOURS hours (the copies read from WAV), timed
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <numeric>
 #include <random>
 #include <set>
 #include <sstream>
@@ -244,17 +246,38 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (what == "script" && args.size() == 4) {
+        // Each sentence whole when the recording holds all its words, or else each of its clauses (between
+        // commas) of two words or more that it holds.
         const std::set<std::string> heard = heard_words(json_of(args[2]));
         std::ofstream out(args[3]);
         int kept = 0;
         for (const said_sentence& s : sentences_of_text(text_of(args[1]))) {
-            bool held = true;
-            std::string line;
+            std::vector<std::vector<std::string>> clauses(1);
             for (const said_word& w : s.words) {
-                held = held && heard.count(w.word) > 0;
-                line += (line.empty() ? "" : " ") + w.word + (w.pause == pause_mark::comma ? "," : "");
+                clauses.back().push_back(w.word);
+                if (w.pause == pause_mark::comma) {
+                    clauses.emplace_back();
+                }
             }
-            if (held) {
+            const auto held = [&heard](const std::vector<std::string>& words) {
+                return std::all_of(words.begin(), words.end(),
+                                   [&](const std::string& w) { return heard.count(w) > 0; });
+            };
+            std::vector<std::string> all;
+            for (const auto& c : clauses) {
+                all.insert(all.end(), c.begin(), c.end());
+            }
+            if (!held(all)) {
+                std::erase_if(clauses,
+                              [&](const std::vector<std::string>& c) { return c.size() < 2 || !held(c); });
+            } else {
+                clauses = {all};
+            }
+            for (const auto& c : clauses) {
+                std::string line;
+                for (const std::string& w : c) {
+                    line += (line.empty() ? "" : " ") + w;
+                }
                 out << line << ".\n";
                 ++kept;
             }
