@@ -290,8 +290,9 @@ void add_grammar_and_word_options(CLI::App& app, batch_options& o) {
         ->type_name("TEXT")
         ->check(CLI::Validator(
             [](std::string& value) -> std::string {
-                return value.find_first_not_of(" \t\n\r") == std::string::npos ? "a text is needed, not only blanks"
-                                                                               : "";
+                return value.find_first_not_of(" \t\n\r") == std::string::npos
+                           ? "a text is needed, not only blanks"
+                           : "";
             },
             ""));
     app.add_option("--script", o.script, "as --say, the sentences of FILE, one a line")

@@ -44,15 +44,15 @@ struct take {
 
 // How much each cost weighs. Each part is in units of about one "clearly worse" step.
 struct selection_weights {
-    double edge = 1.0;           // not sentence-initial for the first word, not final for the last
-    double confidence = 2.0;     // per unit of doubt (1 - confidence)
-    double length = 1.5;         // per unit of |ln(length / median)|
-    double f0_semitones = 0.5;   // per semitone of step at the join
-    double unvoiced_f0 = 0.5;    // the F0 step where either side is unvoiced
-    double level_db = 0.25;      // per dB of step
-    double mfcc = 0.1;           // per unit of Euclidean distance between the two ends' MFCCs (1 on)
-    double grammar = 0.3;        // per nat of -ln P(next class | last class)
-    double step_cap = 3.0;       // no one part of a join costs more than this
+    double edge = 1.0;         // not sentence-initial for the first word, not final for the last
+    double confidence = 2.0;   // per unit of doubt (1 - confidence)
+    double length = 1.5;       // per unit of |ln(length / median)|
+    double f0_semitones = 0.5; // per semitone of step at the join
+    double unvoiced_f0 = 0.5;  // the F0 step where either side is unvoiced
+    double level_db = 0.25;    // per dB of step
+    double mfcc = 0.1;         // per unit of Euclidean distance between the two ends' MFCCs (1 on)
+    double grammar = 0.3;      // per nat of -ln P(next class | last class)
+    double step_cap = 3.0;     // no one part of a join costs more than this
 };
 
 // How often each class followed each in the recordings, for the join's grammar cost.
