@@ -88,8 +88,9 @@ std::string say_clash(const batch_options& o) {
     if (!o.say.empty() && !o.script.empty()) {
         return "--say and --script each give the text: give one of them";
     }
-    if (!o.recognise && o.index.empty()) {
-        return "--say speaks the recognised words: add --recognise (or an --index whose entries hold them)";
+    // An index keys its entries by the recogniser too, so only with it does an index hold recognised words.
+    if (!o.recognise) {
+        return "--say speaks the recognised words: add --recognise (an --index then keeps what it heard)";
     }
     const std::pair<const char*, bool> walks[] = {{"--endless", o.endless},
                                                   {"--follow", !o.follow.empty()},

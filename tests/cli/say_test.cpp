@@ -29,7 +29,9 @@ TEST(SayOptions, ATextThatCannotBeSaidAsAskedIsRefusedAtOnce) {
         std::string error;
     } cases[] = {
         {{"--say", "hello", "talk.wav"},
-         "--say speaks the recognised words: add --recognise (or an --index whose entries hold them)"},
+         "--say speaks the recognised words: add --recognise (an --index then keeps what it heard)"},
+        {{"--say", "hello", "--index", "idx", "talk.wav"},
+         "--say speaks the recognised words: add --recognise (an --index then keeps what it heard)"},
         {{"--recognise", "--say", "hello", "--script", "lines.txt", "talk.wav"},
          "--say and --script each give the text: give one of them"},
         {{"--strict", "talk.wav"},
