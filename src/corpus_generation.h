@@ -8,6 +8,7 @@
 #include "corpus/corpus.h"
 #include "corpus/stretches.h"
 #include "run.h"
+#include "synthesis/say.h"
 
 namespace yammo {
 
@@ -34,6 +35,7 @@ struct generated_output {
     // Where the plan's stretches are read: given before the generation (the recording in memory), or
     // the stretches drawn from the files, read once the output is planned.
     std::unique_ptr<const stretch_reader> stretches;
+    said_text said; // with a text to say, the takes that said it
 };
 
 // A single recording's analysis as a pool of one, for the generation: its words, pauses and room tone

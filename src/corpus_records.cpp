@@ -153,7 +153,8 @@ std::vector<record_file> make_corpus_records(const corpus& pool, const generated
                             .piece_texts = &said,
                             .piece_sources = &sources,
                             .piece_hrefs = &hrefs,
-                            .warnings = warnings};
+                            .warnings = warnings,
+                            .said = request.say.text.empty() ? nullptr : &made.said};
     if (!request.json_name.empty()) {
         files.push_back({request.json_name, corpus_json(pool, record, source_of)});
     }

@@ -21,6 +21,7 @@
 #include "report/cuts.h"
 #include "report/kept_warnings.h"
 #include "run_checks.h"
+#include "say_run.h"
 
 namespace yammo {
 
@@ -227,7 +228,11 @@ corpus_outcome run_corpus_job(const run_request& request, const std::vector<std:
     if (!request.follow_name.empty()) {
         made.followed = followed_sentences(request, observer);
     }
-    generate_from_pool(pool, request, made, out);
+    if (request.say.text.empty()) {
+        generate_from_pool(pool, request, made, out);
+    } else {
+        say_from_pool(pool, request, made, observer);
+    }
     const std::vector<std::string> warned = observer.warnings();
     const std::vector<record_file> records = make_corpus_records(pool, made, request, &warned);
     if (!request.output_name.empty()) {

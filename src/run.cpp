@@ -19,6 +19,7 @@
 #include "report/kept_warnings.h"
 #include "report/run_record.h"
 #include "run_checks.h"
+#include "say_run.h"
 #include "synthesis/follow.h"
 #include "synthesis/room_tone_fill.h"
 #include "synthesis/word_levels.h"
@@ -157,7 +158,11 @@ std::int64_t run_job(const run_request& request, run_observer& outer, run_object
         }
         return stream_output(run.input, pool, made, request, observer);
     }
-    generate_from_pool(pool, request, made, out);
+    if (request.say.text.empty()) {
+        generate_from_pool(pool, request, made, out);
+    } else {
+        say_from_pool(pool, request, made, observer);
+    }
 
     const std::vector<std::string> said = texts_of_pieces(run.word_texts, made.log.pieces);
     const std::vector<std::string> warned = observer.warnings();
@@ -169,7 +174,8 @@ std::int64_t run_job(const run_request& request, run_observer& outer, run_object
                             .file_sample_rate = in_file.sample_rate,
                             .file_channels = in_file.channels,
                             .piece_texts = &said,
-                            .warnings = &warned};
+                            .warnings = &warned,
+                            .said = request.say.text.empty() ? nullptr : &made.said};
     const std::vector<record_file> records = make_records(record);
     if (!request.output_name.empty()) { // none when only the cuts are wanted
         save_output(rendered_from(made), request, observer);

@@ -28,6 +28,14 @@ aubio_functions open_aubio(const char* name) {
     find(a.aubio_pitchyinfast_get_confidence, "aubio_pitchyinfast_get_confidence");
     find(a.new_fvec, "new_fvec");
     find(a.del_fvec, "del_fvec");
+    find(a.new_aubio_fft, "new_aubio_fft");
+    find(a.del_aubio_fft, "del_aubio_fft");
+    find(a.aubio_fft_do, "aubio_fft_do");
+    find(a.new_aubio_mfcc, "new_aubio_mfcc");
+    find(a.del_aubio_mfcc, "del_aubio_mfcc");
+    find(a.aubio_mfcc_do, "aubio_mfcc_do");
+    find(a.new_cvec, "new_cvec");
+    find(a.del_cvec, "del_cvec");
     return a;
 }
 

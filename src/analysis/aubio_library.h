@@ -28,6 +28,15 @@ struct aubio_functions {
     smpl_t (*aubio_pitchyinfast_get_confidence)(aubio_yinfast*);
     decltype(&::new_fvec) new_fvec;
     decltype(&::del_fvec) del_fvec;
+    // For the spectra at the joins of --say's takes.
+    decltype(&::new_aubio_fft) new_aubio_fft;
+    decltype(&::del_aubio_fft) del_aubio_fft;
+    decltype(&::aubio_fft_do) aubio_fft_do;
+    decltype(&::new_aubio_mfcc) new_aubio_mfcc;
+    decltype(&::del_aubio_mfcc) del_aubio_mfcc;
+    decltype(&::aubio_mfcc_do) aubio_mfcc_do;
+    decltype(&::new_cvec) new_cvec;
+    decltype(&::del_cvec) del_cvec;
 };
 
 // aubio's functions, opened once for the process. A library that cannot be loaded, or lacks one of

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <optional>
@@ -40,7 +41,7 @@ namespace {
 // transcript (a fixed threshold) stays as it was.
 void tell_overrun(const batch_options& o, std::int64_t pairs, std::ostream& out) {
     const std::int64_t past = pairs - std::llround(o.seconds * SAMPLE_RATE);
-    if (o.exact || o.endless || past <= 0 ||
+    if (o.exact || o.endless || past <= 0 || !o.say.empty() || !o.script.empty() ||
         (!o.threshold.value_or(batch_threshold).automatic && !o.max_sentence)) {
         return;
     }
@@ -50,6 +51,19 @@ void tell_overrun(const batch_options& o, std::int64_t pairs, std::ostream& out)
     out << "the last sentence ran " << std::fixed << std::setprecision(2) << seconds_of(past)
         << " s past the " << (plain_number ? asked.str() + " s" : o.seconds_text)
         << " asked; --exact cuts it there\n";
+}
+
+// The sentences of a --script file, read before any recording is.
+std::string script_text(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream text;
+    if (!in || !(text << in.rdbuf())) {
+        if (std::filesystem::is_directory(name)) {
+            throw yammo_error(name, "is a folder, not a script of sentences");
+        }
+        throw yammo_error(name, in ? "holds no sentence" : "cannot be read");
+    }
+    return text.str();
 }
 
 } // namespace
@@ -86,14 +100,17 @@ int run_batch(int argc, const char* const* argv) {
         if (o.recognise) {
             check_speech_model(o.model); // a damaged model is found before any recording is read
         }
-        if (o.pitch == "f0") {
+        if (o.pitch == "f0" || !o.say.empty() || !o.script.empty()) {
             aubio(); // and so is a missing library
         }
         const unsigned seed = o.seed ? *o.seed : fresh_seed();
         // An endless run's counter is for whoever watches standard error, wherever the audio goes.
         const bool live_progress =
             !o.quiet && (o.endless ? ::isatty(STDERR_FILENO) == 1 : watched_at_a_terminal());
-        const run_request request = request_of(o, output, seed, live_progress);
+        run_request request = request_of(o, output, seed, live_progress);
+        if (!o.script.empty()) {
+            request.say.text = script_text(o.script);
+        }
         terminal_observer seen(out, !o.quiet);
         if (o.edges) {
             seen.warn(edges_ignored_text);

@@ -78,4 +78,32 @@ std::string rate_not_encoded(const batch_options& o) {
     return o.rate ? rate_problem(output_settings_of(o, output_name(o))) : "";
 }
 
+std::string say_clash(const batch_options& o) {
+    const bool saying = !o.say.empty() || !o.script.empty();
+    if (!saying) {
+        return o.strict
+                   ? "--strict refuses a text with a word the recording never says: give --say or --script"
+                   : "";
+    }
+    if (!o.say.empty() && !o.script.empty()) {
+        return "--say and --script each give the text: give one of them";
+    }
+    // An index keys its entries by the recogniser too, so only with it does an index hold recognised words.
+    if (!o.recognise) {
+        return "--say speaks the recognised words: add --recognise (an --index then keeps what it heard)";
+    }
+    const std::pair<const char*, bool> walks[] = {{"--endless", o.endless},
+                                                  {"--follow", !o.follow.empty()},
+                                                  {"--grammar words", o.grammar == "words"},
+                                                  {"--exact", o.exact},
+                                                  {"--max-sentence", o.max_sentence.has_value()}};
+    for (const auto& [name, given] : walks) {
+        if (given) {
+            return std::string(name) +
+                   " shapes the grammar's walks, and --say speaks its text instead: leave it out";
+        }
+    }
+    return "";
+}
+
 } // namespace yammo

@@ -30,4 +30,8 @@ std::string order_not_taken(const batch_options& o);
 // Why --rate cannot be encoded in the output's format or the cuts'.
 std::string rate_not_encoded(const batch_options& o);
 
+// Why a text cannot be said as asked: --say and --script both, an empty text, no recognised words to say
+// it with, --strict with no text, or an option of the grammar's walks beside it.
+std::string say_clash(const batch_options& o);
+
 } // namespace yammo

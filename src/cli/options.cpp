@@ -283,6 +283,24 @@ void add_grammar_and_word_options(CLI::App& app, batch_options& o) {
                            : "the grammars are classes and words, not " + value;
             },
             ""));
+    app.add_option(
+           "--say", o.say,
+           "with --recognise, say TEXT in the recording's own words, each spoken by the recorded take "
+           "that joins best (numbers spelled out; a comma or full stop pauses)")
+        ->type_name("TEXT")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                return value.find_first_not_of(" \t\n\r") == std::string::npos
+                           ? "a text is needed, not only blanks"
+                           : "";
+            },
+            ""));
+    app.add_option("--script", o.script, "as --say, the sentences of FILE, one a line")
+        ->type_name("FILE")
+        ->check(name_check("a file name"));
+    app.add_flag(
+        "--strict", o.strict,
+        "with --say or --script, refuse a text with a word the recording never says, naming them all");
     app.add_option("--max-sentence", o.max_sentence,
                    "end a sentence at its first possible end after N words (1 to " +
                        std::to_string(most_words_per_sentence) + "; default: no cap, with --grammar words " +
@@ -419,6 +437,9 @@ std::variant<batch_options, int> parse_options(int argc, const char* const* argv
     const std::optional<output_format> chosen = format_for(output, format_named(o.format), &why);
     if (!chosen) {
         return usage_error(err, quoted_name(output) + ": " + why);
+    }
+    if (const std::string reason = say_clash(o); !reason.empty()) {
+        return usage_error(err, reason);
     }
     if (o.max_sentence && !o.follow.empty()) {
         return usage_error(err, "--max-sentence caps the sentences walked through the grammar; --follow's "

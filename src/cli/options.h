@@ -62,6 +62,9 @@ struct batch_options {
     // The recogniser's words heard less surely are left out; unset: none.
     std::optional<double> min_confidence;
     std::optional<int> max_sentence; // given: a walked sentence past this many words ends where it may
+    std::string say;                 // a text to say in the recorded words; empty: none
+    std::string script;              // a file of sentences to say, one a line; empty: none
+    bool strict = false;             // a word of the text never said refuses the text
     // Records of the run; empty: not written.
     std::string json;
     std::string labels;

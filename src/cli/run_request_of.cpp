@@ -39,6 +39,8 @@ generation_settings generation_settings_of(const batch_options& o, unsigned seed
         s.chain = {o.order, o.weighted};
     }
     s.follow_name = o.follow;
+    s.say.text = o.say; // a --script's lines are read by the run, as they are its input
+    s.say.strict = o.strict;
     // A recording read with -t auto is many sentences, so a walk has more than one place to end.
     if (o.threshold.value_or(batch_threshold).automatic) {
         s.sentences.pause_pairs = sentence_pause_pairs;

@@ -4,6 +4,7 @@
 
 #include "report/valid_utf8.h"
 #include "request/run_request.h"
+#include "synthesis/say.h"
 
 namespace yammo {
 
@@ -17,6 +18,43 @@ std::string letter(char c) {
 
 json stretch(int start, int end) {
     return {{"start", start}, {"end", end}, {"start_s", seconds_of(start)}, {"end_s", seconds_of(end)}};
+}
+
+// Each sentence of a said text, word by word: the take that said it and what it cost, or how it was
+// spelled, or that it was left out.
+json said_sentences(const said_text& said) {
+    json sentences = json::array();
+    for (const std::vector<said_piece>& sentence : said.sentences) {
+        json words = json::array();
+        std::string text;
+        for (const said_piece& p : sentence) {
+            text += (text.empty() ? "" : " ") + p.word;
+            json w = {{"word", valid_utf8(p.word)}};
+            if (p.how == said_piece::kind::take) {
+                const take& t = p.chosen;
+                w["how"] = "take";
+                w["source"] = t.source;
+                w["word_index"] = t.word;
+                w.update(stretch(t.start, t.end));
+                w["confidence"] = t.confidence;
+                w["costs"] = {{"target", p.costs.target}, {"join", p.costs.join}, {"total", p.costs.total}};
+            } else if (p.how == said_piece::kind::spelled) {
+                w["how"] = "spelled";
+                json pieces = json::array();
+                for (const taken_stretch& s : p.spelling) {
+                    json piece = stretch(static_cast<int>(s.first), static_cast<int>(s.first + s.count));
+                    piece["source"] = s.source;
+                    pieces.push_back(piece);
+                }
+                w["stretches"] = pieces;
+            } else {
+                w["how"] = "left out";
+            }
+            words.push_back(w);
+        }
+        sentences.push_back({{"text", valid_utf8(text)}, {"words", words}});
+    }
+    return sentences;
 }
 
 } // namespace
@@ -210,6 +248,9 @@ std::string analysis_json(const run_record& record) {
             entry["text"] = valid_utf8(piece_said(record, k));
         }
         pieces.push_back(entry);
+    }
+    if (record.said != nullptr) {
+        doc["said"] = said_sentences(*record.said);
     }
     doc["output"] = {
         {"file", valid_utf8(request.output_name)}, {"pairs", record.output_pairs}, {"pieces", pieces}};

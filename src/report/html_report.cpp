@@ -12,6 +12,7 @@
 #include "report/html_figures.h"
 #include "report/html_lanes.h"
 #include "report/page_assets.h"
+#include "report/said_table.h"
 #include "report/valid_utf8.h"
 #include "request/run_request.h"
 
@@ -215,6 +216,7 @@ std::string page(const run_record& r, const std::string& corpus_size,
                         ", then \u201cplay its source\u201d to hear where it was cut from.")
           << "</p>\n";
     }
+    h << said_table_html(r);
     h << "</section>\n<script>\n";
     write_pieces(h, page_assets::wavesurfer);
     h << "\n";

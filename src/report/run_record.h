@@ -16,6 +16,7 @@
 namespace yammo {
 
 struct run_request;
+struct said_text;
 
 // A recording's analysis, or several pooled, as the records describe it: the words with their classes,
 // the pauses and what the analysis found, at each recording's own positions; the audio only where a
@@ -58,6 +59,7 @@ struct run_record {
     const std::vector<std::string>* piece_hrefs = nullptr; // and where the report's page reaches it
     // What the run warned of before its records were made, each without "yammo: warning: "; null: nothing.
     const std::vector<std::string>* warnings = nullptr;
+    const said_text* said = nullptr; // the takes that said a text, each with its costs; null: none said
 };
 
 // The recording `input` as the page `report` reaches it: relative to the page's folder, each byte that is

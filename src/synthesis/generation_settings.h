@@ -7,6 +7,7 @@
 #include "analysis/pitch_classes.h"
 #include "synthesis/chain.h"
 #include "synthesis/draws.h"
+#include "synthesis/say_setting.h"
 #include "synthesis/sentence_ends.h"
 
 namespace yammo {
@@ -25,6 +26,7 @@ struct generation_settings {
     sentence_setting sentences;    // where the recording's sentences end, and how long a walk may grow
     std::optional<int> word_order; // set: sentences walk the recognised words in a chain of this order
     std::string follow_name;       // a recording whose class sequence the output follows; empty: none
+    say_setting say;               // a text to say in place of the walks
 };
 
 // Why the settings cannot be used, in the words of the options that set them; empty when they can.
