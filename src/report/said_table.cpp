@@ -9,6 +9,7 @@
 namespace yammo {
 
 std::string said_table_html(const run_record& record) {
+    using html_figures::number;
     if (record.said == nullptr) {
         return "";
     }
