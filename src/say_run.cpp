@@ -6,6 +6,7 @@
 #include "corpus/stretches.h"
 #include "error.h"
 #include "run_checks.h"
+#include "synthesis/missing_words.h"
 #include "synthesis/say.h"
 #include "synthesis/take_features.h"
 
@@ -81,7 +82,15 @@ void say_from_pool(const corpus& pool, const run_request& request, generated_out
     made.output = {};
     made.output.fade_pairs = request.fade_pairs;
     made.log = {};
-    const spelling_context spelling{reader, static_cast<int>(pool.sources.size())};
+    spelling_context spelling{.recordings = made.stretches != nullptr ? made.stretches.get() : reader,
+                              .sources = static_cast<int>(pool.sources.size()),
+                              .files = {},
+                              .model_dir = request.model_dir,
+                              .jobs = request.jobs,
+                              .heard = phones_to_hear()};
+    for (const corpus::source& s : pool.sources) {
+        spelling.files.push_back(s.name);
+    }
     made.said = plan_said(view, sentences, takes, follows, made.output, made.log, spelling,
                           observer.as_warn_fn(), out);
     check_output_fits(made.output, request);

@@ -27,6 +27,9 @@ class stretch_reader {
 
     // How many pairs recording `source` holds.
     virtual std::int64_t pairs(int source) const = 0;
+
+    // Recording `source` whole, where the reader holds it so; otherwise null.
+    virtual const sample* whole(int /*source*/) const { return nullptr; }
 };
 
 // The stretches of one recording held whole in memory, as recording 0.
@@ -36,6 +39,7 @@ class sample_stretches : public stretch_reader {
     std::span<const sample::value> stretch(int source, std::int64_t from, std::int64_t count,
                                            std::vector<sample::value>& scratch) const override;
     std::int64_t pairs(int source) const override;
+    const sample* whole(int source) const override { return source == 0 ? &input : nullptr; }
 
   private:
     const sample& input;

@@ -166,8 +166,9 @@ TEST_F(SaySpoken, EachWordIsSaidByATakeOfItAndEveryOutputOptionWorks) {
     }
 }
 
-// Words the recording never says: --strict names them all at once; without it each is left out with a
-// warning; a text of none of its words is refused. Nothing is written when refused.
+// Words the recording never says: --strict names them all at once; without it a word the dictionary
+// knows is spelled from the recording's phones, and one it does not know is left out with a warning; a
+// text of none of its words is refused. Nothing is written when refused.
 TEST_F(SaySpoken, AWordNeverSaidIsNamedAndATextOfNoneIsRefused) {
     const auto analysed = run_yammo(dir.path(), "",
                                     {"--recognise", "-q", "-s", "0", "--index", "idx", "--json", "heard.json",
@@ -189,15 +190,14 @@ TEST_F(SaySpoken, AWordNeverSaidIsNamedAndATextOfNoneIsRefused) {
         run_yammo(dir.path(), "", {"--recognise", "--script", "script.txt", "-o", "l.wav", "talk.wav"});
     ASSERT_EQ(lenient.status, 0) << lenient.err;
     EXPECT_NE(
-        lenient.err.find("yammo: warning: the recording never says \"zebra\", and it cannot be spelled: "
+        lenient.err.find("yammo: warning: the recording never says \"quokka\", and it cannot be spelled: "
                          "left out\n"),
         std::string::npos)
         << lenient.err;
-    EXPECT_NE(lenient.err.find("\"quokka\""), std::string::npos);
-    EXPECT_EQ(std::regex_search(lenient.err, std::regex("zebra.*zebra")), false) << "warned once";
-    EXPECT_TRUE(
-        std::regex_search(lenient.out, std::regex("said: " + words[1] + "\\([0-9.]+\\) " + words[2] +
-                                                  "\\([0-9.]+\\)\nsaid: " + words[0] + "\\([0-9.]+\\)\n")))
+    EXPECT_EQ(lenient.err.find("\"zebra\""), std::string::npos) << "spelled, not left out";
+    EXPECT_TRUE(std::regex_search(
+        lenient.out, std::regex("said: " + words[1] + "\\([0-9.]+\\) zebra\\(spelled\\) " + words[2] +
+                                "\\([0-9.]+\\) zebra\\(spelled\\)\nsaid: " + words[0] + "\\([0-9.]+\\)\n")))
         << lenient.out;
 
     const auto none =
