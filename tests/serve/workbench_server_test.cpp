@@ -64,7 +64,8 @@ struct served_tones {
         const std::vector<std::string> args{"-t", "1500", "-s", "4", "--seed", "3", dir.file("talk.wav")};
         const request_maker make = request_maker_of(args);
         const run_request first = std::get<run_request>(make({}));
-        bench = std::make_unique<workbench>(first, "audio/input?token=" + token, seen);
+        bench = std::make_unique<workbench>(first, "audio/input?token=" + token,
+                                            "audio/output?token=" + token, seen);
         bench->apply(first);
         server_settings on;
         on.token = token;
@@ -280,7 +281,7 @@ TEST(Workbench, ASaveOverTheRecordingIsRefusedBeforeAnythingIsWritten) {
         {"-t", "1500", "-s", "2", "--seed", "1", "-o", dir.file("link.wav"), dir.file("talk.wav")});
     const run_request request = std::get<run_request>(make({}));
     collecting_observer seen;
-    workbench bench(request, "", seen);
+    workbench bench(request, "", "", seen);
     bench.apply(request);
     try {
         bench.save();
