@@ -227,6 +227,40 @@ TEST(WorkbenchServer, ARangeOfTheInputOrTheOutputIsTheBytesAskedWithinTheirEnd) 
     EXPECT_EQ(whole->body.substr(0, 4), "RIFF");
 }
 
+// The report's text as a reader sees it: without its scripts, its tags and their attributes.
+std::string served_report_text(const std::string& html) {
+    std::string text;
+    for (std::size_t at = 0; at < html.size();) {
+        if (html.compare(at, 7, "<script") == 0) {
+            const std::size_t end = html.find("</script>", at);
+            at = end == std::string::npos ? html.size() : end + 9;
+        } else if (html[at] == '<') {
+            const std::size_t end = html.find('>', at);
+            at = end == std::string::npos ? html.size() : end + 1;
+            text += ' ';
+        } else {
+            text += html[at++];
+        }
+    }
+    return text;
+}
+
+TEST(WorkbenchServer, TheReportPlaysTheRecordingAndTheOutputFromTheServerAndNeverShowsTheToken) {
+    served_tones w;
+    httplib::Client c = w.client();
+    const auto report = c.Get("/report");
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->status, 200);
+    const std::string& html = report->body;
+    EXPECT_NE(html.find("<div class=\"lane\" data-src=\"audio/input?token=" + w.token + "\">"),
+              std::string::npos);
+    EXPECT_NE(html.find("<div class=\"lane output\" data-src=\"audio/output?token=" + w.token + "\">"),
+              std::string::npos);
+    const std::string text = served_report_text(html);
+    EXPECT_EQ(text.find(w.token), std::string::npos) << text;
+    EXPECT_NE(text.find("hear it from " + w.dir.file("talk.wav")), std::string::npos) << text;
+}
+
 TEST(WorkbenchServer, AThresholdChangeAnalysesAgainAndARefusedOneKeepsTheRun) {
     served_tones w;
     httplib::Client c = w.client();
