@@ -164,10 +164,13 @@ async function main() {
     check(reportFrame(page).url().includes('v=2'), 'the report is the second run\'s');
     check(await reportWords(page) === 4, 'the report is drawn anew with 4 words');
 
-    // The new run's output really plays: the media element reads its bytes from the server and moves on.
+    // The new run's output really plays: the media element reads its bytes from the server and moves on,
+    // and the panel's player, playing till then, stops for it.
     const again = reportFrame(page);
     const rerun = await (await fetch(origin + '/api/analysis?token=' + token)).json();
     const first = rerun.output.pieces.find((p) => p.kind !== 'silence');
+    await page.$eval('#output', (m) => m.play());
+    await page.waitForFunction(() => document.getElementById('output').currentTime > 0, { timeout: 20000 });
     await clickRegion(again, 1, 'o0');
     await again.waitForFunction(() => {
       const m = document.querySelector('.lane.output audio');
@@ -176,6 +179,7 @@ async function main() {
     const playing = await again.$eval('.lane.output audio', (m) => ({ src: m.currentSrc, at: m.currentTime }));
     check(playing.src === output && playing.at >= first.output_start / rerun.input.pair_rate - 0.02,
           'the new output plays from the server: ' + JSON.stringify(playing));
+    check(await page.$eval('#output', (m) => m.paused), 'the panel\'s player stops when the report plays');
     await again.$eval('.lane.output audio', (m) => m.pause());
 
     await page.click('#save');
