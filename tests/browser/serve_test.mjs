@@ -179,8 +179,12 @@ async function main() {
     const playing = await again.$eval('.lane.output audio', (m) => ({ src: m.currentSrc, at: m.currentTime }));
     check(playing.src === output && playing.at >= first.output_start / rerun.input.pair_rate - 0.02,
           'the new output plays from the server: ' + JSON.stringify(playing));
-    check(await page.$eval('#output', (m) => m.paused), 'the panel\'s player stops when the report plays');
-    await again.$eval('.lane.output audio', (m) => m.pause());
+    await page.waitForFunction(() => document.getElementById('output').paused, { timeout: 20000 });
+    check(true, 'the panel\'s player stops when the report plays');
+    await page.$eval('#output', (m) => m.play());
+    await again.waitForFunction(() => document.querySelector('.lane.output audio').paused, { timeout: 20000 });
+    check(true, 'and the report stops when the panel plays');
+    await page.$eval('#output', (m) => m.pause());
 
     await page.click('#save');
     await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('wrote'),
