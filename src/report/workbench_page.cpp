@@ -26,7 +26,8 @@ body { margin: 0; font: 14px/1.4 system-ui, sans-serif; color: #1a1a1a; backgrou
 #output { height: 32px; width: 16em; }
 #status { color: #1a1a1a; }
 #status.failed { color: #9b1c1c; }
-#warnings { flex: none; margin: 0; padding: 4px 12px 4px 28px; color: #6b3d00; background: #fff8e6; }
+#warnings { flex: none; max-height: 30vh; overflow: auto; margin: 0; padding: 4px 12px 4px 28px;
+            color: #6b3d00; background: #fff8e6; }
 #warnings:empty { display: none; }
 #report { flex: 1 1 auto; min-height: 0; width: 100%; border: 0; display: block; }
 )";

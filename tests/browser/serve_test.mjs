@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { openBrowser, openPage } from './browser.mjs';
-import { stubPlayback } from './page_checks.mjs';
+import { contrastFailures, stubPlayback } from './page_checks.mjs';
 
 const [yammoGiven, screenshot] = process.argv.slice(2);
 const yammo = yammoGiven && path.resolve(yammoGiven);
@@ -194,6 +194,8 @@ async function main() {
     }
     const saved = JSON.parse(fs.readFileSync(path.join(dir, 'tones_out.json'), 'utf8'));
     check(saved.words.length === 4 && saved.settings.threshold === 5000, 'the saved JSON is the run shown');
+    const failing = [...(await contrastFailures(page)), ...(await contrastFailures(reportFrame(page)))];
+    check(failing.length === 0, 'every text of the panel and the report reads: ' + JSON.stringify(failing));
     check(page.problems.length === 0, 'the page reached for nothing else and threw nothing: ' + page.problems.join('; '));
     if (screenshot) {
       await again.evaluate(() => window.scrollTo(0, 0)); // the report as it opens, not where the clicks left it
