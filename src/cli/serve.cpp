@@ -71,7 +71,7 @@ int run_serve(int argc, const char* const* argv) {
         const std::string token = fresh_token();
         const run_request request = std::get<run_request>(make_request({}));
         out << "reading " << o.input << "..." << std::flush;
-        workbench bench(request, "audio/input?token=" + token, seen);
+        workbench bench(request, "audio/input?token=" + token, "audio/output?token=" + token, seen);
         out << "done.\n" << std::flush;
         // Bound before the first analysis, so that a port in use is told at once; requests wait until
         // it is done.

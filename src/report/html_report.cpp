@@ -130,10 +130,11 @@ void sentences(std::ostringstream& h, const run_record& r, const generation_log&
 
 // The page around the recording's section, which `recording` writes; `corpus_size` names the recordings
 // of a corpus in the title and the summary (empty: one recording). `input_href` is where the output's
-// pieces find their recording, `output_href` where the page finds the output (empty: not beside it).
+// pieces find their recording, `output_href` where the page finds the output (empty: not beside it),
+// which its text calls `output_label`.
 std::string page(const run_record& r, const std::string& corpus_size,
                  const std::function<void(std::ostringstream&)>& recording, const std::string& input_href,
-                 const std::string& output_href) {
+                 const std::string& output_href, const std::string& output_label) {
     const findings& f = r.analysis.found;
     const std::string input = corpus_size.empty() ? html_escaped(r.analysis.name) : corpus_size;
     std::ostringstream h;
@@ -212,7 +213,7 @@ std::string page(const run_record& r, const std::string& corpus_size,
         h << "</div>\n<p class=\"note\">"
           << (output_href.empty()
                   ? "The output is not beside this page: a click on a piece plays the stretch it came from."
-                  : "Click a piece to hear it in " + html_escaped(output_href) +
+                  : "Click a piece to hear it in " + html_escaped(output_label) +
                         ", then \u201cplay its source\u201d to hear where it was cut from.")
           << "</p>\n";
     }
@@ -241,7 +242,10 @@ std::string output_href(const run_request& request) {
 } // namespace
 
 std::string html_report(const run_record& r, const std::string& audio_href,
-                        const std::optional<std::string>& output_href_given) {
+                        const std::optional<std::string>& output_href_given,
+                        const std::optional<audio_labels>& labels) {
+    const std::string played_output = output_href_given.value_or(output_href(r.request));
+    const std::string input_label = labels ? labels->input : audio_href;
     return page(
         r, "",
         [&](std::ostringstream& h) {
@@ -252,11 +256,11 @@ std::string html_report(const run_record& r, const std::string& audio_href,
                 h << "<p class=\"note\">This page was made from standard input: playback needs the recording "
                      "as a file beside the page (run yammo on the file itself).</p>\n";
             } else {
-                h << "<p class=\"note\">Click a word or a pause to hear it from " << html_escaped(audio_href)
+                h << "<p class=\"note\">Click a word or a pause to hear it from " << html_escaped(input_label)
                   << ". Zoom with the wheel, the buttons or the keys + - 0; the arrows scroll.</p>\n";
             }
         },
-        audio_href, output_href_given.value_or(output_href(r.request)));
+        audio_href, played_output, labels ? labels->output : played_output);
 }
 
 std::string recording_lane(const run_record& r, std::size_t index, const std::string& audio_href) {
@@ -280,7 +284,7 @@ std::string html_corpus_report(const run_record& pooled, const std::vector<std::
                  "wheel, "
                  "the buttons or the keys + - 0; the arrows scroll.</p>\n";
         },
-        "", output_href(pooled.request));
+        "", output_href(pooled.request), output_href(pooled.request));
 }
 
 } // namespace yammo

@@ -14,9 +14,15 @@ namespace yammo {
 // page, drawn from min/max levels the page carries too); nothing is loaded from anywhere but `audio_href`,
 // the input file relative to the page, and the output file beside it, which play what is clicked.
 // `output_href` is where the page plays the output from; by default the output file relative to the page,
-// or nowhere when it went to standard output.
+// or nowhere when it went to standard output. The page's text names the two by `labels`, by default by
+// their hrefs: a served page's carry its token, which a reader's screenshot must not show.
+struct audio_labels {
+    std::string input;
+    std::string output;
+};
 std::string html_report(const run_record& record, const std::string& audio_href,
-                        const std::optional<std::string>& output_href = std::nullopt);
+                        const std::optional<std::string>& output_href = std::nullopt,
+                        const std::optional<audio_labels>& labels = std::nullopt);
 
 // One recording's lane on the page of several: its index and name, its waveform with its words and
 // pauses, which play from `audio_href`. The record holds the recording's own audio.

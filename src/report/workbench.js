@@ -86,7 +86,11 @@
     }
   }
 
+  // One thing plays at a time: the panel's output, or what was clicked in the report.
+  const reportMedia = () => [...(frame.contentDocument?.querySelectorAll('audio, video') ?? [])];
+  player.addEventListener('play', () => reportMedia().forEach((m) => m.pause()));
   frame.addEventListener('load', () => {
+    frame.contentDocument?.addEventListener('play', () => player.pause(), true);
     document.body.dataset.shown = shown;
   });
 

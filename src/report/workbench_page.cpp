@@ -9,21 +9,27 @@ namespace yammo {
 
 namespace {
 
-// Dark text on white and a blue of 7:1, so that every text meets WCAG AA's 4.5:1.
+// Dark text on white and a blue of 7:1, so that every text meets WCAG AA's 4.5:1. The panel and the
+// warnings take what they need and the report the rest of the window, which alone scrolls: the panel
+// stays in sight.
 constexpr const char* style = R"(
-body { margin: 0; font: 14px/1.4 system-ui, sans-serif; color: #1a1a1a; background: #fff; }
-#panel { position: sticky; top: 0; z-index: 2; background: #f4f6f8; border-bottom: 1px solid #c8cdd2;
+html, body { height: 100%; }
+body { margin: 0; font: 14px/1.4 system-ui, sans-serif; color: #1a1a1a; background: #fff;
+       display: flex; flex-direction: column; overflow: hidden; }
+#panel { flex: none; background: #f4f6f8; border-bottom: 1px solid #c8cdd2;
          padding: 8px 12px; display: flex; flex-wrap: wrap; gap: 6px 18px; align-items: center; }
 #panel label { display: inline-flex; gap: 6px; align-items: center; color: #1a1a1a; }
 #panel input[type=number] { width: 6em; }
 #panel input[name=seed] { width: 8.5em; }
 #panel button { font: inherit; padding: 3px 12px; color: #fff; background: #0b4f8a; border: 0; border-radius: 3px; }
 #panel output { min-width: 3.5em; font-variant-numeric: tabular-nums; }
-#status { color: #1a1a1a; min-width: 14em; }
+#output { height: 32px; width: 16em; }
+#status { color: #1a1a1a; }
 #status.failed { color: #9b1c1c; }
-#warnings { margin: 0; padding: 4px 12px 4px 28px; color: #6b3d00; background: #fff8e6; }
+#warnings { flex: none; max-height: 30vh; overflow: auto; margin: 0; padding: 4px 12px 4px 28px;
+            color: #6b3d00; background: #fff8e6; }
 #warnings:empty { display: none; }
-#report { width: 100%; height: calc(100vh - 120px); border: 0; display: block; }
+#report { flex: 1 1 auto; min-height: 0; width: 100%; border: 0; display: block; }
 )";
 
 void number_field(std::ostream& h, const char* name, const char* label, const std::optional<long long>& value,

@@ -93,8 +93,9 @@ std::string wav_bytes(const sample& pairs) {
     return bytes;
 }
 
-workbench::workbench(const run_request& first, std::string audio_href, run_observer& reading)
-    : input_path(first.input_name), audio_href(std::move(audio_href)) {
+workbench::workbench(const run_request& first, std::string input_href, std::string output_href,
+                     run_observer& reading)
+    : input_path(first.input_name), input_href(std::move(input_href)), output_href(std::move(output_href)) {
     file = read_recording_pairs(input_path, input, {first.jobs});
     for (const std::string& warning : file.warnings) {
         reading.warn(warning);
@@ -144,7 +145,8 @@ void workbench::apply(run_request request) {
                             .file_channels = file.channels,
                             .piece_texts = &said};
     view->analysis_json = analysis_json(record);
-    view->report_html = html_report(record, audio_href);
+    view->report_html = html_report(record, input_href, output_href,
+                                    audio_labels{.input = input_path, .output = "the output"});
     view->words = next->run.words.size();
     view->pauses = next->run.pauses.size();
     view->warnings = next->analysis_warnings;

@@ -18,7 +18,7 @@ namespace yammo {
 struct workbench_view {
     std::uint64_t version = 0; // counts the runs made
     std::string analysis_json; // the JSON the batch writes of the run
-    std::string report_html;   // its report, playing the input from the page's audio_href
+    std::string report_html;   // its report, playing the input and the output from the server
     std::string output_wav;    // the output as a 16-bit stereo WAV file, in memory
     std::size_t words = 0;
     std::size_t pauses = 0;
@@ -27,15 +27,17 @@ struct workbench_view {
 
 // One recording on the workbench: read once, then analysed and generated again for every request the
 // page's settings make, as a batch run would with those options; the output is rendered to memory and
-// written out only when saved.
+// written out only when saved. The report plays the recording from `input_href` and the output from
+// `output_href`, the server's addresses for them, which its text never shows: they carry the token.
 //
-//     workbench bench(request, "audio/input?token=...", seen); // reads the recording
+//     workbench bench(request, "audio/input?token=...", "audio/output?token=...", seen); // reads it
 //     bench.apply(request);                                     // the first run, and each change after
 //     std::shared_ptr<const workbench_view> v = bench.view();
 //     bench.save();                                             // output, JSON and labels, each safely
 class workbench {
   public:
-    workbench(const run_request& first, std::string audio_href, run_observer& reading);
+    workbench(const run_request& first, std::string input_href, std::string output_href,
+              run_observer& reading);
     ~workbench();
     workbench(const workbench&) = delete;
     workbench& operator=(const workbench&) = delete;
@@ -62,7 +64,8 @@ class workbench {
     struct run_state;
 
     std::string input_path;
-    std::string audio_href;
+    std::string input_href;
+    std::string output_href;
     sample input; // read once; each run borrows it
     source_info file;
     std::mutex work; // one run or save at a time: they share the executor and the run's objects

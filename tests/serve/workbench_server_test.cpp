@@ -64,7 +64,8 @@ struct served_tones {
         const std::vector<std::string> args{"-t", "1500", "-s", "4", "--seed", "3", dir.file("talk.wav")};
         const request_maker make = request_maker_of(args);
         const run_request first = std::get<run_request>(make({}));
-        bench = std::make_unique<workbench>(first, "audio/input?token=" + token, seen);
+        bench = std::make_unique<workbench>(first, "audio/input?token=" + token,
+                                            "audio/output?token=" + token, seen);
         bench->apply(first);
         server_settings on;
         on.token = token;
@@ -226,6 +227,40 @@ TEST(WorkbenchServer, ARangeOfTheInputOrTheOutputIsTheBytesAskedWithinTheirEnd) 
     EXPECT_EQ(whole->body.substr(0, 4), "RIFF");
 }
 
+// The report's text as a reader sees it: without its scripts, its tags and their attributes.
+std::string served_report_text(const std::string& html) {
+    std::string text;
+    for (std::size_t at = 0; at < html.size();) {
+        if (html.compare(at, 7, "<script") == 0) {
+            const std::size_t end = html.find("</script>", at);
+            at = end == std::string::npos ? html.size() : end + 9;
+        } else if (html[at] == '<') {
+            const std::size_t end = html.find('>', at);
+            at = end == std::string::npos ? html.size() : end + 1;
+            text += ' ';
+        } else {
+            text += html[at++];
+        }
+    }
+    return text;
+}
+
+TEST(WorkbenchServer, TheReportPlaysTheRecordingAndTheOutputFromTheServerAndNeverShowsTheToken) {
+    served_tones w;
+    httplib::Client c = w.client();
+    const auto report = c.Get("/report");
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->status, 200);
+    const std::string& html = report->body;
+    EXPECT_NE(html.find("<div class=\"lane\" data-src=\"audio/input?token=" + w.token + "\">"),
+              std::string::npos);
+    EXPECT_NE(html.find("<div class=\"lane output\" data-src=\"audio/output?token=" + w.token + "\">"),
+              std::string::npos);
+    const std::string text = served_report_text(html);
+    EXPECT_EQ(text.find(w.token), std::string::npos) << text;
+    EXPECT_NE(text.find("hear it from " + w.dir.file("talk.wav")), std::string::npos) << text;
+}
+
 TEST(WorkbenchServer, AThresholdChangeAnalysesAgainAndARefusedOneKeepsTheRun) {
     served_tones w;
     httplib::Client c = w.client();
@@ -280,7 +315,7 @@ TEST(Workbench, ASaveOverTheRecordingIsRefusedBeforeAnythingIsWritten) {
         {"-t", "1500", "-s", "2", "--seed", "1", "-o", dir.file("link.wav"), dir.file("talk.wav")});
     const run_request request = std::get<run_request>(make({}));
     collecting_observer seen;
-    workbench bench(request, "", seen);
+    workbench bench(request, "", "", seen);
     bench.apply(request);
     try {
         bench.save();
