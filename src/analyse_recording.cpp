@@ -9,6 +9,7 @@
 #include "analysis/pitch_classes.h"
 #include "analysis/pitch_meter.h"
 #include "analysis/segmentation.h"
+#include "audio/decode_into_sample.h"
 #include "audio/source.h"
 #include "corpus/analysed_input.h"
 #include "findings.h"
@@ -41,6 +42,40 @@ std::string_view pitch_meter_name_of(const run_request& request) {
     return request.pitch == pitch_measure::f0 ? "f0" : "zc";
 }
 
+bool analysed_at_own_rate(const run_request& request) {
+    // Long words are split where the speech activity dips, which is measured at 44100.
+    return !request.recognise && !request.threshold.automatic && request.pitch == pitch_measure::zc &&
+           request.max_word_ms.value_or(0) == 0;
+}
+
+namespace {
+
+// Whether every pair's two values are the same, as a mono recording's are.
+bool both_channels_alike(const sample& input) {
+    const sample::value* values = input.pair_values();
+    const auto n = static_cast<std::size_t>(input.getLength());
+    bool alike = true;
+    for (std::size_t k = 0; k < n && alike; k += 4096) {
+        const std::size_t end = std::min(n, k + 4096);
+        int differ = 0;
+        for (std::size_t i = k; i < end; ++i) {
+            differ |= values[2 * i] ^ values[2 * i + 1];
+        }
+        alike = differ == 0;
+    }
+    return alike;
+}
+
+// The recording, cut at its own rate, converted to 44100 for all that follows: the words' pitches, the
+// findings, their edges, the room tone and every output count in pairs at 44100, as the cuts already do.
+void bring_to_44100(sample& input, int jobs) {
+    if (input.rate() != SAMPLE_RATE) {
+        input = converted_to_44100(input, both_channels_alike(input), jobs);
+    }
+}
+
+} // namespace
+
 void analyse_recording(run_objects& run, const run_request& request, std::ostream& out,
                        step_counter* counter) {
     const std::unique_ptr<segmenter> cutter =
@@ -57,6 +92,7 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
     run.activity = std::move(found.activity);
     run.measured_levels = found.measured;
     sort_pauses(run.pauses, run.enough_pauses, out);
+    bring_to_44100(run.input, request.jobs);
     open_pitch_meter(pitch_meter_name_of(request))
         ->measure(run.input, cutter->crossing_rule(), run.words, run.voiced, out);
     assign_classes(run.words, request.classes, run.voiced, &run.class_from);
@@ -79,7 +115,8 @@ analysed_input analyse_input(const std::string& name, const run_request& request
     std::ostringstream warnings;
     run_objects run;
     {
-        const source_info file = read_recording_pairs(name, run.input);
+        const source_info file =
+            read_recording_pairs(name, run.input, {.keep_rate = analysed_at_own_rate(request)});
         for (const std::string& warning : file.warnings) {
             warnings << warning_prefix << warning << '\n';
         }

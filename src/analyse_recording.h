@@ -16,6 +16,11 @@ std::string_view segmenter_name_of(const run_request& request);
 segmenter_settings segmenter_settings_of(const run_request& request);
 std::string_view pitch_meter_name_of(const run_request& request);
 
+// Whether the request's analysis is made at the recording's own rate (the fixed threshold, with the
+// zero crossings), rather than on the recording converted to 44100 as it is read; after it, the
+// recording and its analysis are brought to 44100 all the same (analyse_and_measure).
+bool analysed_at_own_rate(const run_request& request);
+
 // Reads the recording `name` and analyses it as a run of its own would, with nothing printed: its
 // warnings are kept in the result. An unreadable recording is a yammo_error naming it.
 analysed_input analyse_input(const std::string& name, const run_request& request);

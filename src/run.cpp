@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 
+#include "analyse_recording.h"
 #include "analysis/pitch_classes.h"
 #include "audio/output_file.h"
 #include "audio/recording_format.h"
@@ -133,7 +134,8 @@ std::int64_t run_job(const run_request& request, run_observer& observer, run_obj
     source_info in_file;
     {
         const std::unique_ptr<step_counter> counter = observer.progress("reading", request.live_progress);
-        in_file = read_recording_pairs(request.input_name, run.input, {request.jobs, counter->as_function()});
+        in_file = read_recording_pairs(request.input_name, run.input,
+                                       {request.jobs, counter->as_function(), analysed_at_own_rate(request)});
     }
     out << "done.\n";
     for (const std::string& warning : in_file.warnings) {

@@ -15,4 +15,9 @@ namespace yammo {
 bool decode_into(sample& destination, const ranged_recording& recording, int jobs,
                  const std::function<void(double)>& progress = {}, pair_file* decoded = nullptr);
 
+// `source`, read at its own rate, converted to 44100 pairs a second on `jobs` threads, in the same ranges
+// and so into the same pairs as a file of those pairs read at 44100; `mono`: both values of every pair
+// the same. `source` must stay as it is meanwhile.
+sample converted_to_44100(const sample& source, bool mono, int jobs);
+
 } // namespace yammo

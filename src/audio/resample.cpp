@@ -162,9 +162,9 @@ sample resample(const sample& source, double from_rate, double to_rate, const st
 }
 
 decoding_target::decoding_target(int file_rate, int channels, const std::string& name, sample& destination,
-                                 pair_file* spool)
+                                 pair_file* spool, bool keep_rate)
     : destination(destination), spool(spool) {
-    if (file_rate != SAMPLE_RATE) {
+    if (file_rate != SAMPLE_RATE && !keep_rate) {
         converter.emplace(file_rate, SAMPLE_RATE, channels, name);
         growth_ = std::max(1.0, double{SAMPLE_RATE} / std::max(1, file_rate));
     }

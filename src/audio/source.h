@@ -35,6 +35,8 @@ struct read_settings {
     // them); 1 reads it on one, as a stream is read.
     int jobs = 1;
     std::function<void(double)> progress = {}; // how far the reading has got, from 0 to 1
+    // The pairs at the recording's own rate (the sample says which), not converted to 44100.
+    bool keep_rate = false;
 };
 
 // Which reader takes a recording, by its first bytes.
