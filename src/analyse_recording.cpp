@@ -66,11 +66,36 @@ bool both_channels_alike(const sample& input) {
     return alike;
 }
 
-// The recording, cut at its own rate, converted to 44100 for all that follows: the words' pitches, the
-// findings, their edges, the room tone and every output count in pairs at 44100, as the cuts already do.
+// Whether what follows the cutting reads the whole recording at 44100 (the words' edges, the room tone,
+// the report's waveform, the cuts, an endless output), rather than only the stretches the output splices,
+// which are converted as they are read.
+bool whole_at_44100_needed(const run_request& request) {
+    return request.edges.any() || request.room_tone || !request.report_name.empty() ||
+           !request.split_dir.empty() || request.endless;
+}
+
 void bring_to_44100(sample& input, int jobs) {
     if (input.rate() != SAMPLE_RATE) {
         input = converted_to_44100(input, both_channels_alike(input), jobs);
+    }
+}
+
+// The words' pitches measured at the recording's own rate, over the pairs of their time.
+void measure_pitches(const sample& input, const segmenter& cutter, const run_request& request,
+                     run_objects& run, std::ostream& out) {
+    const std::unique_ptr<pitch_meter> meter = open_pitch_meter(pitch_meter_name_of(request));
+    if (input.rate() == SAMPLE_RATE) {
+        meter->measure(input, cutter.crossing_rule(), run.words, run.voiced, out);
+        return;
+    }
+    std::vector<werd> own = run.words;
+    for (werd& w : own) {
+        w.set_bounds(static_cast<int>(place_at_rate(w.get_start(), input.rate())),
+                     static_cast<int>(place_at_rate(w.get_end(), input.rate())));
+    }
+    meter->measure(input, cutter.crossing_rule(), own, run.voiced, out);
+    for (std::size_t k = 0; k < own.size(); ++k) {
+        run.words[k].set_freq(own[k].get_freq());
     }
 }
 
@@ -92,9 +117,7 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
     run.activity = std::move(found.activity);
     run.measured_levels = found.measured;
     sort_pauses(run.pauses, run.enough_pauses, out);
-    bring_to_44100(run.input, request.jobs);
-    open_pitch_meter(pitch_meter_name_of(request))
-        ->measure(run.input, cutter->crossing_rule(), run.words, run.voiced, out);
+    measure_pitches(run.input, *cutter, request, run, out);
     assign_classes(run.words, request.classes, run.voiced, &run.class_from);
     print_class_sequence(run.words, out);
 }
@@ -102,6 +125,9 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
 void analyse_and_measure(run_objects& run, const run_request& request, std::ostream& out,
                          step_counter* counter) {
     analyse_recording(run, request, out, counter);
+    if (whole_at_44100_needed(request)) {
+        bring_to_44100(run.input, request.jobs);
+    }
     run.found = what_was_found(run, request);
     find_cut_edges(run, request);
     if (request.room_tone) {
@@ -130,7 +156,7 @@ analysed_input analyse_input(const std::string& name, const run_request& request
     warn_of_degenerate_analysis(run.found, name,
                                 [&](const std::string& text) { warnings << warning_prefix << text << '\n'; });
     result.tone = run.tone;
-    result.pairs = run.input.getLength();
+    result.pairs = run.input.length_at_44100();
     result.words = std::move(run.words);
     // The analysis leaves its pauses sorted by length; the corpus sorts them all together, from time order.
     result.pauses = std::move(run.pauses);

@@ -55,7 +55,8 @@ void read_drawn(const corpus& pool, const run_request& request, generated_output
 
 corpus pool_of_one(const run_objects& run, const std::string& name) {
     corpus pool;
-    pool.sources.push_back({name, 0, 0, run.input.getLength(), run.tone, run.found, 0, run.words.size()});
+    pool.sources.push_back(
+        {name, 0, 0, run.input.length_at_44100(), run.tone, run.found, 0, run.words.size()});
     pool.words = run.words;
     pool.word_source.assign(run.words.size(), 0);
     pool.edges = run.edges;

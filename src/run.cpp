@@ -62,7 +62,7 @@ std::vector<std::string> followed_sentences(const run_request& request, run_obse
 analysis_record analysis_record_of(const run_objects& run, const run_request& request) {
     analysis_record a;
     a.name = request.input_name;
-    a.pairs = run.input.getLength();
+    a.pairs = run.input.length_at_44100();
     a.audio = &run.input;
     a.words = run.words;
     a.edges = run.edges;

@@ -43,6 +43,9 @@ class sample {
     // Pairs a second: the recording's own, as it was read; what a snip or an append makes keeps it.
     int rate() const { return rate_; }
     void set_rate(int pairs_a_second) { rate_ = pairs_a_second; }
+    // How many pairs at 44100 the sample's time holds: getLength() at 44100, and as many as converting
+    // it would make at another rate.
+    int length_at_44100() const { return static_cast<int>(place_at_44100(getLength(), rate_)); }
 
     // Where a sample's pairs are: `held` pairs of its own, then `count` pairs of `source` from `start`.
     struct layout {

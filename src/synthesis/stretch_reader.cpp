@@ -1,31 +1,70 @@
 #include "synthesis/stretch_reader.h"
 
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
+
+#include "audio/resample.h"
 
 namespace yammo {
 
+namespace {
+
+// What the converter hears before and after a stretch, so that its filter has settled where the stretch's
+// pairs begin and end: 10 ms, as the whole recording's conversion in ranges takes.
+constexpr int converter_margin_ms = 10;
+
+// `n` pairs at 44100 from `at` on of `input`, a recording at another rate, converted from the pairs of the
+// same time and the margins around them into `to`.
+void convert_stretch(const sample& input, std::int64_t at, std::int64_t n, sample::value* to) {
+    const int rate = input.rate();
+    const std::int64_t margin = pairs_of_ms(converter_margin_ms, rate);
+    // Begun where a pair of its own falls exactly on one at 44100, so that the pairs made lie where the whole
+    // recording's conversion puts its own.
+    const std::int64_t step = rate / std::gcd(rate, SAMPLE_RATE);
+    const std::int64_t first = std::max<std::int64_t>(0, place_at_rate(at, rate) - margin) / step * step;
+    const std::int64_t end = std::min<std::int64_t>(input.getLength(), place_at_rate(at + n, rate) + margin);
+    sample heard;
+    heard.append_from(input, static_cast<int>(first), static_cast<int>(end - first));
+    const sample made = resample(heard, rate, SAMPLE_RATE);
+    // The converter's first pair lies where the first pair it heard does.
+    const std::int64_t skip = at - place_at_44100(first, rate);
+    for (std::int64_t k = 0; k < n; ++k) {
+        const std::int64_t j = std::clamp<std::int64_t>(skip + k, 0, std::max(0, made.getLength() - 1));
+        to[2 * k] = static_cast<sample::value>(made.getLength() > 0 ? made.getLeft(static_cast<int>(j)) : 0);
+        to[2 * k + 1] =
+            static_cast<sample::value>(made.getLength() > 0 ? made.getRight(static_cast<int>(j)) : 0);
+    }
+}
+
+} // namespace
+
 std::span<const sample::value> sample_stretches::stretch(int source, std::int64_t from, std::int64_t count,
                                                          std::vector<sample::value>& scratch) const {
-    const std::int64_t size = input.getLength();
+    const std::int64_t size = input.length_at_44100();
     if (source != 0 || from < 0 || count < 0 || (count > 0 && from >= size)) {
         throw std::logic_error("a stretch outside the recording");
     }
+    const bool converted = input.rate() != SAMPLE_RATE;
     const sample::value* values = input.pair_values();
-    if (from + count <= size) {
+    if (from + count <= size && !converted) {
         return {values + 2 * from, static_cast<std::size_t>(2 * count)};
     }
     scratch.resize(static_cast<std::size_t>(2 * count));
     for (std::int64_t done = 0, at = from; done < count; at = 0) {
         const std::int64_t n = std::min(count - done, size - at);
-        std::copy_n(values + 2 * at, 2 * n, scratch.begin() + 2 * done);
+        if (converted) {
+            convert_stretch(input, at, n, scratch.data() + 2 * done);
+        } else {
+            std::copy_n(values + 2 * at, 2 * n, scratch.begin() + 2 * done);
+        }
         done += n;
     }
     return scratch;
 }
 
 std::int64_t sample_stretches::pairs(int source) const {
-    return source == 0 ? input.getLength() : 0;
+    return source == 0 ? input.length_at_44100() : 0;
 }
 
 } // namespace yammo

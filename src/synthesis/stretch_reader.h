@@ -29,7 +29,8 @@ class stretch_reader {
     virtual std::int64_t pairs(int source) const = 0;
 };
 
-// The stretches of one recording held whole in memory, as recording 0.
+// The stretches of one recording held whole in memory, as recording 0: at 44100 pairs a second, as its
+// places are counted, each converted as it is read where the recording is at another rate.
 class sample_stretches : public stretch_reader {
   public:
     explicit sample_stretches(const sample& input) : input(input) {}
