@@ -47,7 +47,8 @@ void perform_analysis(run_objects& run, const run_request& request, run_observer
 
 std::vector<std::string> followed_sentences(const run_request& request, run_observer& observer) {
     run_objects other;
-    const source_info file = read_recording_pairs(request.follow_name, other.input, {request.jobs});
+    const source_info file = read_recording_pairs(request.follow_name, other.input,
+                                                  {request.jobs, {}, analysed_at_own_rate(request)});
     for (const std::string& warning : file.warnings) {
         observer.warn(warning);
     }

@@ -93,6 +93,13 @@ rate_converter::rate_converter(double from_rate, double to_rate, int channels, c
 
 rate_converter::~rate_converter() = default;
 
+void rate_converter::start_again() {
+    if (const soxr_error_t error = soxr_clear(s->soxr); error != nullptr) {
+        throw yammo_error(name, std::string("cannot convert the sample rate: ") + error);
+    }
+    s->draining = false;
+}
+
 void rate_converter::step(std::size_t frames) {
     if (const soxr_error_t error = s->step(frames); error != nullptr) {
         throw yammo_error(name, std::string("cannot convert the sample rate: ") + error);

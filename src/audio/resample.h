@@ -29,6 +29,8 @@ class rate_converter {
     // Appends to `destination` the converted pairs `block` yields.
     void convert(const sample& block, sample& destination);
     void finish(sample& destination);
+    // Ready for another recording, as a new converter would be, without designing its filter again.
+    void start_again();
 
     // The same for values in floating point, neither rounded nor clamped, each channel on its own (the
     // right ignored when converting one): converts `n` of them, or drains the filters after the last.

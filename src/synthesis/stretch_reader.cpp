@@ -14,9 +14,10 @@ namespace {
 // pairs begin and end: 10 ms, as the whole recording's conversion in ranges takes.
 constexpr int converter_margin_ms = 10;
 
-// `n` pairs at 44100 from `at` on of `input`, a recording at another rate, converted from the pairs of the
-// same time and the margins around them into `to`.
-void convert_stretch(const sample& input, std::int64_t at, std::int64_t n, sample::value* to) {
+// `n` pairs at 44100 from `at` on of `input`, a recording at another rate, converted by `converter` from
+// the pairs of the same time and the margins around them into `to`.
+void convert_stretch(const sample& input, std::int64_t at, std::int64_t n, rate_converter& converter,
+                     sample::value* to) {
     const int rate = input.rate();
     const std::int64_t margin = pairs_of_ms(converter_margin_ms, rate);
     // Begun where a pair of its own falls exactly on one at 44100, so that the pairs made lie where the whole
@@ -26,7 +27,10 @@ void convert_stretch(const sample& input, std::int64_t at, std::int64_t n, sampl
     const std::int64_t end = std::min<std::int64_t>(input.getLength(), place_at_rate(at + n, rate) + margin);
     sample heard;
     heard.append_from(input, static_cast<int>(first), static_cast<int>(end - first));
-    const sample made = resample(heard, rate, SAMPLE_RATE);
+    sample made;
+    converter.start_again();
+    converter.convert(heard, made);
+    converter.finish(made);
     // The converter's first pair lies where the first pair it heard does.
     const std::int64_t skip = at - place_at_44100(first, rate);
     for (std::int64_t k = 0; k < n; ++k) {
@@ -54,7 +58,11 @@ std::span<const sample::value> sample_stretches::stretch(int source, std::int64_
     for (std::int64_t done = 0, at = from; done < count; at = 0) {
         const std::int64_t n = std::min(count - done, size - at);
         if (converted) {
-            convert_stretch(input, at, n, scratch.data() + 2 * done);
+            const std::lock_guard<std::mutex> one_at_a_time(converter_lock);
+            if (!converter) {
+                converter = std::make_unique<rate_converter>(input.rate(), SAMPLE_RATE, 2);
+            }
+            convert_stretch(input, at, n, *converter, scratch.data() + 2 * done);
         } else {
             std::copy_n(values + 2 * at, 2 * n, scratch.begin() + 2 * done);
         }
@@ -62,6 +70,10 @@ std::span<const sample::value> sample_stretches::stretch(int source, std::int64_
     }
     return scratch;
 }
+
+sample_stretches::sample_stretches(const sample& input) : input(input) {}
+
+sample_stretches::~sample_stretches() = default;
 
 std::int64_t sample_stretches::pairs(int source) const {
     return source == 0 ? input.length_at_44100() : 0;

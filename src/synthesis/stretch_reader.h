@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
+#include "audio/resample.h"
 #include "audio/sample.h"
 
 namespace yammo {
@@ -33,13 +36,20 @@ class stretch_reader {
 // places are counted, each converted as it is read where the recording is at another rate.
 class sample_stretches : public stretch_reader {
   public:
-    explicit sample_stretches(const sample& input) : input(input) {}
+    explicit sample_stretches(const sample& input);
+    ~sample_stretches() override;
+    sample_stretches(const sample_stretches&) = delete;
+    sample_stretches& operator=(const sample_stretches&) = delete;
     std::span<const sample::value> stretch(int source, std::int64_t from, std::int64_t count,
                                            std::vector<sample::value>& scratch) const override;
     std::int64_t pairs(int source) const override;
 
   private:
     const sample& input;
+    // One converter for every stretch of a recording at another rate: designing its filter costs more
+    // than converting a word.
+    mutable std::unique_ptr<rate_converter> converter;
+    mutable std::mutex converter_lock;
 };
 
 } // namespace yammo
