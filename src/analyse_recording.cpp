@@ -101,6 +101,10 @@ void measure_pitches(const sample& input, const segmenter& cutter, const run_req
 
 } // namespace
 
+bool stretches_converted_alone(const run_request& request) {
+    return analysed_at_own_rate(request) && !whole_at_44100_needed(request);
+}
+
 void analyse_recording(run_objects& run, const run_request& request, std::ostream& out,
                        step_counter* counter) {
     const std::unique_ptr<segmenter> cutter =
@@ -125,7 +129,7 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
 void analyse_and_measure(run_objects& run, const run_request& request, std::ostream& out,
                          step_counter* counter) {
     analyse_recording(run, request, out, counter);
-    if (whole_at_44100_needed(request)) {
+    if (!stretches_converted_alone(request)) {
         bring_to_44100(run.input, request.jobs);
     }
     run.found = what_was_found(run, request);

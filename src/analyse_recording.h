@@ -21,6 +21,11 @@ std::string_view pitch_meter_name_of(const run_request& request);
 // recording and its analysis are brought to 44100 all the same (analyse_and_measure).
 bool analysed_at_own_rate(const run_request& request);
 
+// Whether a recording at another rate that the request analyses stays at that rate after its analysis,
+// and only the stretches its output splices are converted to 44100, each alone; otherwise the whole of it
+// is converted, and its stretches are its pairs at 44100.
+bool stretches_converted_alone(const run_request& request);
+
 // Reads the recording `name` and analyses it as a run of its own would, with nothing printed: its
 // warnings are kept in the result. An unreadable recording is a yammo_error naming it.
 analysed_input analyse_input(const std::string& name, const run_request& request);

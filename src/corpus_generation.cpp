@@ -4,6 +4,7 @@
 #include <ostream>
 #include <span>
 
+#include "analyse_recording.h"
 #include "analysis/segmentation.h"
 #include "corpus/corpus_grammar.h"
 #include "corpus/stretches.h"
@@ -32,7 +33,7 @@ void read_drawn(const corpus& pool, const run_request& request, generated_output
     }
     std::vector<stretch_source> sources;
     for (const corpus::source& s : pool.sources) {
-        sources.push_back({s.name, s.pairs});
+        sources.push_back({s.name, s.pairs, stretches_converted_alone(request)});
     }
     made.stretches = std::make_unique<drawn_stretches>(sources, wanted, request.jobs);
     sample::value left = 0;
