@@ -74,9 +74,9 @@ bool whole_at_44100_needed(const run_request& request) {
            !request.split_dir.empty() || request.endless;
 }
 
-void bring_to_44100(sample& input, int jobs) {
+void bring_to_44100(sample& input, int jobs, const std::string& name) {
     if (input.rate() != SAMPLE_RATE) {
-        input = converted_to_44100(input, both_channels_alike(input), jobs);
+        input = converted_to_44100(input, both_channels_alike(input), jobs, name);
     }
 }
 
@@ -130,7 +130,7 @@ void analyse_and_measure(run_objects& run, const run_request& request, std::ostr
                          step_counter* counter) {
     analyse_recording(run, request, out, counter);
     if (!stretches_converted_alone(request)) {
-        bring_to_44100(run.input, request.jobs);
+        bring_to_44100(run.input, request.jobs, request.input_name);
     }
     run.found = what_was_found(run, request);
     find_cut_edges(run, request);

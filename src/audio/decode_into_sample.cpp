@@ -29,7 +29,7 @@ bool decode_into(sample& destination, const ranged_recording& recording, int job
     return decode_in_ranges(recording, jobs, write, progress);
 }
 
-sample converted_to_44100(const sample& source, bool mono, int jobs) {
+sample converted_to_44100(const sample& source, bool mono, int jobs, const std::string& name) {
     if (source.rate() == SAMPLE_RATE) {
         return source;
     }
@@ -46,8 +46,10 @@ sample converted_to_44100(const sample& source, bool mono, int jobs) {
             return mapped_wav_frames(std::move(borrowed));
         },
         from.getLength(), from.rate(), mono};
+    // Through a file, as a recording converted as it is read is, so that it is not held in anonymous memory.
+    pair_file spool(name);
     sample converted;
-    if (!decode_into(converted, recording, jobs)) {
+    if (!decode_into(converted, recording, jobs, {}, &spool)) {
         throw std::logic_error("pairs in memory that do not read back as they are");
     }
     return converted;
