@@ -44,8 +44,7 @@ std::string_view pitch_meter_name_of(const run_request& request) {
 
 bool analysed_at_own_rate(const run_request& request) {
     // Long words are split where the speech activity dips, which is measured at 44100.
-    return !request.recognise && !request.threshold.automatic && request.pitch == pitch_measure::zc &&
-           request.max_word_ms.value_or(0) == 0;
+    return !request.recognise && !request.threshold.automatic && request.max_word_ms.value_or(0) == 0;
 }
 
 namespace {
@@ -66,12 +65,12 @@ bool both_channels_alike(const sample& input) {
     return alike;
 }
 
-// Whether what follows the cutting reads the whole recording at 44100 (the words' edges, the room tone,
-// the report's waveform, the cuts, an endless output), rather than only the stretches the output splices,
-// which are converted as they are read.
+// Whether what follows the cutting reads the whole recording at 44100 (the voice's F0, the words' edges,
+// the room tone, the report's waveform, the cuts, an endless output), rather than only the stretches the
+// output splices, which are converted as they are read.
 bool whole_at_44100_needed(const run_request& request) {
-    return request.edges.any() || request.room_tone || !request.report_name.empty() ||
-           !request.split_dir.empty() || request.endless;
+    return request.pitch == pitch_measure::f0 || request.edges.any() || request.room_tone ||
+           !request.report_name.empty() || !request.split_dir.empty() || request.endless;
 }
 
 void bring_to_44100(sample& input, int jobs, const std::string& name) {
@@ -121,6 +120,9 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
     run.activity = std::move(found.activity);
     run.measured_levels = found.measured;
     sort_pauses(run.pauses, run.enough_pauses, out);
+    if (!stretches_converted_alone(request)) {
+        bring_to_44100(run.input, request.jobs, request.input_name);
+    }
     measure_pitches(run.input, *cutter, request, run, out);
     assign_classes(run.words, request.classes, run.voiced, &run.class_from);
     print_class_sequence(run.words, out);
@@ -129,9 +131,6 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
 void analyse_and_measure(run_objects& run, const run_request& request, std::ostream& out,
                          step_counter* counter) {
     analyse_recording(run, request, out, counter);
-    if (!stretches_converted_alone(request)) {
-        bring_to_44100(run.input, request.jobs, request.input_name);
-    }
     run.found = what_was_found(run, request);
     find_cut_edges(run, request);
     if (request.room_tone) {

@@ -16,9 +16,9 @@ std::string_view segmenter_name_of(const run_request& request);
 segmenter_settings segmenter_settings_of(const run_request& request);
 std::string_view pitch_meter_name_of(const run_request& request);
 
-// Whether the request's analysis is made at the recording's own rate (the fixed threshold, with the
-// zero crossings), rather than on the recording converted to 44100 as it is read; after it, the
-// recording and its analysis are brought to 44100 all the same (analyse_and_measure).
+// Whether the request's words and pauses are cut at the recording's own rate (by the fixed threshold),
+// rather than on the recording converted to 44100 as it is read. Their places are pairs at 44100 all the
+// same, and what the analysis does after the cutting is done at 44100 (see stretches_converted_alone).
 bool analysed_at_own_rate(const run_request& request);
 
 // Whether a recording at another rate that the request analyses stays at that rate after its analysis,
