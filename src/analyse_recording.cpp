@@ -106,6 +106,10 @@ bool stretches_converted_alone(const run_request& request) {
 
 void analyse_recording(run_objects& run, const run_request& request, std::ostream& out,
                        step_counter* counter) {
+    // A recording kept at its own rate for another request's analysis is converted for this one's.
+    if (!analysed_at_own_rate(request)) {
+        bring_to_44100(run.input, request.jobs, request.input_name);
+    }
     const std::unique_ptr<segmenter> cutter =
         open_segmenter(segmenter_name_of(request), segmenter_settings_of(request));
     live_counter unwatched(out, false);

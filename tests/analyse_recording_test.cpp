@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "analysis/pitch_meter.h"
+#include "audio/source.h"
 #include "corpus/analysed_input.h"
 #include "corpus_generation.h"
 #include "run.h"
@@ -167,5 +168,29 @@ TEST(RecordingAnalysis, ACopyAtAnotherRateIsCutAsTheRecordingIs) {
                 EXPECT_NEAR(a[k].get_end(), b[k].get_end(), 883) << k;
             }
         }
+    }
+}
+
+// A recording held at its own rate, as a fixed threshold reads it, is converted to 44100 for an analysis
+// that needs it, -t auto's, and gives what the recording read at 44100 gives.
+TEST(RecordingAnalysis, ARecordingAtItsOwnRateIsConvertedForAnAnalysisMadeAt44100) {
+    const scratch_dir dir;
+    write_wav(dir.file("44100.wav"), tones_between_silence_and_hiss());
+    const std::string sox =
+        "sox -q -D '" + dir.file("44100.wav") + "' -r 48000 '" + dir.file("48000.wav") + "'";
+    ASSERT_EQ(std::system(sox.c_str()), 0) << sox;
+    sample own_rate;
+    read_recording_pairs(dir.file("48000.wav"), own_rate, {.keep_rate = true});
+    ASSERT_EQ(own_rate.rate(), 48000);
+    run_request request;
+    request.threshold.automatic = true;
+    const run_objects from_own_rate = analysed(own_rate, request);
+    const run_objects from_44100 = analysed(read_recording(dir.file("48000.wav")), request);
+    EXPECT_EQ(from_own_rate.input.rate(), 44100);
+    ASSERT_EQ(from_own_rate.words.size(), from_44100.words.size());
+    ASSERT_FALSE(from_44100.words.empty());
+    for (std::size_t k = 0; k < from_44100.words.size(); ++k) {
+        EXPECT_EQ(from_own_rate.words[k].get_start(), from_44100.words[k].get_start()) << k;
+        EXPECT_EQ(from_own_rate.words[k].get_end(), from_44100.words[k].get_end()) << k;
     }
 }
