@@ -149,7 +149,9 @@ std::int64_t run_job(const run_request& request, run_observer& observer, run_obj
     perform_analysis(run, request, observer);
     // A single recording is a corpus of one, held in memory.
     pool = pool_of_one(run, request.input_name);
-    made.stretches = std::make_unique<sample_stretches>(run.input);
+    auto own_stretches = std::make_unique<sample_stretches>(run.input);
+    sample_stretches& stretches = *own_stretches;
+    made.stretches = std::move(own_stretches);
     const analysis_record analysis = analysis_record_of(run, request);
     if (request.endless) {
         prepare_generation(pool, request, made, out); // planned sentence by sentence as it is written
@@ -159,6 +161,14 @@ std::int64_t run_job(const run_request& request, run_observer& observer, run_obj
         return stream_output(run.input, pool, made, request, observer);
     }
     generate_from_pool(pool, request, made, out);
+    // A recording at another rate: the stretches the output splices converted at once, on every thread.
+    std::vector<std::pair<std::int64_t, std::int64_t>> spliced;
+    for (const output_plan::splice& piece : made.output.splices) {
+        if (!piece.silence && piece.count > 0) {
+            spliced.emplace_back(piece.from, piece.count);
+        }
+    }
+    stretches.prepare(spliced);
 
     const std::vector<std::string> said = texts_of_pieces(run.word_texts, made.log.pieces);
     const run_record record{.analysis = analysis,

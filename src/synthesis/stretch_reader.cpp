@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "audio/resample.h"
+#include "platform/parallel_for.h"
 
 namespace yammo {
 
@@ -50,6 +51,11 @@ std::span<const sample::value> sample_stretches::stretch(int source, std::int64_
         throw std::logic_error("a stretch outside the recording");
     }
     const bool converted = input.rate() != SAMPLE_RATE;
+    if (converted) {
+        if (const auto ready = prepared.find({from, count}); ready != prepared.end()) {
+            return ready->second;
+        }
+    }
     const sample::value* values = input.pair_values();
     if (from + count <= size && !converted) {
         return {values + 2 * from, static_cast<std::size_t>(2 * count)};
@@ -74,6 +80,30 @@ std::span<const sample::value> sample_stretches::stretch(int source, std::int64_
 sample_stretches::sample_stretches(const sample& input) : input(input) {}
 
 sample_stretches::~sample_stretches() = default;
+
+void sample_stretches::prepare(const std::vector<std::pair<std::int64_t, std::int64_t>>& wanted) {
+    if (input.rate() == SAMPLE_RATE) {
+        return;
+    }
+    std::vector<std::pair<std::int64_t, std::int64_t>> each;
+    for (const auto& w : wanted) {
+        if (w.second > 0 && !prepared.contains(w)) {
+            prepared[w];
+            each.push_back(w);
+        }
+    }
+    // A converter a share, made once: designing its filter costs more than converting a word.
+    const std::size_t shares = std::min(each.size(), static_cast<std::size_t>(thread_count()));
+    parallel_for(shares, [&](std::size_t share) {
+        const sample_stretches alone(input);
+        std::vector<sample::value> scratch;
+        for (std::size_t k = share; k < each.size(); k += shares) {
+            const std::span<const sample::value> values =
+                alone.stretch(0, each[k].first, each[k].second, scratch);
+            prepared.at(each[k]).assign(values.begin(), values.end());
+        }
+    });
+}
 
 std::int64_t sample_stretches::pairs(int source) const {
     return source == 0 ? input.length_at_44100() : 0;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "audio/resample.h"
@@ -40,6 +42,9 @@ class sample_stretches : public stretch_reader {
     ~sample_stretches() override;
     sample_stretches(const sample_stretches&) = delete;
     sample_stretches& operator=(const sample_stretches&) = delete;
+    // At another rate, converts the stretches (first pair, pairs) the output will read ahead, on the run's
+    // threads, each as stretch() would alone; nothing at 44100.
+    void prepare(const std::vector<std::pair<std::int64_t, std::int64_t>>& wanted);
     std::span<const sample::value> stretch(int source, std::int64_t from, std::int64_t count,
                                            std::vector<sample::value>& scratch) const override;
     std::int64_t pairs(int source) const override;
@@ -50,6 +55,7 @@ class sample_stretches : public stretch_reader {
     // than converting a word.
     mutable std::unique_ptr<rate_converter> converter;
     mutable std::mutex converter_lock;
+    std::map<std::pair<std::int64_t, std::int64_t>, std::vector<sample::value>> prepared;
 };
 
 } // namespace yammo

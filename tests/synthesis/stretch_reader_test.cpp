@@ -60,14 +60,22 @@ TEST(StretchReader, ARecordingAtAnotherRateGivesItsStretchesAt44100) {
         const sample whole = resample(input, rate, 44100);
         const sample_stretches stretches(input);
         ASSERT_EQ(stretches.pairs(0), 44100);
+        // Converted ahead on the run's threads, each stretch is what it is converted alone.
+        const std::vector<std::pair<std::int64_t, std::int64_t>> wanted{
+            {0, 300}, {12345, 4410}, {43000, 1100}, {44000, 400}};
+        sample_stretches ahead(input);
+        ahead.prepare(wanted);
         std::vector<sample::value> scratch;
-        for (const auto& [from, count] : {std::pair{0, 300}, {12345, 4410}, {43000, 1100}, {44000, 400}}) {
+        std::vector<sample::value> scratch_ahead;
+        for (const auto& [from, count] : wanted) {
             SCOPED_TRACE(from);
             const std::span<const sample::value> got = stretches.stretch(0, from, count, scratch);
             ASSERT_EQ(got.size(), 2 * static_cast<std::size_t>(count));
+            const std::span<const sample::value> prepared = ahead.stretch(0, from, count, scratch_ahead);
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), prepared.begin(), prepared.end()));
             int worst = 0;
-            for (int i = 0; i < count; ++i) {
-                const int at = (from + i) % 44100;
+            for (std::int64_t i = 0; i < count; ++i) {
+                const auto at = static_cast<int>((from + i) % 44100);
                 if (at < 100 || at > 44000) {
                     continue; // the whole conversion's own ends, which hear nothing beyond them
                 }
