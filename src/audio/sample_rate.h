@@ -4,24 +4,17 @@
 
 namespace yammo {
 
-// Pairs a second: what every output is made at, and what every length is counted in once a recording has
-// been analysed. A recording is analysed at its own rate, and every length its analysis takes from this
-// one is scaled to that rate by pairs_at, which leaves it as it is at 44100.
+// Pairs a second: what every output is made at, and what every place and length is counted in. A fixed
+// threshold cuts a recording at its own rate, over the pairs of the same time (place_at_rate), and gives
+// its places at 44100 (place_at_44100); both leave a place at 44100 as it is.
 constexpr int SAMPLE_RATE = 44100;
 
 // A length in pairs as seconds; milliseconds as whole pairs, within the milliseconds asked.
-constexpr double seconds_of(std::int64_t pairs, int rate = SAMPLE_RATE) {
-    return static_cast<double>(pairs) / rate;
+constexpr double seconds_of(std::int64_t pairs) {
+    return static_cast<double>(pairs) / SAMPLE_RATE;
 }
 constexpr int pairs_of_ms(int ms, int rate = SAMPLE_RATE) {
     return static_cast<int>(static_cast<std::int64_t>(ms) * rate / 1000);
-}
-
-// `pairs` at 44100 as as long a time at `rate`, to the nearest pair; the same `pairs` at 44100.
-constexpr int pairs_at(int pairs, int rate) {
-    return rate == SAMPLE_RATE
-               ? pairs
-               : static_cast<int>((static_cast<std::int64_t>(pairs) * rate + SAMPLE_RATE / 2) / SAMPLE_RATE);
 }
 
 // A place among `rate` pairs a second as the place at 44100 that lies nearest it in time (half up, so
