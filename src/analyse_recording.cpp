@@ -9,6 +9,7 @@
 #include "analysis/pitch_classes.h"
 #include "analysis/pitch_meter.h"
 #include "analysis/segmentation.h"
+#include "audio/decode_into_sample.h"
 #include "audio/source.h"
 #include "corpus/analysed_input.h"
 #include "findings.h"
@@ -41,8 +42,74 @@ std::string_view pitch_meter_name_of(const run_request& request) {
     return request.pitch == pitch_measure::f0 ? "f0" : "zc";
 }
 
+bool analysed_at_own_rate(const run_request& request) {
+    // Long words are split where the speech activity dips, which is measured at 44100.
+    return !request.recognise && !request.threshold.automatic && request.max_word_ms.value_or(0) == 0;
+}
+
+namespace {
+
+// Whether every pair's two values are the same, as a mono recording's are.
+bool both_channels_alike(const sample& input) {
+    const sample::value* values = input.pair_values();
+    const auto n = static_cast<std::size_t>(input.getLength());
+    bool alike = true;
+    for (std::size_t k = 0; k < n && alike; k += 4096) {
+        const std::size_t end = std::min(n, k + 4096);
+        int differ = 0;
+        for (std::size_t i = k; i < end; ++i) {
+            differ |= values[2 * i] ^ values[2 * i + 1];
+        }
+        alike = differ == 0;
+    }
+    return alike;
+}
+
+// Whether what follows the cutting reads the whole recording at 44100 (the voice's F0, the words' edges,
+// the room tone, the report's waveform, the cuts, an endless output), rather than only the stretches the
+// output splices, which are converted as they are read.
+bool whole_at_44100_needed(const run_request& request) {
+    return request.pitch == pitch_measure::f0 || request.edges.any() || request.room_tone ||
+           !request.report_name.empty() || !request.split_dir.empty() || request.endless;
+}
+
+void bring_to_44100(sample& input, int jobs, const std::string& name) {
+    if (input.rate() != SAMPLE_RATE) {
+        input = converted_to_44100(input, both_channels_alike(input), jobs, name);
+    }
+}
+
+// The words' pitches measured at the recording's own rate, over the pairs of their time.
+void measure_pitches(const sample& input, const segmenter& cutter, const run_request& request,
+                     run_objects& run, std::ostream& out) {
+    const std::unique_ptr<pitch_meter> meter = open_pitch_meter(pitch_meter_name_of(request));
+    if (input.rate() == SAMPLE_RATE) {
+        meter->measure(input, cutter.crossing_rule(), run.words, run.voiced, out);
+        return;
+    }
+    std::vector<werd> own = run.words;
+    for (werd& w : own) {
+        w.set_bounds(static_cast<int>(place_at_rate(w.get_start(), input.rate())),
+                     static_cast<int>(place_at_rate(w.get_end(), input.rate())));
+    }
+    meter->measure(input, cutter.crossing_rule(), own, run.voiced, out);
+    for (std::size_t k = 0; k < own.size(); ++k) {
+        run.words[k].set_freq(own[k].get_freq());
+    }
+}
+
+} // namespace
+
+bool stretches_converted_alone(const run_request& request) {
+    return analysed_at_own_rate(request) && !whole_at_44100_needed(request);
+}
+
 void analyse_recording(run_objects& run, const run_request& request, std::ostream& out,
                        step_counter* counter) {
+    // A recording kept at its own rate for another request's analysis is converted for this one's.
+    if (!analysed_at_own_rate(request)) {
+        bring_to_44100(run.input, request.jobs, request.input_name);
+    }
     const std::unique_ptr<segmenter> cutter =
         open_segmenter(segmenter_name_of(request), segmenter_settings_of(request));
     live_counter unwatched(out, false);
@@ -57,8 +124,10 @@ void analyse_recording(run_objects& run, const run_request& request, std::ostrea
     run.activity = std::move(found.activity);
     run.measured_levels = found.measured;
     sort_pauses(run.pauses, run.enough_pauses, out);
-    open_pitch_meter(pitch_meter_name_of(request))
-        ->measure(run.input, cutter->crossing_rule(), run.words, run.voiced, out);
+    if (!stretches_converted_alone(request)) {
+        bring_to_44100(run.input, request.jobs, request.input_name);
+    }
+    measure_pitches(run.input, *cutter, request, run, out);
     assign_classes(run.words, request.classes, run.voiced, &run.class_from);
     print_class_sequence(run.words, out);
 }
@@ -79,7 +148,8 @@ analysed_input analyse_input(const std::string& name, const run_request& request
     std::ostringstream warnings;
     run_objects run;
     {
-        const source_info file = read_recording_pairs(name, run.input);
+        const source_info file =
+            read_recording_pairs(name, run.input, {.keep_rate = analysed_at_own_rate(request)});
         for (const std::string& warning : file.warnings) {
             warnings << warning_prefix << warning << '\n';
         }
@@ -93,7 +163,7 @@ analysed_input analyse_input(const std::string& name, const run_request& request
     warn_of_degenerate_analysis(run.found, name,
                                 [&](const std::string& text) { warnings << warning_prefix << text << '\n'; });
     result.tone = run.tone;
-    result.pairs = run.input.getLength();
+    result.pairs = run.input.length_at_44100();
     result.words = std::move(run.words);
     // The analysis leaves its pauses sorted by length; the corpus sorts them all together, from time order.
     result.pauses = std::move(run.pauses);

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <span>
 
+#include "analyse_recording.h"
 #include "analysis/segmentation.h"
 #include "corpus/corpus_grammar.h"
 #include "corpus/stretches.h"
@@ -32,7 +33,7 @@ void read_drawn(const corpus& pool, const run_request& request, generated_output
     }
     std::vector<stretch_source> sources;
     for (const corpus::source& s : pool.sources) {
-        sources.push_back({s.name, s.pairs});
+        sources.push_back({s.name, s.pairs, stretches_converted_alone(request)});
     }
     made.stretches = std::make_unique<drawn_stretches>(sources, wanted, request.jobs);
     sample::value left = 0;
@@ -55,7 +56,8 @@ void read_drawn(const corpus& pool, const run_request& request, generated_output
 
 corpus pool_of_one(const run_objects& run, const std::string& name) {
     corpus pool;
-    pool.sources.push_back({name, 0, 0, run.input.getLength(), run.tone, run.found, 0, run.words.size()});
+    pool.sources.push_back(
+        {name, 0, 0, run.input.length_at_44100(), run.tone, run.found, 0, run.words.size()});
     pool.words = run.words;
     pool.word_source.assign(run.words.size(), 0);
     pool.edges = run.edges;

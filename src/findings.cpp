@@ -75,7 +75,7 @@ std::string what_to_try(const findings& f) {
 
 findings what_was_found(const run_objects& run, const run_request& request) {
     findings f;
-    f.pairs = run.input.getLength();
+    f.pairs = run.input.length_at_44100();
     f.words = run.words.size();
     f.pauses = run.pauses.size();
     f.mean_word_seconds = mean_seconds(run.words);

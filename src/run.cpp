@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 
+#include "analyse_recording.h"
 #include "analysis/pitch_classes.h"
 #include "audio/output_file.h"
 #include "audio/recording_format.h"
@@ -48,7 +49,8 @@ void perform_analysis(run_objects& run, const run_request& request, run_observer
 
 std::vector<std::string> followed_sentences(const run_request& request, run_observer& observer) {
     run_objects other;
-    const source_info file = read_recording_pairs(request.follow_name, other.input, {request.jobs});
+    const source_info file = read_recording_pairs(request.follow_name, other.input,
+                                                  {request.jobs, {}, analysed_at_own_rate(request)});
     for (const std::string& warning : file.warnings) {
         observer.warn(warning);
     }
@@ -63,7 +65,7 @@ std::vector<std::string> followed_sentences(const run_request& request, run_obse
 analysis_record analysis_record_of(const run_objects& run, const run_request& request) {
     analysis_record a;
     a.name = request.input_name;
-    a.pairs = run.input.getLength();
+    a.pairs = run.input.length_at_44100();
     a.audio = &run.input;
     a.words = run.words;
     a.edges = run.edges;
@@ -136,7 +138,8 @@ std::int64_t run_job(const run_request& request, run_observer& outer, run_object
     source_info in_file;
     {
         const std::unique_ptr<step_counter> counter = observer.progress("reading", request.live_progress);
-        in_file = read_recording_pairs(request.input_name, run.input, {request.jobs, counter->as_function()});
+        in_file = read_recording_pairs(request.input_name, run.input,
+                                       {request.jobs, counter->as_function(), analysed_at_own_rate(request)});
     }
     out << "done.\n";
     for (const std::string& warning : in_file.warnings) {
@@ -149,7 +152,9 @@ std::int64_t run_job(const run_request& request, run_observer& outer, run_object
     perform_analysis(run, request, observer);
     // A single recording is a corpus of one, held in memory.
     pool = pool_of_one(run, request.input_name);
-    made.stretches = std::make_unique<sample_stretches>(run.input);
+    auto own_stretches = std::make_unique<sample_stretches>(run.input);
+    sample_stretches& stretches = *own_stretches;
+    made.stretches = std::move(own_stretches);
     const analysis_record analysis = analysis_record_of(run, request);
     if (request.endless) {
         prepare_generation(pool, request, made, out); // planned sentence by sentence as it is written
@@ -163,6 +168,14 @@ std::int64_t run_job(const run_request& request, run_observer& outer, run_object
     } else {
         say_from_pool(pool, request, made, observer);
     }
+    // A recording at another rate: the stretches the output splices converted at once, on every thread.
+    std::vector<std::pair<std::int64_t, std::int64_t>> spliced;
+    for (const output_plan::splice& piece : made.output.splices) {
+        if (!piece.silence && piece.count > 0) {
+            spliced.emplace_back(piece.from, piece.count);
+        }
+    }
+    stretches.prepare(spliced);
 
     const std::vector<std::string> said = texts_of_pieces(run.word_texts, made.log.pieces);
     const std::vector<std::string> warned = observer.warnings();

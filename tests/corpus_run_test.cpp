@@ -114,6 +114,9 @@ TEST_F(Corpus, AFolderOfOneRecordingGivesWhatTheRecordingAloneGives) {
         {"-s", "12", "-p", "--level", "--room-tone", "--loudness", "-20"},
         {"-s", "4", "-p", "--exact"},
         {"-s", "12", "-p", "-t", "auto", "--edges", "--order", "2", "--weighted"},
+        // Cut at the FLAC's own 48000, its stretches converted each alone, or, for the room tone, all of it.
+        {"-s", "12", "-p", "-t", "1500"},
+        {"-s", "12", "-p", "-t", "1500", "--room-tone", "--pad", "20"},
     };
     for (const auto& options : option_sets) {
         std::string named;

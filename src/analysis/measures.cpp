@@ -65,12 +65,12 @@ bool any_loud(const sample::value* pairs, int n, const loudness is_loud) {
     return false;
 }
 
-float frequency(int crossings, int n) {
+float frequency(int crossings, int n, int rate) {
     if (n == 0) {
         return 0.0F; // no time has passed, so nothing oscillated
     }
     const auto half = static_cast<float>(crossings / 2.0);
-    const auto seconds = static_cast<float>(n / static_cast<double>(SAMPLE_RATE));
+    const auto seconds = static_cast<float>(n / static_cast<double>(rate));
     return half / seconds;
 }
 
@@ -108,6 +108,7 @@ template <class Measure> auto measure_whole(const sample& buffer, Measure measur
                                     lead ? buffer.getRight(0) : 0, w.start, w.count});
     }
     sample owned;
+    owned.set_rate(buffer.rate());
     owned.append(buffer);
     return measure(stretch_view{owned, false, 0, 0, 0, owned.getLength()});
 }
@@ -125,7 +126,7 @@ bool silent(const sample* buffer, const silence_rule& rule) {
 }
 
 float calcFrequency(const stretch_view& v) {
-    return frequency(view_crossings(v), v.count + (v.has_lead ? 1 : 0));
+    return frequency(view_crossings(v), v.count + (v.has_lead ? 1 : 0), v.input.rate());
 }
 
 bool loud_in(const sample& input, int start, int count, int amplitude_bound) {
@@ -160,12 +161,13 @@ bool silent(const stretch_view& v, const silence_rule& rule) {
     if (!loud) {
         return true;
     }
-    return frequency(view_crossings(v, blocks), n) > frequency_limit;
+    return frequency(view_crossings(v, blocks), n, v.input.rate()) > frequency_limit;
 }
 
 float calcFrequency(const stretch_view& v, const silence_rule& rule) {
     if (rule.band == nullptr) {
-        return frequency(view_crossings(v, blocks_for(v, rule)), v.count + (v.has_lead ? 1 : 0));
+        return frequency(view_crossings(v, blocks_for(v, rule)), v.count + (v.has_lead ? 1 : 0),
+                         v.input.rate());
     }
     if (v.count <= 0) {
         return 0.0F;
@@ -173,7 +175,7 @@ float calcFrequency(const stretch_view& v, const silence_rule& rule) {
     const speech_band& band = *rule.band;
     const int last = v.start + v.count - 1;
     return frequency(crossings_beyond(band.values(), band.from(v.start), band.to(last), rule.hysteresis),
-                     v.count);
+                     v.count, v.input.rate());
 }
 
 } // namespace yammo

@@ -21,11 +21,12 @@ using namespace segmentation_passes;
 // The same window, but only remembered as the stretch of the input it holds, behind the first pair
 // of the input that every snip keeps in front. The silence of each chunk is measured once and shared
 // by both passes. Written into the real buffer at the end, so the result is the same in every way.
+// Its places are pairs at 44100; an input at another rate is measured over the pairs of the same time.
 class viewing_window {
   public:
     viewing_window(const sample& input, sample& window, const silence_rule& rule)
-        : input(input), window(window), rule(rule),
-          chunk_silence(static_cast<std::size_t>(input.getLength() / chunk_pairs) + 1, unknown) {
+        : input(input), window(window), rule(rule), length(timeline_length(input)),
+          chunk_silence(static_cast<std::size_t>(length / chunk_pairs) + 1, unknown) {
         if (window.getLength() != 0) {
             throw std::logic_error("the analysis starts from an empty window");
         }
@@ -47,7 +48,7 @@ class viewing_window {
     }
     float frequency() const { return empty ? 0.0F : calcFrequency(view(), rule); }
     void snip(int& position, int length) {
-        if (position < 0 || length < 0 || static_cast<std::int64_t>(position) + length >= input.getLength()) {
+        if (position < 0 || length < 0 || static_cast<std::int64_t>(position) + length >= this->length) {
             throw std::logic_error("a segmentation snip past the end of the input");
         }
         if (empty) {
@@ -64,7 +65,7 @@ class viewing_window {
         count = length + 1;
         position += count;
         if (progress && ++snips % 4096 == 0) {
-            progress(static_cast<double>(position) / input.getLength());
+            progress(static_cast<double>(position) / this->length);
         }
     }
     void report_to(progress_fn f) { progress = std::move(f); }
@@ -76,12 +77,12 @@ class viewing_window {
         if (empty) {
             return;
         }
-        int position = lead_index;
+        int position = own(lead_index);
         if (lead) {
             input.snip(window, position, 0);
         }
-        position = start;
-        input.snip(window, position, count - 1);
+        position = own(start);
+        input.snip(window, position, std::max(0, own(start + count) - own(start) - 1));
     }
 
   private:
@@ -89,27 +90,43 @@ class viewing_window {
     void measure_every_chunk() {
         const std::size_t chunks = chunk_silence.size();
         constexpr std::size_t chunks_per_task = 1024;
-        const int left = input.getLeft(lead_index);
-        const int right = input.getRight(lead_index);
+        const int left = input.getLeft(own(lead_index));
+        const int right = input.getRight(own(lead_index));
         parallel_for((chunks + chunks_per_task - 1) / chunks_per_task, [&](std::size_t task) {
             for (std::size_t k = task * chunks_per_task; k < std::min(chunks, (task + 1) * chunks_per_task);
                  ++k) {
                 const int from = static_cast<int>(k) * chunk_pairs;
-                if (from + WINDOW < input.getLength()) { // where a snip of a chunk can reach
-                    chunk_silence[k] =
-                        yammo::silent(stretch_view{input, true, left, right, from, chunk_pairs}, rule) ? 1
-                                                                                                       : 0;
+                if (from + WINDOW < length) { // where a snip of a chunk can reach
+                    const int first = own(from);
+                    chunk_silence[k] = yammo::silent(stretch_view{input, true, left, right, first,
+                                                                  own(from + chunk_pairs) - first},
+                                                     rule)
+                                           ? 1
+                                           : 0;
                 }
             }
         });
     }
     stretch_view view() const {
-        return {input, lead, input.getLeft(lead_index), input.getRight(lead_index), start, count};
+        const int first = own(start);
+        return {input,
+                lead,
+                input.getLeft(own(lead_index)),
+                input.getRight(own(lead_index)),
+                first,
+                own(start + count) - first};
+    }
+    // The input's own pair at a place at 44100.
+    int own(int place) const {
+        return input.rate() == SAMPLE_RATE ? place
+                                           : static_cast<int>(std::min<std::int64_t>(
+                                                 place_at_rate(place, input.rate()), input.getLength()));
     }
 
     const sample& input;
     sample& window;
     silence_rule rule;
+    int length; // the input's, in pairs at 44100
     bool empty = true;
     bool lead = false;  // the kept first pair (see kept_pair) stands in front of the stretch
     int lead_index = 0; // where in the input that pair comes from

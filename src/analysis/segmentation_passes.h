@@ -10,7 +10,10 @@ namespace yammo {
 
 // The two segmentation passes, written once over any window that can test its silence, measure its
 // frequency and snip the next stretch: the program's window, which views the input in place, and the
-// tests' reference, which copies every snip as the plain passes do.
+// tests' reference, which copies every snip as the plain passes do. Every place and length is counted
+// at 44100 pairs a second, whatever the input's rate: the program's window measures an input at another
+// rate over the pairs that span the same time, so that its chunks stay where they lie at 44100 and a
+// copy of a recording at another rate is cut as the recording is.
 namespace segmentation_passes {
 
 // Length argument of every chunk snip: a chunk is WINDOW + 1 = 883 pairs, 0.02 s.
@@ -26,9 +29,14 @@ inline constexpr std::size_t enough_pause_count = 10;
 inline const char* const words_text = "parsing sample, locating words...";
 inline const char* const pauses_text = "parsing sample, locating pauses between words...";
 
+// How many pairs at 44100 the input's time holds.
+inline int timeline_length(const sample& input) {
+    return static_cast<int>(place_at_44100(input.getLength(), input.rate()));
+}
+
 // Whether another whole chunk lies ahead of position.
 inline bool at_end(const sample& input, int position) {
-    return position + WINDOW >= input.getLength();
+    return position + WINDOW >= timeline_length(input);
 }
 
 // Snips chunk after chunk while the window's silence equals `while_silent`, up to the end.
@@ -61,7 +69,7 @@ template <class Window>
 void pause_pass(const sample& input, Window& window, int& position, std::vector<werd>& pauses) {
     position = 0;
     // An input shorter than one chunk holds no pause; its first snip would reach past the end.
-    if (input.getLength() > WINDOW) {
+    if (timeline_length(input) > WINDOW) {
         window.snip(position, WINDOW);
     }
     while (!at_end(input, position)) {

@@ -92,23 +92,27 @@ void WavFileForIO::decode_data(std::istream& in, std::uint64_t size, sample& des
     data.shrink_to_fit();
     destination.clear();
     const bool to_the_end = open_ended; // a stream whose writer could not tell the data's size
-    // Another rate is converted in ranges on every core, each range read from the file by itself; with
-    // --jobs 1 in the same ranges, so that every --jobs gives the same pairs.
+    // Another rate is converted (or, kept, decoded) in ranges on every core, each range read from the file
+    // by itself; with --jobs 1 in the same ranges, so that every --jobs gives the same pairs.
     if (threads.fd >= 0 && !to_the_end && size != unknown_size && format().sample_rate != SAMPLE_RATE) {
         const ranged_recording ranges{
             [&] { return open_wav_frames(threads.fd, format(), data_offset, header.data_size, path_); },
             static_cast<std::int64_t>(header.data_size / frame_bytes(format())),
-            static_cast<int>(format().sample_rate), format().channels == 1, 0};
+            static_cast<int>(format().sample_rate),
+            format().channels == 1,
+            0,
+            0,
+            threads.keep_rate};
         if (decode_into(destination, ranges, threads.jobs, progress, decoded)) {
             return;
         }
         destination.clear();
     }
     const std::size_t frame = frame_bytes(format());
-    const double ratio = double{SAMPLE_RATE} / std::max(1U, format().sample_rate);
+    const double ratio = threads.keep_rate ? 1.0 : double{SAMPLE_RATE} / std::max(1U, format().sample_rate);
     // Another rate is converted block by block as it is decoded, so no second whole recording is held.
     decoding_target into(static_cast<int>(format().sample_rate), format().channels, path_, destination,
-                         decoded);
+                         decoded, threads.keep_rate);
     if (!to_the_end) {
         into.reserve(static_cast<std::size_t>(std::min(static_cast<double>(header.data_size / frame) * ratio,
                                                        longest_recording_pairs)) +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "audio/mapped_pairs.h"
 #include "audio/parallel_decode.h"
@@ -14,5 +15,11 @@ namespace yammo {
 // `destination` and `decoded` then hold nothing of use.
 bool decode_into(sample& destination, const ranged_recording& recording, int jobs,
                  const std::function<void(double)>& progress = {}, pair_file* decoded = nullptr);
+
+// `source`, read at its own rate, converted to 44100 pairs a second on `jobs` threads, in the same ranges
+// and so into the same pairs as a file of those pairs read at 44100; `mono`: both values of every pair
+// the same. `source` must stay as it is meanwhile. The pairs made go through a temporary file, as a
+// recording's do when they are converted as it is read; `name`, the recording's, names it in its errors.
+sample converted_to_44100(const sample& source, bool mono, int jobs, const std::string& name);
 
 } // namespace yammo

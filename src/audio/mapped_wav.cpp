@@ -16,7 +16,7 @@ class mapped_frames : public frame_reader {
     explicit mapped_frames(sample pairs) : pairs(std::move(pairs)) {}
 
     reader_abilities abilities() const override { return {true, true, false}; }
-    frame_layout layout() const override { return {SAMPLE_RATE, 2, pairs.getLength(), 0}; }
+    frame_layout layout() const override { return {pairs.rate(), 2, pairs.getLength(), 0}; }
 
     bool seek(std::int64_t first) override {
         at = first;
@@ -39,13 +39,18 @@ class mapped_frames : public frame_reader {
 
 } // namespace
 
-std::optional<sample> map_plain_wav(const WavFileForIO& wav, int fd, const std::string& name) {
+std::optional<sample> map_plain_wav(const WavFileForIO& wav, int fd, const std::string& name, bool any_rate) {
     const wav_format f = wav.format();
     if (std::endian::native != std::endian::little || f.format_tag != format_pcm || f.channels != 2 ||
-        f.bits_per_sample != 16 || f.sample_rate != SAMPLE_RATE || wav.get_data_offset() % 2 != 0) {
+        f.bits_per_sample != 16 || (f.sample_rate != SAMPLE_RATE && !any_rate) ||
+        wav.get_data_offset() % 2 != 0) {
         return std::nullopt;
     }
-    return map_pairs(fd, wav.get_data_offset(), wav.get_data_size() / 4, name);
+    std::optional<sample> pairs = map_pairs(fd, wav.get_data_offset(), wav.get_data_size() / 4, name);
+    if (pairs) {
+        pairs->set_rate(static_cast<int>(f.sample_rate));
+    }
+    return pairs;
 }
 
 std::unique_ptr<frame_reader> mapped_wav_frames(sample pairs) {

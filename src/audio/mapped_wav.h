@@ -19,7 +19,9 @@ namespace yammo {
 // The data of `wav`, whose header was read from the regular file `fd`; nothing where its bytes are not
 // the pairs as they are held (another encoding, rate or channel count, a big-endian host, an odd
 // offset) or the file cannot be mapped.
-std::optional<sample> map_plain_wav(const WavFileForIO& wav, int fd, const std::string& name);
+// With `any_rate`, a file at another rate is mapped too, and its pairs keep that rate.
+std::optional<sample> map_plain_wav(const WavFileForIO& wav, int fd, const std::string& name,
+                                    bool any_rate = false);
 
 // A reader of mapped pairs, which seeks exactly and knows its length.
 std::unique_ptr<frame_reader> mapped_wav_frames(sample pairs);

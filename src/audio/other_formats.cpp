@@ -271,18 +271,23 @@ other_format read_other_format(std::istream& in, std::uint64_t size, const std::
     // The header's length is only a claim: room is made ahead for no more than the file could
     // plausibly hold, and the buffer grows beyond that if the audio really is longer.
     // Another rate is converted block by block, so no second whole recording is held.
-    decoding_target into(info.samplerate, info.channels, name, destination, decoded);
+    decoding_target into(info.samplerate, info.channels, name, destination, decoded, threads.keep_rate);
     if (declared && !streaming) {
         const double plausible = (static_cast<double>(size) * 64 + 65536) * rate_ratio;
         into.reserve(static_cast<std::size_t>(std::min({claimed, plausible, longest_recording_pairs})) +
                      1024);
     }
     // The ranges on every core: a whole file whose every frame can be sought, at its declared length.
-    if (threads.fd >= 0 && (threads.jobs != 1 || info.samplerate != SAMPLE_RATE) && declared && !streaming &&
-        !cut_off && seeks_exactly(info.format, info.samplerate, info.channels)) {
+    const bool converts = info.samplerate != SAMPLE_RATE && !threads.keep_rate;
+    if (threads.fd >= 0 && (threads.jobs != 1 || converts) && declared && !streaming && !cut_off &&
+        seeks_exactly(info.format, info.samplerate, info.channels)) {
         const ranged_recording ranges{[&] { return open_sndfile_frames(threads.fd, size, name); },
-                                      info.frames, info.samplerate, info.channels == 1,
-                                      preroll_frames(info.format)};
+                                      info.frames,
+                                      info.samplerate,
+                                      info.channels == 1,
+                                      preroll_frames(info.format),
+                                      0,
+                                      threads.keep_rate};
         if (decode_into(destination, ranges, threads.jobs, progress, decoded)) {
             return found;
         }

@@ -32,6 +32,7 @@ struct other_format {
 struct decode_threads {
     int fd = -1;
     int jobs = 1;
+    bool keep_rate = false; // the pairs at the recording's own rate, not converted to 44100
 };
 
 // Reads `size` bytes of `in` into `destination`; a format libsndfile cannot read is a yammo_error that

@@ -146,7 +146,7 @@ void keep(std::vector<std::int16_t>& into, std::int64_t from, std::int64_t at, c
 void decode_range(shared_work& work, frame_reader& reader, range& r, bool last,
                   const std::function<void()>& report) {
     const ranged_recording& rec = work.recording;
-    const bool converting = rec.rate != SAMPLE_RATE;
+    const bool converting = rec.rate != rec.pair_rate();
     std::optional<range_converter> converter;
     if (converting) {
         converter.emplace(rec.rate, rec.mono ? 1 : 2);
@@ -249,17 +249,17 @@ void worker(shared_work& work, const std::function<void()>& report) {
 
 std::vector<range> plan_ranges(const ranged_recording& rec, int threads) {
     // Ranges start where a frame falls exactly on a pair at 44100, so that their pairs join.
-    const std::int64_t step = rec.rate / std::gcd(rec.rate, SAMPLE_RATE);
+    const int to = rec.pair_rate();
+    const std::int64_t step = rec.rate / std::gcd(rec.rate, to);
     const std::int64_t margin =
-        rec.rate == SAMPLE_RATE ? 0
-                                : round_up(static_cast<std::int64_t>(converter_margin_s * rec.rate), step);
+        rec.rate == to ? 0 : round_up(static_cast<std::int64_t>(converter_margin_s * rec.rate), step);
     const std::int64_t shortest = static_cast<std::int64_t>(shortest_range_s * rec.rate);
     const std::int64_t chosen =
         std::max(shortest, (rec.frames + threads * ranges_per_thread - 1) / (threads * ranges_per_thread));
     const std::int64_t fixed =
-        rec.rate == SAMPLE_RATE ? chosen : static_cast<std::int64_t>(converted_range_s * rec.rate);
+        rec.rate == to ? chosen : static_cast<std::int64_t>(converted_range_s * rec.rate);
     const std::int64_t length = round_up(rec.range_frames > 0 ? rec.range_frames : fixed, step);
-    const std::int64_t total = converted_length(rec.frames, rec.rate);
+    const std::int64_t total = converted_length(rec.frames, rec.rate, to);
     std::vector<range> ranges;
     for (std::int64_t first = 0; first < rec.frames || ranges.empty(); first += length) {
         range r;
@@ -268,8 +268,8 @@ std::vector<range> plan_ranges(const ranged_recording& rec, int threads) {
         r.decode_from = std::max<std::int64_t>(0, first - margin);
         r.next_from = r.end - margin;
         r.decode_to = std::min(rec.frames, std::max(r.end + margin, r.next_from + checked_frames));
-        r.first_pair = first * SAMPLE_RATE / rec.rate;
-        r.end_pair = r.end == rec.frames ? total : r.end * SAMPLE_RATE / rec.rate;
+        r.first_pair = first * to / rec.rate;
+        r.end_pair = r.end == rec.frames ? total : r.end * to / rec.rate;
         const auto checked = [&](std::int64_t from) {
             return static_cast<std::size_t>(2 *
                                             std::clamp<std::int64_t>(rec.frames - from, 0, checked_frames));
@@ -285,9 +285,9 @@ std::vector<range> plan_ranges(const ranged_recording& rec, int threads) {
 
 } // namespace
 
-std::int64_t converted_length(std::int64_t frames, int rate) {
+std::int64_t converted_length(std::int64_t frames, int rate, int to) {
     // Rounded to the nearest, half up, as libsoxr ends its output.
-    return (2 * frames * SAMPLE_RATE + rate) / (2 * std::int64_t{rate});
+    return (2 * frames * to + rate) / (2 * std::int64_t{rate});
 }
 
 std::vector<std::int64_t> range_first_pairs(const ranged_recording& recording, int jobs) {

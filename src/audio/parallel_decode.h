@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/frame_reader.h"
+#include "audio/sample_rate.h"
 
 namespace yammo {
 
@@ -26,22 +27,25 @@ struct ranged_recording {
     bool mono = false;             // both values of every pair the same: converted once
     std::int64_t preroll = 0;      // frames decoded and dropped before each range, for a decoder with memory
     std::int64_t range_frames = 0; // each range's length; 0: chosen from the length and the threads
+    bool keep_rate = false;        // the pairs at the recording's own rate, not converted to 44100
+    int pair_rate() const { return keep_rate ? rate : SAMPLE_RATE; }
 };
 
 // Where pairs go: called from several threads at once, never twice for the same pair.
 using pair_writer =
     std::function<void(std::int64_t first_pair, const std::int16_t* pairs, std::size_t count)>;
 
-// How many pairs at 44100 a second `frames` at `rate` become, as one converter makes them.
-std::int64_t converted_length(std::int64_t frames, int rate);
+// How many pairs at `to` (44100) a second `frames` at `rate` become, as one converter makes them.
+std::int64_t converted_length(std::int64_t frames, int rate, int to = SAMPLE_RATE);
 
 // The first pair of each range that decode_in_ranges(recording, jobs, ...) writes, in order: a range's
 // pairs all go in one call to the writer or several, from one thread.
 std::vector<std::int64_t> range_first_pairs(const ranged_recording& recording, int jobs);
 
-// Writes all converted_length(frames, rate) pairs on up to `jobs` of the run's threads (0: all of them).
-// False, with some pairs written, when the file does not hold exactly `frames` or two ranges disagree where
-// they overlap. `progress`, when given, hears from the calling thread how far it has got, from 0 to 1.
+// Writes all converted_length(frames, rate, pair_rate()) pairs on up to `jobs` of the run's threads (0: all
+// of them). False, with some pairs written, when the file does not hold exactly `frames` or two ranges
+// disagree where they overlap. `progress`, when given, hears from the calling thread how far it has got, from
+// 0 to 1.
 bool decode_in_ranges(const ranged_recording& recording, int jobs, const pair_writer& write,
                       const std::function<void(double)>& progress = {});
 

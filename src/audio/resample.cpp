@@ -93,6 +93,13 @@ rate_converter::rate_converter(double from_rate, double to_rate, int channels, c
 
 rate_converter::~rate_converter() = default;
 
+void rate_converter::start_again() {
+    if (const soxr_error_t error = soxr_clear(s->soxr); error != nullptr) {
+        throw yammo_error(name, std::string("cannot convert the sample rate: ") + error);
+    }
+    s->draining = false;
+}
+
 void rate_converter::step(std::size_t frames) {
     if (const soxr_error_t error = s->step(frames); error != nullptr) {
         throw yammo_error(name, std::string("cannot convert the sample rate: ") + error);
@@ -162,9 +169,9 @@ sample resample(const sample& source, double from_rate, double to_rate, const st
 }
 
 decoding_target::decoding_target(int file_rate, int channels, const std::string& name, sample& destination,
-                                 pair_file* spool)
+                                 pair_file* spool, bool keep_rate)
     : destination(destination), spool(spool) {
-    if (file_rate != SAMPLE_RATE) {
+    if (file_rate != SAMPLE_RATE && !keep_rate) {
         converter.emplace(file_rate, SAMPLE_RATE, channels, name);
         growth_ = std::max(1.0, double{SAMPLE_RATE} / std::max(1, file_rate));
     }

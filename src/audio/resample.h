@@ -29,6 +29,8 @@ class rate_converter {
     // Appends to `destination` the converted pairs `block` yields.
     void convert(const sample& block, sample& destination);
     void finish(sample& destination);
+    // Ready for another recording, as a new converter would be, without designing its filter again.
+    void start_again();
 
     // The same for values in floating point, neither rounded nor clamped, each channel on its own (the
     // right ignored when converting one): converts `n` of them, or drains the filters after the last.
@@ -59,8 +61,9 @@ sample resample(const sample& source, double from_rate, double to_rate, const st
 //     into.finish();
 class decoding_target {
   public:
+    // With `keep_rate`, the pairs stay at the file's own rate and nothing is converted.
     decoding_target(int file_rate, int channels, const std::string& name, sample& destination,
-                    pair_file* spool = nullptr);
+                    pair_file* spool = nullptr, bool keep_rate = false);
 
     // How many pairs each of the file's becomes, at least 1: a block of n pairs adds up to n * growth()
     // to the destination, so readers size their blocks by it to keep what they become small.
@@ -71,7 +74,7 @@ class decoding_target {
     void take();
     // What the converter still holds, at the end.
     void finish();
-    // The pairs at 44100 a second made so far.
+    // The pairs made so far.
     std::int64_t length() const;
     // Room for `pairs` in the destination, where it holds them.
     void reserve(std::size_t pairs);

@@ -30,6 +30,7 @@ void sample::own_all() {
 }
 
 void sample::snip(sample& destination, int& position, int length) const {
+    destination.rate_ = rate_;
     if (destination.getLength() > 0) {
         const int first_left = destination.getLeft(0);
         const int first_right = destination.getRight(0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/big_buffer.h"
+#include "audio/sample_rate.h"
 
 namespace yammo {
 
@@ -39,6 +40,12 @@ class sample {
     const value* pair_values() const { return own(); }
     // Whether the pairs are a borrowed span rather than held.
     bool borrowed() const { return lent != nullptr; }
+    // Pairs a second: the recording's own, as it was read; what a snip or an append makes keeps it.
+    int rate() const { return rate_; }
+    void set_rate(int pairs_a_second) { rate_ = pairs_a_second; }
+    // How many pairs at 44100 the sample's time holds: getLength() at 44100, and as many as converting
+    // it would make at another rate.
+    int length_at_44100() const { return static_cast<int>(place_at_44100(getLength(), rate_)); }
 
     // Where a sample's pairs are: `held` pairs of its own, then `count` pairs of `source` from `start`.
     struct layout {
@@ -112,6 +119,7 @@ class sample {
     const sample* viewed = nullptr; // holds the pairs that follow the held ones, if any
     int view_start = 0;
     int view_count = 0;
+    int rate_ = SAMPLE_RATE;
 };
 
 } // namespace yammo

@@ -74,7 +74,7 @@ bool map_whole_wav(input_source& source, const std::string& name, sample& destin
     WavFileForIO wav;
     wav.setPath(name);
     wav.read_header(source.stream(), size);
-    std::optional<sample> mapped = map_plain_wav(wav, source.descriptor(), name);
+    std::optional<sample> mapped = map_plain_wav(wav, source.descriptor(), name, how.keep_rate);
     if (!mapped) {
         return false;
     }
@@ -90,7 +90,7 @@ bool map_whole_wav(input_source& source, const std::string& name, sample& destin
 // several readers may read at once, or -1.
 source_info decode(std::istream& in, std::uint64_t size, const std::string& name, sample& destination,
                    const read_settings& how, int fd, pair_file* decoded) {
-    const decode_threads threads{fd, how.jobs};
+    const decode_threads threads{fd, how.jobs, how.keep_rate};
     const std::size_t sniffed = size < sniffed_bytes ? static_cast<std::size_t>(size) : sniffed_bytes;
     if (container_of(first_bytes_of(in, sniffed)) != container::riff_wave) {
         other_format f = read_other_format(in, size, name, destination, how.progress, threads, decoded);
@@ -102,27 +102,13 @@ source_info decode(std::istream& in, std::uint64_t size, const std::string& name
     return {wav.get_sample_rate(), wav.get_num_channels(), wav.get_warnings()};
 }
 
-} // namespace
-
-container container_of(std::string_view first_bytes) {
-    // Too short to tell: the start of a RIFF file is a WAV cut short, anything else no recording at all.
-    if (first_bytes.size() < sniffed_bytes) {
-        return std::string_view("RIFF").starts_with(first_bytes.substr(0, 4)) ? container::riff_wave
-                                                                              : container::other;
-    }
-    if (first_bytes.starts_with("RIFF") && first_bytes.substr(8, 4) == "WAVE") {
-        return container::riff_wave;
-    }
-    return first_bytes.starts_with("fLaC") ? container::flac : container::other;
+// The pairs' rate once read: the file's own where it is kept, else 44100.
+int pair_rate_of(const source_info& info, const read_settings& how) {
+    return how.keep_rate && info.sample_rate > 0 ? info.sample_rate : SAMPLE_RATE;
 }
 
-source_info read_recording_pairs(const std::string& path, sample& destination, const read_settings& how) {
-    input_source source = open_input(path);
-    return read_recording_pairs(source, path, destination, how);
-}
-
-source_info read_recording_pairs(input_source& source, const std::string& name, sample& destination,
-                                 const read_settings& how) {
+source_info read_pairs_as_they_come(input_source& source, const std::string& name, sample& destination,
+                                    const read_settings& how) {
     // What is not a mapped WAV is decoded into a file of pairs, which is then mapped the same way.
     pair_file decoded(name);
     source_info info;
@@ -153,9 +139,37 @@ source_info read_recording_pairs(input_source& source, const std::string& name, 
     return info;
 }
 
+} // namespace
+
+container container_of(std::string_view first_bytes) {
+    // Too short to tell: the start of a RIFF file is a WAV cut short, anything else no recording at all.
+    if (first_bytes.size() < sniffed_bytes) {
+        return std::string_view("RIFF").starts_with(first_bytes.substr(0, 4)) ? container::riff_wave
+                                                                              : container::other;
+    }
+    if (first_bytes.starts_with("RIFF") && first_bytes.substr(8, 4) == "WAVE") {
+        return container::riff_wave;
+    }
+    return first_bytes.starts_with("fLaC") ? container::flac : container::other;
+}
+
+source_info read_recording_pairs(const std::string& path, sample& destination, const read_settings& how) {
+    input_source source = open_input(path);
+    return read_recording_pairs(source, path, destination, how);
+}
+
+source_info read_recording_pairs(input_source& source, const std::string& name, sample& destination,
+                                 const read_settings& how) {
+    source_info info = read_pairs_as_they_come(source, name, destination, how);
+    destination.set_rate(pair_rate_of(info, how));
+    return info;
+}
+
 source_info read_recording_pairs(std::istream& in, std::uint64_t size, const std::string& name,
                                  sample& destination, const read_settings& how) {
-    return decode(in, size, name, destination, how, -1, nullptr);
+    source_info info = decode(in, size, name, destination, how, -1, nullptr);
+    destination.set_rate(pair_rate_of(info, how));
+    return info;
 }
 
 std::unique_ptr<frame_reader> open_reader(const std::string& name) {

@@ -17,7 +17,8 @@ namespace yammo {
 // The one place a recording is opened, sniffed and handed to its reader: a 16-bit stereo WAV at 44100
 // is mapped as it lies; any other RIFF WAVE goes to WavFileForIO's reader, every other container to
 // libsndfile (audio/other_formats), and the pairs of either are decoded into a temporary file that is
-// mapped (audio/mapped_pairs). Another rate is converted to 44100 as it is decoded. Standard input, a
+// mapped (audio/mapped_pairs). Another rate is converted to 44100 as it is decoded, unless the read keeps
+// it (read_settings::keep_rate; a 16-bit stereo WAV is then mapped at any rate). Standard input, a
 // pipe or a device is decoded as it arrives where its container allows that, and is otherwise copied to
 // a temporary file first: never held whole in memory.
 //
@@ -35,6 +36,8 @@ struct read_settings {
     // them); 1 reads it on one, as a stream is read.
     int jobs = 1;
     std::function<void(double)> progress = {}; // how far the reading has got, from 0 to 1
+    // The pairs at the recording's own rate (the sample says which), not converted to 44100.
+    bool keep_rate = false;
 };
 
 // Which reader takes a recording, by its first bytes.

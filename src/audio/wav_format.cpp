@@ -163,10 +163,19 @@ void decode_frames(const wav_format& f, std::span<const std::uint8_t> data, samp
     }
     const std::size_t second = f.channels > 1 ? sample_bytes(f) : 0;
     const std::size_t frames = data.size() / frame;
-    destination.reserve(static_cast<std::size_t>(destination.getLength()) + frames);
+    sample::value* to = destination.grow(frames);
     const std::uint8_t* p = data.data();
+    if (f.format_tag == format_pcm && f.channels == 1 && f.bits_per_sample == 16) {
+        // A mono file at another rate, read as it is: as common, and as tight.
+        for (std::size_t k = 0; k < frames; ++k, p += 2) {
+            to[2 * k] = to[2 * k + 1] =
+                static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
+        }
+        return;
+    }
     for (std::size_t k = 0; k < frames; ++k, p += frame) {
-        destination.add_pair(sample_at(f, p), sample_at(f, p + second));
+        to[2 * k] = static_cast<sample::value>(sample_at(f, p));
+        to[2 * k + 1] = static_cast<sample::value>(sample_at(f, p + second));
     }
 }
 

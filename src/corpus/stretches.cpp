@@ -125,20 +125,18 @@ drawn_stretches::drawn_stretches(const std::vector<stretch_source>& sources,
             continue;
         }
         sample whole;
-        read_recording_pairs(source.name, whole);
-        if (whole.getLength() != source.pairs) {
-            throw yammo_error(source.name, "holds " + std::to_string(whole.getLength()) +
+        read_recording_pairs(source.name, whole, {.keep_rate = source.converted_alone});
+        if (whole.length_at_44100() != source.pairs) {
+            throw yammo_error(source.name, "holds " + std::to_string(whole.length_at_44100()) +
                                                " pairs now, not the " + std::to_string(source.pairs) +
                                                " it was analysed with; has it changed since?");
         }
+        const sample_stretches from_whole(whole);
         for (const std::size_t k : tasks[t]->second) {
             const source_stretch& s = wanted[k];
-            read[k].resize(2 * static_cast<std::size_t>(s.count));
-            for (std::int64_t i = 0; i < s.count; ++i) {
-                const auto at = static_cast<int>((s.from + i) % source.pairs);
-                read[k][2 * static_cast<std::size_t>(i)] = static_cast<sample::value>(whole.getLeft(at));
-                read[k][2 * static_cast<std::size_t>(i) + 1] = static_cast<sample::value>(whole.getRight(at));
-            }
+            std::vector<sample::value> scratch;
+            const std::span<const sample::value> values = from_whole.stretch(0, s.from, s.count, scratch);
+            read[k].assign(values.begin(), values.end());
         }
     }
     for (std::size_t k = 0; k < wanted.size(); ++k) {

@@ -27,14 +27,18 @@ struct source_stretch {
 struct stretch_source {
     std::string name;
     int pairs = 0;
+    // At another rate, its stretches converted to 44100 each alone, as the recording's own run converts
+    // them, rather than taken from the whole of it converted.
+    bool converted_alone = false;
 };
 
 class drawn_stretches : public stretch_reader {
   public:
-    // Reads each stretch, each exactly the pairs the whole recording read at 44100 holds there. A stretch
-    // of a recording whose reader seeks exactly, at 44100, is read by seeking to it; any other recording
-    // (another rate, whose conversion starts only at the start, Ogg, Opus, ...), or one whose decoder will
-    // not seek, is read whole, one at a time, and only its stretches kept. The files that seek are read
+    // Reads each stretch, each exactly the pairs the whole recording read at 44100 holds there (or, for a
+    // source converted_alone, its pairs of that time converted to 44100 alone). A stretch of a recording
+    // whose reader seeks exactly, at 44100, is read by seeking to it; any other recording (another rate,
+    // Ogg, Opus, ...), or one whose decoder will not seek, is read whole, one at a time, and only its
+    // stretches kept. The files that seek are read
     // on up to `jobs` of the run's threads (0: all of them). A stretch asked for twice is read once.
     drawn_stretches(const std::vector<stretch_source>& sources, const std::vector<source_stretch>& wanted,
                     int jobs = 0);

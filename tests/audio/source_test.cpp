@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -105,6 +106,20 @@ TEST_F(OpenReader, EachReaderSaysWhatItCanDoAndKeepsItsWord) {
                 ASSERT_EQ(all[2 * static_cast<std::size_t>(i)], whole.getLeft(i)) << "frame " << i;
                 ASSERT_EQ(all[2 * static_cast<std::size_t>(i) + 1], whole.getRight(i)) << "frame " << i;
             }
+        }
+        // Read at its own rate, on every thread, the whole read gives the very frames, and says their rate.
+        {
+            sample kept;
+            const read_settings own_rate{.jobs = 0, .keep_rate = true};
+            if (c.piped) {
+                input_source in = forward_only(read_bytes(dir.file(c.file)), stream_head);
+                read_recording_pairs(in, c.file, kept, own_rate);
+            } else {
+                read_recording_pairs(dir.file(c.file), kept, own_rate);
+            }
+            EXPECT_EQ(kept.rate(), c.rate);
+            ASSERT_EQ(kept.getLength(), frames);
+            EXPECT_TRUE(std::equal(all.begin(), all.end(), kept.pair_values()));
         }
         // A stream goes only forward; a reader that seeks exactly lands where it is sent, even late in
         // the file, after its decoder has heard the frames it must hear first.
