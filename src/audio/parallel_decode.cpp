@@ -23,6 +23,9 @@ namespace {
 
 // Frames read and converted at a time: small enough to stay in the cache.
 constexpr std::size_t block_frames = 8192;
+// Frames read at a time where none are converted: the temporary file's page cache takes larger writes in
+// larger pieces, which cost it less a page (the FLAC hour on 15 cores: 0.83 s at 8192, 0.53 s at 65536).
+constexpr std::size_t kept_block_frames = 65536;
 // Frames two neighbouring ranges both decode and compare: four MP3 frames.
 constexpr std::int64_t checked_frames = 4608;
 // No range shorter than this many seconds, so that a short file is not cut into slivers that cost
@@ -156,7 +159,8 @@ void decode_range(shared_work& work, frame_reader& reader, range& r, bool last,
         work.mismatch = true;
         return;
     }
-    std::vector<std::int16_t> pairs(2 * block_frames);
+    const std::size_t block = converting ? block_frames : kept_block_frames;
+    std::vector<std::int16_t> pairs(2 * block);
     std::vector<std::int16_t> converted;
     // Where the converter's next pair lies among the recording's pairs.
     std::int64_t pair_at = r.decode_from * SAMPLE_RATE / rec.rate;
@@ -177,7 +181,7 @@ void decode_range(shared_work& work, frame_reader& reader, range& r, bool last,
     };
     std::int64_t at = seek_to;
     while (at < r.decode_to && !work.stop) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(block_frames, r.decode_to - at));
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(block, r.decode_to - at));
         const std::size_t n = reader.read(pairs.data(), want);
         if (n == 0) {
             work.mismatch = true; // fewer frames than declared
