@@ -97,10 +97,11 @@ struct decoder_input {
 decoder_input decoder_input_of(const sample& input, const std::vector<werd>& speech,
                                double piece_seconds = decode_piece_seconds);
 
-// What one decoder holds at its peak, decoding a piece, measured with the package's US English model
-// (90 MB once made): its search over the language model's words, the language model and the dictionary,
-// each its own (the library shares none of them between decoders, and the language model keeps a cache
-// it writes as it scores).
+// What one decoder holds at its peak, decoding a piece, measured with the package's US English model:
+// 37 MB of search made over the language model's words, 32 MB of language model, 16 MB of dictionary,
+// 36 MB of the piece's search (back pointers, lattice, the flat pass), 2 MB of acoustic model (the rest
+// is mapped from its files). None of it is shared: the language model writes a cache of the last history
+// as it scores, and counts its holders without a lock, and the library takes a dictionary only as a file.
 constexpr std::uint64_t decoder_bytes = std::uint64_t{130} << 20;
 // How many decoders run at once for `jobs` (0: as many as fit): no more than half of `available` (the
 // memory the system says is free) holds, at decoder_bytes each; always at least one. A fixed budget of
