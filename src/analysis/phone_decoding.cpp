@@ -11,6 +11,7 @@
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
 
+#include "analysis/sphinx_library.h"
 #include "error.h"
 #include "platform/available_memory.h"
 #include "platform/loaded_library.h"
@@ -20,71 +21,25 @@ namespace yammo {
 
 namespace {
 
-// The library's functions the phone search needs, opened when it first runs, as the recogniser opens
-// its own: the same library, loaded once by the system for both.
-struct phone_library {
-    decltype(&::cmd_ln_init) cmd_ln_init;
-    decltype(&::cmd_ln_free_r) cmd_ln_free_r;
-    decltype(&::err_set_logfp) err_set_logfp;
-    decltype(&::ps_args) ps_args;
-    decltype(&::ps_init) ps_init;
-    decltype(&::ps_free) ps_free;
-    decltype(&::ps_start_utt) ps_start_utt;
-    decltype(&::ps_process_raw) ps_process_raw;
-    decltype(&::ps_end_utt) ps_end_utt;
-    decltype(&::ps_seg_iter) ps_seg_iter;
-    decltype(&::ps_seg_next) ps_seg_next;
-    decltype(&::ps_seg_word) ps_seg_word;
-    decltype(&::ps_seg_frames) ps_seg_frames;
-    decltype(&::ps_seg_prob) ps_seg_prob;
-};
-
-const phone_library& phone_sphinx() {
-    static const phone_library library = [] {
-        const loaded_library library("libpocketsphinx.so.3", RTLD_NOW | RTLD_GLOBAL,
-                                     "; install the Debian package libpocketsphinx3");
-        const auto find = [&library](auto& function, const char* symbol) {
-            library.find(function, symbol, "install PocketSphinx 5prealpha");
-        };
-        phone_library l{};
-        find(l.cmd_ln_init, "cmd_ln_init");
-        find(l.cmd_ln_free_r, "cmd_ln_free_r");
-        find(l.err_set_logfp, "err_set_logfp");
-        find(l.ps_args, "ps_args");
-        find(l.ps_init, "ps_init");
-        find(l.ps_free, "ps_free");
-        find(l.ps_start_utt, "ps_start_utt");
-        find(l.ps_process_raw, "ps_process_raw");
-        find(l.ps_end_utt, "ps_end_utt");
-        find(l.ps_seg_iter, "ps_seg_iter");
-        find(l.ps_seg_next, "ps_seg_next");
-        find(l.ps_seg_word, "ps_seg_word");
-        find(l.ps_seg_frames, "ps_seg_frames");
-        find(l.ps_seg_prob, "ps_seg_prob");
-        return l;
-    }();
-    return library;
-}
-
 struct phone_decoder_deleter {
     void operator()(ps_decoder_t* d) const {
         // The phone search lets go of an utterance's phones when the next one starts, and never when
         // it is freed: an empty one lets go of the last.
-        if (phone_sphinx().ps_start_utt(d) >= 0) {
-            phone_sphinx().ps_end_utt(d);
+        if (sphinx().ps_start_utt(d) >= 0) {
+            sphinx().ps_end_utt(d);
         }
-        phone_sphinx().ps_free(d);
+        sphinx().ps_free(d);
     }
 };
 using phone_decoder = std::unique_ptr<ps_decoder_t, phone_decoder_deleter>;
 
 phone_decoder make_phone_decoder(const speech_model& model, const std::string& phones) {
     static std::once_flag quiet;
-    std::call_once(quiet, [] { phone_sphinx().err_set_logfp(nullptr); });
+    std::call_once(quiet, [] { sphinx().err_set_logfp(nullptr); });
     static std::mutex settings; // the settings' parser is not known to be safe on two threads at once
     std::unique_lock<std::mutex> hold(settings);
-    cmd_ln_t* config = phone_sphinx().cmd_ln_init(
-        nullptr, phone_sphinx().ps_args(), TRUE, "-hmm", model.acoustic.c_str(), "-allphone", phones.c_str(),
+    cmd_ln_t* config = sphinx().cmd_ln_init(
+        nullptr, sphinx().ps_args(), TRUE, "-hmm", model.acoustic.c_str(), "-allphone", phones.c_str(),
         // Phones alone, without their neighbours' context: a take is to be spliced beside others.
         "-allphone_ci", "yes",
         // The phone model's weight as CMU sets it for phone decoding, and wide beams: at the word
@@ -94,8 +49,8 @@ phone_decoder make_phone_decoder(const speech_model& model, const std::string& p
     if (config == nullptr) {
         throw yammo_error(model.acoustic, "the speech model's settings are refused");
     }
-    phone_decoder d(phone_sphinx().ps_init(config));
-    phone_sphinx().cmd_ln_free_r(config);
+    phone_decoder d(sphinx().ps_init(config));
+    sphinx().cmd_ln_free_r(config);
     if (!d) {
         throw yammo_error(phones,
                           "the phone model cannot be loaded with the acoustic model " + model.acoustic);
@@ -124,20 +79,19 @@ std::vector<scored_take> decode_piece_phones(ps_decoder_t* d, const decoder_inpu
                      in.heard.begin() + static_cast<std::ptrdiff_t>(to));
     }
     std::vector<scored_take> takes;
-    if (heard.empty() || phone_sphinx().ps_start_utt(d) < 0) {
+    if (heard.empty() || sphinx().ps_start_utt(d) < 0) {
         return takes;
     }
-    phone_sphinx().ps_process_raw(d, heard.data(), heard.size(), FALSE, TRUE);
-    phone_sphinx().ps_end_utt(d);
-    for (ps_seg_t* seg = phone_sphinx().ps_seg_iter(d); seg != nullptr;
-         seg = phone_sphinx().ps_seg_next(seg)) {
-        const char* name = phone_sphinx().ps_seg_word(seg);
+    sphinx().ps_process_raw(d, heard.data(), heard.size(), FALSE, TRUE);
+    sphinx().ps_end_utt(d);
+    for (ps_seg_t* seg = sphinx().ps_seg_iter(d); seg != nullptr; seg = sphinx().ps_seg_next(seg)) {
+        const char* name = sphinx().ps_seg_word(seg);
         if (name == nullptr || !is_phone(name)) {
             continue;
         }
         int start_frame = 0;
         int last_frame = 0;
-        phone_sphinx().ps_seg_frames(seg, &start_frame, &last_frame);
+        sphinx().ps_seg_frames(seg, &start_frame, &last_frame);
         const int first = recording_frame(piece, start_frame);
         const int last = recording_frame(piece, last_frame);
         // A phone heard across the silence left out between two stretches is no one stretch of sound.
@@ -153,7 +107,7 @@ std::vector<scored_take> decode_piece_phones(ps_decoder_t* d, const decoder_inpu
         std::int32_t language = 0;
         std::int32_t backoff = 0;
         // The phone search has no lattice to give a posterior by: the acoustic score is what it has.
-        phone_sphinx().ps_seg_prob(seg, &acoustic, &language, &backoff);
+        sphinx().ps_seg_prob(seg, &acoustic, &language, &backoff);
         takes.push_back({{name, from, to - from, 0}, double(acoustic) / (last_frame - start_frame + 1)});
     }
     return takes;

@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "analysis/sphinx_library.h"
 #include "audio/resample.h"
 #include "audio/sample_rate.h"
 #include "error.h"
@@ -52,57 +53,6 @@ constexpr double hiss_below_speech_db = 35;
 const char* const missing_model_advice =
     "install the Debian package pocketsphinx-en-us, or give --model DIR with an acoustic model folder "
     "(one holding an mdef), a .lm.bin and a .dict";
-
-// The library is opened only when a run recognises: its BLAS reserves memory for every core as it is
-// loaded, which a run that never decodes should not pay for.
-struct sphinx_library {
-    decltype(&::cmd_ln_init) cmd_ln_init;
-    decltype(&::cmd_ln_free_r) cmd_ln_free_r;
-    decltype(&::err_set_logfp) err_set_logfp;
-    decltype(&::ps_args) ps_args;
-    decltype(&::ps_init) ps_init;
-    decltype(&::ps_free) ps_free;
-    decltype(&::ps_start_utt) ps_start_utt;
-    decltype(&::ps_process_raw) ps_process_raw;
-    decltype(&::ps_end_utt) ps_end_utt;
-    decltype(&::ps_seg_iter) ps_seg_iter;
-    decltype(&::ps_seg_next) ps_seg_next;
-    decltype(&::ps_seg_word) ps_seg_word;
-    decltype(&::ps_seg_frames) ps_seg_frames;
-    decltype(&::ps_seg_prob) ps_seg_prob;
-    decltype(&::ps_get_logmath) ps_get_logmath;
-    decltype(&::logmath_exp) logmath_exp;
-};
-
-const sphinx_library& sphinx() {
-    static const sphinx_library library = [] {
-        constexpr const char* name = "libpocketsphinx.so.3";
-        const loaded_library library(name, RTLD_NOW | RTLD_GLOBAL,
-                                     "; install the Debian package libpocketsphinx3");
-        const auto find = [&library](auto& function, const char* symbol) {
-            library.find(function, symbol, "install PocketSphinx 5prealpha");
-        };
-        sphinx_library l{};
-        find(l.cmd_ln_init, "cmd_ln_init");
-        find(l.cmd_ln_free_r, "cmd_ln_free_r");
-        find(l.err_set_logfp, "err_set_logfp");
-        find(l.ps_args, "ps_args");
-        find(l.ps_init, "ps_init");
-        find(l.ps_free, "ps_free");
-        find(l.ps_start_utt, "ps_start_utt");
-        find(l.ps_process_raw, "ps_process_raw");
-        find(l.ps_end_utt, "ps_end_utt");
-        find(l.ps_seg_iter, "ps_seg_iter");
-        find(l.ps_seg_next, "ps_seg_next");
-        find(l.ps_seg_word, "ps_seg_word");
-        find(l.ps_seg_frames, "ps_seg_frames");
-        find(l.ps_seg_prob, "ps_seg_prob");
-        find(l.ps_get_logmath, "ps_get_logmath");
-        find(l.logmath_exp, "logmath_exp");
-        return l;
-    }();
-    return library;
-}
 
 struct decoder_deleter {
     void operator()(ps_decoder_t* d) const { sphinx().ps_free(d); }

@@ -25,13 +25,13 @@ byte_range range_of(std::string_view header, std::uint64_t size) {
     if (!header.starts_with(unit) || header.find(',') != std::string_view::npos) {
         return all;
     }
-    const std::string_view spec = header.substr(unit.size());
-    const std::size_t dash = spec.find('-');
+    const std::string_view asked = header.substr(unit.size());
+    const std::size_t dash = asked.find('-');
     if (dash == std::string_view::npos) {
         return all;
     }
-    const std::string_view from = spec.substr(0, dash);
-    const std::string_view to = spec.substr(dash + 1);
+    const std::string_view from = asked.substr(0, dash);
+    const std::string_view to = asked.substr(dash + 1);
     if (from.empty()) { // the last `to` bytes
         const std::optional<std::uint64_t> last = number_of(to);
         if (!last) {

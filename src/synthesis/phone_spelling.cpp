@@ -88,7 +88,7 @@ const pronouncing_dictionary& dictionary_at(const std::string& path) {
     return *d;
 }
 
-std::string folded_word(std::string_view word) {
+std::string dictionary_key(std::string_view word) {
     while (!word.empty() && std::isspace(static_cast<unsigned char>(word.front()))) {
         word.remove_prefix(1);
     }
@@ -144,7 +144,7 @@ bool recorded_in_a_row(const phone_take& a, const phone_take& b) {
 } // namespace
 
 std::optional<std::vector<std::string>> phones_of(std::string_view word, const std::string& dictionary) {
-    const std::string key = folded_word(word);
+    const std::string key = dictionary_key(word);
     if (key.empty()) {
         return std::nullopt;
     }
